@@ -1,0 +1,52 @@
+// Sessions, login and passwords: the session table, the password scrambler and letter
+// encoding, login with its dialog, password verification, and change of password.
+// Every operation here runs with the library lock held (the exports take it).
+#pragma once
+
+#include "include/vlmdef.h"
+#include "platform/win16.h"
+#include "security/state.h"
+
+namespace vlm {
+
+// --- Application kinds ---
+bool IsPrimaryKind(WORD appKind);
+bool IsKeptKind(WORD appKind);
+
+// --- Session table ---
+DWORD AddSession(LPCSTR userName, WORD appKind, WORD window);
+int RemoveSession(DWORD handle);
+SessionEntry* FindSession(DWORD handle);
+SessionEntry* NextSession(SessionEntry* entry);
+SessionEntry* NextSessionOfUser(LPCSTR userName, SessionEntry* entry);
+SessionEntry* FirstPrimarySession();
+void CloseSessionWindow(const SessionEntry* entry);
+WORD Logout(DWORD handle);
+WORD EnumSessions(VLM_ENUMSESSIONSPROC callback, DWORD userData);
+
+// --- Passwords ---
+inline constexpr int kMaxPassword = 32;
+inline constexpr int kStoredFormLength = 64;
+// Replaces the text in its buffer (room for at least 65 bytes) by its stored form.
+void Scramble(LPSTR text);
+int ReadStoredPassword(LPCSTR userName, LPSTR buffer, int size);
+BOOL WriteStoredPassword(LPCSTR userName, LPCSTR value);
+WORD ScramblePassword(LPCSTR password, LPSTR out, WORD outSize);
+WORD EncodeLetters(LPCSTR text, LPSTR out, WORD outSize);
+WORD DecodeLetters(LPCSTR letters, LPSTR out, WORD outSize);
+// Overwrites a buffer that held a clear-text password, in a way the compiler keeps.
+void WipeSecret(void* buffer, size_t size);
+
+// --- Login ---
+WORD Login(WORD window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
+           WORD nameOutSize, DWORD* handleOut);
+BOOL LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+WORD VerifyPassword(LPCSTR userName, LPCSTR password, DWORD* uidOut, DWORD* gidOut);
+LPSTR LoadText(UINT number);
+void CenterDialog(HWND dialog, int yOffset);
+
+// --- Change of password ---
+WORD ChangePassword(WORD owner, DWORD handle);
+BOOL ChangePasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+}

@@ -1,0 +1,124 @@
+// The library's whole state: one record of fixed layout (fixed-size arrays, links as slot
+// indices, no pointers, no heap), so that it can live in memory shared by the processes of
+// one desktop. Every export holds the library lock while it works on it; the lock is
+// released while a modal dialog waits for the person, and a callback into the application
+// may call the library again (the lock is recursive).
+#pragma once
+
+#include <cstdint>
+
+#include "include/vlmdef.h"
+#include "platform/types.h"
+
+namespace vlm {
+
+inline constexpr int kSessionSlots = 128;
+inline constexpr int16_t kNoSlot = -1;
+inline constexpr int kAccessCacheEntries = 8;
+
+// One session (slot of the session table).
+struct SessionEntry {
+    int16_t next;           // slot of the next entry; kFreeSlot when the slot is free
+    int16_t prev;           // slot of the previous entry
+    WORD appKind;           // AppKind given at login
+    DWORD handle;           // SessionHandle
+    WORD window;            // window that owned the login; 0 for none
+    DWORD loginTime;        // seconds since 1970 when the session was added
+    char userName[34];      // user's name as registered, at most 33 characters
+};
+inline constexpr int16_t kFreeSlot = -2;
+
+struct SessionTable {
+    SessionEntry slots[kSessionSlots];
+    int16_t last;           // slot of the last entry of the circular list; kNoSlot when empty
+    DWORD nextHandle;       // next-handle counter; 0 at load
+};
+
+struct AccessCacheEntry {
+    DWORD uid;
+    DWORD gid;
+    WORD rights;            // requested rights, the mask exactly as asked
+    char path[260];         // at most 259 characters
+};
+
+struct AccessCache {
+    AccessCacheEntry entries[kAccessCacheEntries];
+    WORD inUse;             // 0 to 8
+    WORD replaceIndex;      // 0 to 7
+};
+
+struct LoginState {
+    WORD loginInProgress;   // 0 or 1: a Login runs
+    WORD dialogActive;      // 0 or 1: the login dialog is open and has not ended itself
+    int16_t retriesLeft;    // failed attempts the login dialog still forgives
+    char loginName[34];     // user name being logged in (32 characters; 33 for the canonical copy)
+    char loginPassword[65]; // clear text, then its stored form
+    char storedPassword[65];// stored form read for the login name
+    char textBuffer[128];   // latest text of LoadText
+    int32_t ownerPid;       // process that set loginInProgress (to clear it if that process died)
+};
+
+struct ChangeState {
+    WORD changeInProgress;  // 0 or 1: a ChangePassword runs
+    char changeName[34];    // userName of the session whose password is changed
+    char newStoredForm[65]; // stored form of the new password, from the dialog
+    int32_t ownerPid;       // process that set changeInProgress
+};
+
+struct ProfileState {
+    char profilePath[261];  // latest located profile file
+    char dataName[13];      // latest data file name
+    char dataPath[261];     // latest data file path
+    char directory[261];    // mailbox directory of the latest data call
+};
+
+struct LibraryState {
+    DWORD magic;            // kStateMagic once initialised
+    DWORD version;          // layout version
+    HINSTANCE instance;     // module instance handle
+    char mailboxRoot[261];  // at most 260 characters; empty = not configured
+    char storePath[262];    // mailbox root + "VLMSECUR.INI"; empty without a root
+    char mailboxLookup[262];// result of the latest LookUpMailbox
+    VLM_USERINFO userInfo;  // the record GetUserInfo assembles
+    VLM_USERINFO accessRecord; // the record CheckAccessById hands to FindUserById
+    VLM_USERINFO verifyRecord; // the record VerifyPassword reads the identifiers from
+    SessionTable sessions;
+    LoginState login;
+    ChangeState change;
+    AccessCache accessCache;
+    ProfileState profile;
+};
+
+inline constexpr DWORD kStateMagic = 0x564C4D53;   // "VLMS"
+inline constexpr DWORD kStateVersion = 1;
+
+// The state of this library instance. Call only with the lock held.
+LibraryState& State();
+
+// Holds the library lock for a scope. Recursive: an export called from a callback of
+// another export on the same thread goes in.
+class LibraryLock {
+public:
+    LibraryLock();
+    ~LibraryLock();
+    LibraryLock(const LibraryLock&) = delete;
+    LibraryLock& operator=(const LibraryLock&) = delete;
+};
+
+// Releases the lock completely for a scope (while a modal dialog waits for the person), and
+// takes it again, to the same depth, at the scope's end.
+class LibraryUnlock {
+public:
+    LibraryUnlock();
+    ~LibraryUnlock();
+    LibraryUnlock(const LibraryUnlock&) = delete;
+    LibraryUnlock& operator=(const LibraryUnlock&) = delete;
+
+private:
+    int depth_;
+};
+
+// Sets the state to that of a freshly loaded library (tests; and the start routine).
+void ResetState();
+
+}

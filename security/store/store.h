@@ -1,0 +1,82 @@
+// User store and accounts: the library frame, the security store and its primitives, user
+// names and mailboxes, user records and enumeration, administration, and access rights.
+// Every operation here runs with the library lock held (the exports take it).
+#pragma once
+
+#include "include/vlmdef.h"
+#include "platform/win16.h"
+#include "security/state.h"
+
+namespace vlm {
+
+// Reserved names and the keys of the store.
+inline constexpr const char* kSysAdmin = "SYSADMIN";
+inline constexpr const char* kPostmaster = "POSTMASTER";
+inline constexpr const char* kAnonymous = "ANONYMOUS";
+inline constexpr const char* kStoreFileName = "VLMSECUR.INI";
+inline constexpr const char* kWinIniSection = "Velmora Systems Corporation";
+inline constexpr const char* kMailBoxKey = "MailBox";
+inline constexpr int kMaxUserName = 32;
+inline constexpr int kMaxRoot = 249;   // leaves room for "VLMSECUR.INI" in the 261-character store path
+
+// --- Library frame ---
+// Start routine: saves the instance, reads the mailbox root from WIN.INI. Returns 1.
+int LibraryStart(HINSTANCE instance);
+// Sets the mailbox root and the store path together; false (nothing changed) for a root
+// too long for the store path.
+bool SetRootAndStorePath(LPCSTR root);
+
+// --- Security store primitives ---
+int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
+BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value);
+// Next line of an open store (a piece of at most size - 1 bytes); nullptr at the end.
+LPSTR ReadStoreLine(HFILE file, LPSTR buffer, int size);
+// Section header name of a line, cut at the closing bracket, into name (at most size - 1);
+// false when the line is no header.
+bool SectionHeaderName(LPCSTR line, LPSTR name, int size);
+// Opens the store read-only for a scan; HFILE_ERROR when it cannot be opened.
+HFILE OpenStoreForScan();
+int FindCanonicalName(LPCSTR name, LPSTR out, int outSize);
+bool IsValidUserName(LPCSTR name);
+
+enum class MailboxOutcome { Explicit, Default, Unavailable };
+MailboxOutcome LookUpMailbox(LPCSTR name);
+bool MakeDefaultMailbox(LPCSTR name);
+WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size);
+
+// Store attributes between accesses: read-only and hidden.
+void ReleaseStoreAttributes();   // set normal before an access
+void RestoreStoreAttributes();   // set read-only and hidden after it
+
+// Compares two names with ASCII letters folded, every other byte exactly.
+bool SameUser(LPCSTR a, LPCSTR b);
+
+// --- User records ---
+WORD GetUserInfo(LPCSTR name, void* buffer, WORD size);
+WORD EnumUsers(VLM_ENUMUSERSPROC callback, DWORD data);
+WORD FindUserById(DWORD uid, DWORD gid, void* buffer, WORD size);
+WORD FindUserByIdProc(LPCSTR sectionName, DWORD data);
+// The numeric identifier rule of "Uid" and "Gid": absent or empty gives 0xFFFFFFFF.
+DWORD ParseIdentifier(LPCSTR text);
+
+// --- Administration ---
+bool AdministratorAllows(DWORD session, LPCSTR name);
+WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize);
+WORD PrepareMailboxDirectory(VLM_USERINFO* record);
+void RemoveUserEntry(LPCSTR name);
+int RemoveDirectoryTree(LPSTR path);
+WORD GetMailboxRoot(DWORD session, LPSTR buffer, WORD size, LPSTR reservedText,
+                    WORD reservedTextSize, WORD* reservedNumber);
+WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reservedNumber);
+
+// --- Access rights ---
+WORD RightsFromLetters(LPCSTR value);
+// Writes the letters of rights in the order R, C, O, A, D, M, L into out (room for 8).
+void LettersFromRights(WORD rights, LPSTR out);
+WORD CheckAccess(DWORD session, WORD rights, LPCSTR path);
+WORD EnumAccessRights(DWORD session, LPCSTR userName, VLM_ENUMRIGHTSPROC callback, DWORD data);
+WORD SetAccessRights(DWORD session, LPCSTR userName, WORD denyMask, WORD grantMask, LPCSTR path);
+WORD CheckAccessById(DWORD uid, DWORD gid, WORD rights, LPCSTR path);
+void FlushAccessCache();
+
+}
