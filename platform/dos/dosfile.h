@@ -25,6 +25,7 @@ inline constexpr unsigned DOSERR_PATH_NOT_FOUND = 3;
 inline constexpr unsigned DOSERR_TOO_MANY_FILES = 4;
 inline constexpr unsigned DOSERR_ACCESS_DENIED = 5;
 inline constexpr unsigned DOSERR_INVALID_HANDLE = 6;
+inline constexpr unsigned DOSERR_INVALID_DRIVE = 15;
 inline constexpr unsigned DOSERR_NO_MORE_FILES = 18;
 inline constexpr unsigned DOSERR_FILE_EXISTS = 80;
 inline constexpr unsigned DOSERR_DISK_FULL = 112;

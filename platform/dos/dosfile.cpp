@@ -1,0 +1,180 @@
+// The DOS services of the run-time: creating files with attributes, a file's date and
+// time, and making, removing, deleting and probing paths.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos/dosfile.h"
+#include "platform/dos/internal.h"
+
+namespace {
+
+using plat::detail::DosErrorFromErrno;
+using plat::detail::DosPath;
+
+int RaisedOpen(const std::string& host, int flags)
+{
+    return plat::detail::RaiseDescriptor(open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666));
+}
+
+// Creates the file (O_EXCL when `fresh`), then gives it the attributes; the handle is
+// open for reading and writing whatever they are, as on DOS.
+unsigned CreateWithAttributes(LPCSTR path, unsigned attributes, HFILE* file, bool fresh)
+{
+    if (file != nullptr)
+        *file = HFILE_ERROR;
+    DosPath dos;
+    int error = plat::detail::ResolveDosPath(path, dos);
+    if (error != 0)
+        return static_cast<unsigned>(error);
+    struct stat info;
+    if (stat(dos.host.c_str(), &info) == 0) {
+        if (fresh)
+            return DOSERR_FILE_EXISTS;
+        if (S_ISDIR(info.st_mode) || plat::detail::IsReadOnlyMode(info.st_mode))
+            return DOSERR_ACCESS_DENIED;
+    }
+    int flags = O_RDWR | O_CREAT | (fresh ? O_EXCL : O_TRUNC);
+    int fd = RaisedOpen(dos.host, flags);
+    if (fd < 0)
+        return DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND);
+    unsigned result = plat::detail::WriteHostAttributes(dos.host, attributes & ~unsigned(_A_SUBDIR));
+    if (result != 0) {
+        close(fd);
+        return result;
+    }
+    if (file != nullptr)
+        *file = fd;
+    else
+        close(fd);
+    return 0;
+}
+
+// Resolves a path for the calls that report through _doserrno_last; -1 on failure.
+int ResolveOrFail(LPCSTR path, DosPath& dos)
+{
+    int error = plat::detail::ResolveDosPath(path, dos);
+    if (error != 0) {
+        plat::detail::SetLastDosError(static_cast<unsigned>(error));
+        return -1;
+    }
+    return 0;
+}
+
+int Fail(unsigned error)
+{
+    plat::detail::SetLastDosError(error);
+    return -1;
+}
+
+}
+
+unsigned _dos_creat(LPCSTR path, unsigned attributes, HFILE* file)
+{
+    return CreateWithAttributes(path, attributes, file, false);
+}
+
+unsigned _dos_creatnew(LPCSTR path, unsigned attributes, HFILE* file)
+{
+    return CreateWithAttributes(path, attributes, file, true);
+}
+
+unsigned _dos_getftime(HFILE file, unsigned* date, unsigned* time)
+{
+    struct stat info;
+    if (fstat(file, &info) != 0)
+        return DOSERR_INVALID_HANDLE;
+    unsigned packedDate = 0;
+    unsigned packedTime = 0;
+    plat::ToDosDateTime(info.st_mtime, &packedDate, &packedTime);
+    if (date != nullptr)
+        *date = packedDate;
+    if (time != nullptr)
+        *time = packedTime;
+    return 0;
+}
+
+// Sets the modification time only; DOS keeps no access time.
+unsigned _dos_setftime(HFILE file, unsigned date, unsigned time)
+{
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = plat::FromDosDateTime(date, time);
+    times[1].tv_nsec = 0;
+    if (times[1].tv_sec == static_cast<time_t>(-1))
+        return DOSERR_ACCESS_DENIED;
+    if (futimens(file, times) != 0)
+        return errno == EBADF ? DOSERR_INVALID_HANDLE : DOSERR_ACCESS_DENIED;
+    return 0;
+}
+
+int _mkdir(LPCSTR path)
+{
+    DosPath dos;
+    if (ResolveOrFail(path, dos) != 0)
+        return -1;
+    if (dos.components.empty())
+        return Fail(DOSERR_ACCESS_DENIED);   // a drive's root is always there
+    if (mkdir(dos.host.c_str(), 0777) != 0)
+        return Fail(errno == EEXIST ? DOSERR_ACCESS_DENIED
+                                    : DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
+    return 0;
+}
+
+// A directory that is not empty, is read-only or is a drive's root stays (error 5).
+int _rmdir(LPCSTR path)
+{
+    DosPath dos;
+    if (ResolveOrFail(path, dos) != 0)
+        return -1;
+    if (dos.components.empty())
+        return Fail(DOSERR_ACCESS_DENIED);
+    struct stat info;
+    if (lstat(dos.host.c_str(), &info) != 0)
+        return Fail(DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
+    if (!S_ISDIR(info.st_mode))
+        return Fail(DOSERR_PATH_NOT_FOUND);
+    if (plat::detail::IsReadOnlyMode(info.st_mode))
+        return Fail(DOSERR_ACCESS_DENIED);
+    if (rmdir(dos.host.c_str()) != 0)
+        return Fail(errno == ENOENT ? DOSERR_PATH_NOT_FOUND : DOSERR_ACCESS_DENIED);
+    return 0;
+}
+
+// A read-only file or a directory is not deleted (error 5), whoever asks. A symbolic
+// link is deleted itself, never what it points to.
+int _unlink(LPCSTR path)
+{
+    DosPath dos;
+    if (ResolveOrFail(path, dos) != 0)
+        return -1;
+    struct stat info;
+    if (lstat(dos.host.c_str(), &info) != 0)
+        return Fail(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
+    if (S_ISDIR(info.st_mode) ||
+        (!S_ISLNK(info.st_mode) && plat::detail::IsReadOnlyMode(info.st_mode)))
+        return Fail(DOSERR_ACCESS_DENIED);
+    if (unlink(dos.host.c_str()) != 0)
+        return Fail(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
+    return 0;
+}
+
+// Mode 0 asks whether the path exists, 2 for writing, 4 for reading, 6 for both. Write
+// permission follows the read-only attribute, as on DOS, not the process's privileges.
+int _access(LPCSTR path, int mode)
+{
+    DosPath dos;
+    if (ResolveOrFail(path, dos) != 0)
+        return -1;
+    unsigned attributes = 0;
+    unsigned error = plat::detail::ReadHostAttributes(dos.host, true, &attributes, nullptr);
+    if (error != 0)
+        return Fail(error);
+    if ((mode & 2) != 0 && (attributes & _A_RDONLY) != 0)
+        return Fail(DOSERR_ACCESS_DENIED);
+    return 0;
+}

@@ -1,0 +1,271 @@
+// DOS paths and host paths, both ways, and the DOS current directory.
+//
+// A DOS path is taken apart into its drive and components first, with "." and ".."
+// resolved by name (so no path climbs above its drive's root, whatever the host's links
+// say); only then are the components looked up on the host, case-insensitively as DOS
+// and Wine find names.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/dosfile.h"
+#include "platform/dos/internal.h"
+#include "platform/dos/prefix.h"
+
+namespace {
+
+using plat::detail::DosPath;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualFolded(const char* left, const char* right)
+{
+    for (; *left != '\0' && *right != '\0'; ++left, ++right) {
+        if (FoldAscii(*left) != FoldAscii(*right))
+            return false;
+    }
+    return *left == *right;
+}
+
+// Appends the components of `text` to `components`, resolving "." and ".." by name.
+void AddComponents(const char* text, std::vector<std::string>& components)
+{
+    while (*text != '\0') {
+        while (IsSeparator(*text))
+            ++text;
+        const char* start = text;
+        while (*text != '\0' && !IsSeparator(*text))
+            ++text;
+        std::string name(start, text);
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            if (!components.empty())
+                components.pop_back();   // at the root ".." stays at the root, as on DOS
+            continue;
+        }
+        components.push_back(name);
+    }
+}
+
+// The DOS current directory taken apart: its drive and components.
+bool CurrentDirectory(char& drive, std::vector<std::string>& components)
+{
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) == nullptr)
+        return false;
+    char dos[PATH_MAX];
+    if (!plat::HostToDos(buffer, dos, sizeof dos))
+        return false;
+    drive = dos[0];
+    components.clear();
+    AddComponents(dos + 2, components);
+    return true;
+}
+
+// Splits a DOS path into drive and components: 0, or the DOS error.
+int ParseDosPath(LPCSTR dosPath, DosPath& out)
+{
+    if (dosPath == nullptr || *dosPath == '\0')
+        return DOSERR_PATH_NOT_FOUND;
+    const char* rest = dosPath;
+    bool driveGiven = dosPath[1] == ':';
+    if (driveGiven) {
+        out.drive = FoldAscii(dosPath[0]);
+        if (out.drive < 'A' || out.drive > 'Z')
+            return DOSERR_INVALID_DRIVE;
+        rest = dosPath + 2;
+    }
+    out.components.clear();
+    if (!driveGiven || !IsSeparator(*rest)) {
+        char currentDrive = 0;
+        std::vector<std::string> current;
+        if (!CurrentDirectory(currentDrive, current))
+            return DOSERR_PATH_NOT_FOUND;
+        if (!driveGiven)
+            out.drive = currentDrive;
+        // A relative path is relative to the current directory on the current drive.
+        // DOS keeps one current directory a drive; this layer has only the process's,
+        // so on another drive a relative path starts at that drive's root.
+        if (!IsSeparator(*rest) && out.drive == currentDrive)
+            out.components = current;
+    }
+    AddComponents(rest, out.components);
+    out.full = std::string(1, out.drive) + ":\\";
+    for (size_t i = 0; i < out.components.size(); ++i) {
+        if (i > 0)
+            out.full += '\\';
+        out.full += out.components[i];
+    }
+    return 0;
+}
+
+// The name in `directory` that stands for `name`: the entry of exactly that name, else
+// the first in byte order equal with ASCII letters folded. False when there is none.
+bool FindEntry(const std::string& directory, const std::string& name, std::string& found)
+{
+    std::string exact = directory + (directory.back() == '/' ? "" : "/") + name;
+    struct stat info;
+    if (lstat(exact.c_str(), &info) == 0) {
+        found = name;
+        return true;
+    }
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr)
+        return false;
+    bool any = false;
+    while (struct dirent* entry = readdir(listing)) {
+        if (!EqualFolded(entry->d_name, name.c_str()))
+            continue;
+        if (!any || std::strcmp(entry->d_name, found.c_str()) < 0)
+            found = entry->d_name;
+        any = true;
+    }
+    closedir(listing);
+    return any;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The real form of a host path whose last components may not exist yet.
+std::string RealHostPath(const std::string& path)
+{
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real) != nullptr)
+        return real;
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0 || errno != ENOENT)
+        return path;
+    std::string parent = RealHostPath(path.substr(0, slash));
+    return parent + (parent.back() == '/' ? "" : "/") + path.substr(slash + 1);
+}
+
+// True when `root` is `path` or one of its ancestor directories.
+bool IsUnder(const std::string& path, const std::string& root)
+{
+    if (root == "/")
+        return true;
+    return path.compare(0, root.size(), root) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '/');
+}
+
+}
+
+int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out)
+{
+    int error = ParseDosPath(dosPath, out);
+    if (error != 0)
+        return error;
+    if (!DriveRoot(out.drive, out.host))
+        return DOSERR_PATH_NOT_FOUND;
+    for (size_t i = 0; i < out.components.size(); ++i) {
+        std::string name;
+        bool last = i + 1 == out.components.size();
+        if (!FindEntry(out.host, out.components[i], name)) {
+            if (!last)
+                return DOSERR_PATH_NOT_FOUND;
+            name = out.components[i];
+        }
+        if (out.host.back() != '/')
+            out.host += '/';
+        out.host += name;
+        if (!last && !IsDirectory(out.host))
+            return DOSERR_PATH_NOT_FOUND;
+    }
+    return 0;
+}
+
+unsigned plat::detail::DosErrorFromErrno(int error, unsigned missing)
+{
+    switch (error) {
+    case ENOENT:
+        return missing;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return DOSERR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE:
+        return DOSERR_TOO_MANY_FILES;
+    case EBADF:
+        return DOSERR_INVALID_HANDLE;
+    case EEXIST:
+        return DOSERR_FILE_EXISTS;
+    case ENOSPC:
+    case EDQUOT:
+        return DOSERR_DISK_FULL;
+    default:
+        return DOSERR_ACCESS_DENIED;
+    }
+}
+
+int plat::DosToHost(LPCSTR dosPath, std::string& hostPath)
+{
+    detail::DosPath path;
+    int error = detail::ResolveDosPath(dosPath, path);
+    if (error == 0)
+        hostPath = path.host;
+    return error;
+}
+
+bool plat::HostToDos(const std::string& hostPath, LPSTR buffer, size_t size)
+{
+    if (hostPath.empty() || buffer == nullptr || size == 0)
+        return false;
+    std::string absolute = hostPath;
+    if (absolute[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) == nullptr)
+            return false;
+        absolute = std::string(cwd) + "/" + absolute;
+    }
+    std::string real = RealHostPath(absolute);
+    char drive = 'Z';
+    std::string best = "/";
+    bool found = false;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::string root;
+        if (!detail::DriveRoot(letter, root) || !IsUnder(real, root))
+            continue;
+        if (!found || root.size() > best.size()) {
+            drive = letter;
+            best = root;
+            found = true;
+        }
+    }
+    std::string rest = best == "/" ? real.substr(1) : real.substr(best.size());
+    if (!rest.empty() && rest[0] == '/')
+        rest.erase(0, 1);
+    std::string dos = std::string(1, drive) + ":\\" + rest;
+    for (char& c : dos) {
+        if (c == '/')
+            c = '\\';
+    }
+    if (!dos.empty() && dos.size() > 3 && dos.back() == '\\')
+        dos.pop_back();
+    if (dos.size() + 1 > size)
+        return false;
+    std::memcpy(buffer, dos.c_str(), dos.size() + 1);
+    return true;
+}
+
+UINT GetCurrentDirectoryDos(LPSTR buffer, UINT size)
+{
+    char cwd[PATH_MAX];
+    char dos[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr || !plat::HostToDos(cwd, dos, sizeof dos))
+        return 0;
+    return plat::detail::CopyOut(dos, buffer, size);
+}

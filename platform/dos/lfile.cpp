@@ -1,0 +1,261 @@
+// KERNEL's file functions: OpenFile and the _l family.
+//
+// A file handle is the host descriptor, moved above the standard ones. The share modes of OpenFile are accepted
+// and not enforced: the store and the profile files are guarded by locks of their own.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/dosfile.h"
+#include "platform/dos/internal.h"
+
+namespace {
+
+using plat::detail::DosErrorFromErrno;
+using plat::detail::DosPath;
+
+constexpr UINT kAccessMask = 0x0003;
+
+static_assert(offsetof(OFSTRUCT, nErrCode) == 2 && offsetof(OFSTRUCT, reserved) == 4 &&
+              offsetof(OFSTRUCT, szPathName) == 8 && sizeof(OFSTRUCT) == 270);
+
+int HostAccess(UINT style)
+{
+    switch (style & kAccessMask) {
+    case OF_WRITE:
+        return O_WRONLY;
+    case OF_READWRITE:
+        return O_RDWR;
+    default:
+        return O_RDONLY;
+    }
+}
+
+// Opens an existing file or creates one, with DOS's rules for read-only files and
+// directories. The descriptor, or -1 with the DOS error in `error`.
+int OpenHost(const std::string& host, int access, bool create, unsigned& error)
+{
+    struct stat info;
+    bool exists = stat(host.c_str(), &info) == 0;
+    if (!exists && !create) {
+        error = DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+        return -1;
+    }
+    if (exists && S_ISDIR(info.st_mode)) {
+        error = DOSERR_ACCESS_DENIED;
+        return -1;
+    }
+    bool writes = create || access != O_RDONLY;
+    if (exists && writes && plat::detail::IsReadOnlyMode(info.st_mode)) {
+        error = DOSERR_ACCESS_DENIED;   // also for root, whom the mode bits do not stop
+        return -1;
+    }
+    int flags = access | O_CLOEXEC | O_NOCTTY;
+    if (create)
+        flags |= O_CREAT | O_TRUNC;
+    if (create && access == O_RDONLY)
+        flags = (flags & ~O_ACCMODE) | O_RDWR;   // a created file is always writable
+    int fd = plat::detail::RaiseDescriptor(open(host.c_str(), flags, 0666));
+    if (fd < 0)
+        error = DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+    return fd;
+}
+
+// Fills the OFSTRUCT's record of the file: the DOS date and time, as Windows keeps them.
+void RecordFileTime(int fd, OFSTRUCT* info)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        return;
+    unsigned date = 0;
+    unsigned time = 0;
+    plat::ToDosDateTime(status.st_mtime, &date, &time);
+    info->reserved[0] = static_cast<BYTE>(date & 0xFF);
+    info->reserved[1] = static_cast<BYTE>(date >> 8);
+    info->reserved[2] = static_cast<BYTE>(time & 0xFF);
+    info->reserved[3] = static_cast<BYTE>(time >> 8);
+}
+
+// OF_DELETE: a read-only file or a directory is not deleted (error 5).
+HFILE DeleteFile(const std::string& host, OFSTRUCT* info)
+{
+    struct stat status;
+    if (lstat(host.c_str(), &status) != 0) {
+        info->nErrCode = static_cast<WORD>(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
+        return HFILE_ERROR;
+    }
+    if (S_ISDIR(status.st_mode) ||
+        (!S_ISLNK(status.st_mode) && plat::detail::IsReadOnlyMode(status.st_mode))) {
+        info->nErrCode = DOSERR_ACCESS_DENIED;
+        return HFILE_ERROR;
+    }
+    if (unlink(host.c_str()) != 0) {
+        info->nErrCode = static_cast<WORD>(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
+        return HFILE_ERROR;
+    }
+    return 1;
+}
+
+// Prepares the OFSTRUCT and resolves the path into it: 0, or the DOS error.
+unsigned ResolveInto(LPCSTR path, OFSTRUCT* info, DosPath& dos)
+{
+    // The record is longer than its length byte can count; it says as much as it can.
+    info->cBytes = static_cast<BYTE>(std::min<size_t>(sizeof(OFSTRUCT), 0xFF));
+    info->fFixedDisk = 1;
+    info->nErrCode = 0;
+    int error = plat::detail::ResolveDosPath(path, dos);
+    if (error != 0)
+        return static_cast<unsigned>(error);
+    if (dos.full.size() >= sizeof info->szPathName)
+        return DOSERR_PATH_NOT_FOUND;
+    std::memcpy(info->szPathName, dos.full.c_str(), dos.full.size() + 1);
+    return 0;
+}
+
+}
+
+int plat::detail::RaiseDescriptor(int fd)
+{
+    constexpr int kLowestHandle = 5;   // below this are the standard devices of DOS
+    if (fd < 0 || fd >= kLowestHandle)
+        return fd;
+    int raised = fcntl(fd, F_DUPFD_CLOEXEC, kLowestHandle);
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return raised;
+}
+
+HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style)
+{
+    OFSTRUCT scratch{};
+    if (info == nullptr)
+        info = &scratch;
+    // OF_REOPEN names the file by the path that an earlier call left in the record.
+    char saved[sizeof info->szPathName];
+    if ((style & OF_REOPEN) != 0) {
+        std::memcpy(saved, info->szPathName, sizeof saved);
+        saved[sizeof saved - 1] = '\0';
+        path = saved;
+    }
+    DosPath dos;
+    unsigned error = ResolveInto(path, info, dos);
+    if (error != 0) {
+        info->nErrCode = static_cast<WORD>(error);
+        return HFILE_ERROR;
+    }
+    if ((style & OF_PARSE) != 0)
+        return 0;
+    if ((style & OF_DELETE) != 0)
+        return DeleteFile(dos.host, info);
+    int fd = OpenHost(dos.host, HostAccess(style), (style & OF_CREATE) != 0, error);
+    if (fd < 0) {
+        info->nErrCode = static_cast<WORD>(error);
+        return HFILE_ERROR;
+    }
+    RecordFileTime(fd, info);
+    if ((style & OF_EXIST) != 0) {
+        close(fd);
+        return 1;
+    }
+    return fd;
+}
+
+UINT _lread(HFILE file, void* buffer, UINT count)
+{
+    if (buffer == nullptr && count > 0)
+        return static_cast<UINT>(HFILE_ERROR);
+    UINT done = 0;
+    while (done < count) {
+        ssize_t got = read(file, static_cast<char*>(buffer) + done, count - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : static_cast<UINT>(HFILE_ERROR);
+        if (got == 0)
+            break;
+        done = static_cast<UINT>(done + got);
+    }
+    return done;
+}
+
+// A count of 0 cuts the file at the current position, as the DOS write call does. On a
+// full disk the count written so far comes back, as DOS answers a short write.
+UINT _lwrite(HFILE file, const void* buffer, UINT count)
+{
+    if (count == 0) {
+        off_t position = lseek(file, 0, SEEK_CUR);
+        if (position < 0 || ftruncate(file, position) != 0)
+            return static_cast<UINT>(HFILE_ERROR);
+        return 0;
+    }
+    if (buffer == nullptr)
+        return static_cast<UINT>(HFILE_ERROR);
+    UINT done = 0;
+    while (done < count) {
+        ssize_t put = write(file, static_cast<const char*>(buffer) + done, count - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0 && (errno == ENOSPC || errno == EDQUOT || done > 0))
+            break;
+        if (put < 0)
+            return static_cast<UINT>(HFILE_ERROR);
+        if (put == 0)
+            break;
+        done = static_cast<UINT>(done + put);
+    }
+    return done;
+}
+
+LONG _llseek(HFILE file, LONG offset, int origin)
+{
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0)
+        return -1;
+    off_t position = lseek(file, offset, whence);
+    if (position < 0 || position > INT32_MAX)
+        return -1;
+    return static_cast<LONG>(position);
+}
+
+HFILE _lclose(HFILE file)
+{
+    // The standard descriptors were never handed out by this layer.
+    if (file <= STDERR_FILENO)
+        return HFILE_ERROR;
+    return close(file) == 0 ? 0 : HFILE_ERROR;
+}
+
+// The attribute argument is a number, not a mask: 0 normal, 1 read-only, 2 hidden,
+// 3 system. The handle is writable even when the file is made read-only.
+HFILE _lcreat(LPCSTR path, int attributes)
+{
+    static const unsigned kByNumber[] = {_A_NORMAL, _A_RDONLY, _A_HIDDEN, _A_SYSTEM};
+    if (attributes < 0 || attributes > 3)
+        return HFILE_ERROR;
+    HFILE file = HFILE_ERROR;
+    if (_dos_creat(path, kByNumber[attributes], &file) != 0)
+        return HFILE_ERROR;
+    return file;
+}
+
+HFILE _lopen(LPCSTR path, int mode)
+{
+    OFSTRUCT info{};
+    return OpenFile(path, &info, static_cast<UINT>(mode) & (kAccessMask | 0x0070));
+}
+
+LONG _filelength(HFILE file)
+{
+    struct stat info;
+    if (fstat(file, &info) != 0 || info.st_size > INT32_MAX)
+        return -1;
+    return static_cast<LONG>(info.st_size);
+}
