@@ -1,0 +1,159 @@
+#include "platform/profile/ini_edit.h"
+
+#include <vector>
+
+#include "platform/profile/ini_text.h"
+
+namespace plat::ini {
+
+namespace {
+
+constexpr std::string_view kNewLine = "\r\n";
+
+// Where the first section of a name lies among the lines: its header and the line
+// after its last line (the next header or the end).
+struct SectionLines {
+    size_t header;
+    size_t end;
+};
+
+bool FindSectionLines(std::string_view text, const std::vector<Line>& lines,
+                      std::string_view name, SectionLines& found)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind != LineKind::Section || !EqualFolded(View(text, lines[i].name), name))
+            continue;
+        size_t end = i + 1;
+        while (end < lines.size() && lines[end].kind != LineKind::Section)
+            ++end;
+        found = SectionLines{i, end};
+        return true;
+    }
+    return false;
+}
+
+bool IsKeyLine(std::string_view text, const Line& line, std::string_view key)
+{
+    return line.kind == LineKind::Key && EqualFolded(View(text, line.name), key);
+}
+
+// `text` without the lines numbered in `doomed` (ascending).
+bool RemoveLines(std::string_view text, const std::vector<Line>& lines,
+                 const std::vector<size_t>& doomed, std::string& result)
+{
+    if (doomed.empty())
+        return false;
+    result.reserve(text.size());
+    size_t copied = 0;
+    for (size_t number : doomed) {
+        result.append(text.substr(copied, lines[number].start - copied));
+        copied = lines[number].end;
+    }
+    result.append(text.substr(copied));
+    return true;
+}
+
+// `text` with `addition` (whole lines) inserted after `line`, giving that line an
+// end first when it has none.
+void InsertAfter(std::string_view text, const Line& line, std::string_view addition,
+                 std::string& result)
+{
+    result.reserve(text.size() + addition.size() + kNewLine.size());
+    result.append(text.substr(0, line.end));
+    if (line.end == line.start + line.length)
+        result.append(kNewLine);
+    result.append(addition);
+    result.append(text.substr(line.end));
+}
+
+std::string KeyLine(std::string_view key, std::string_view value)
+{
+    std::string line;
+    line.reserve(key.size() + value.size() + 3);
+    line.append(key).append("=").append(value).append(kNewLine);
+    return line;
+}
+
+bool DeleteSection(std::string_view text, const std::vector<Line>& lines,
+                   const SectionLines& section, std::string& result)
+{
+    std::vector<size_t> doomed;
+    for (size_t i = section.header; i < section.end; ++i)
+        doomed.push_back(i);
+    return RemoveLines(text, lines, doomed, result);
+}
+
+bool DeleteKey(std::string_view text, const std::vector<Line>& lines,
+               const SectionLines& section, std::string_view key, std::string& result)
+{
+    std::vector<size_t> doomed;
+    for (size_t i = section.header + 1; i < section.end; ++i) {
+        if (IsKeyLine(text, lines[i], key))
+            doomed.push_back(i);
+    }
+    return RemoveLines(text, lines, doomed, result);
+}
+
+// Replaces the value of an existing key line, keeping everything before the value.
+bool ReplaceValue(std::string_view text, const Line& line, std::string_view value,
+                  std::string& result)
+{
+    const uint32_t contentEnd = line.start + line.length;
+    // The trimmed value starts after "=" and its blanks, also when it is empty.
+    const uint32_t valueStart = line.value.offset;
+    if (text.substr(valueStart, contentEnd - valueStart) == value)
+        return false;
+    result.reserve(text.size() + value.size());
+    result.append(text.substr(0, valueStart));
+    result.append(value);
+    result.append(text.substr(contentEnd));
+    return true;
+}
+
+bool SetKey(std::string_view text, const std::vector<Line>& lines, const SectionLines& section,
+            std::string_view key, std::string_view value, std::string& result)
+{
+    size_t lastFilled = section.header;
+    for (size_t i = section.header + 1; i < section.end; ++i) {
+        if (IsKeyLine(text, lines[i], key))
+            return ReplaceValue(text, lines[i], value, result);
+        if (lines[i].kind != LineKind::Blank)
+            lastFilled = i;
+    }
+    InsertAfter(text, lines[lastFilled], KeyLine(key, value), result);
+    return true;
+}
+
+void AppendSection(std::string_view text, const std::vector<Line>& lines, const ProfileEdit& edit,
+                   std::string& result)
+{
+    std::string addition;
+    addition.append("[").append(edit.section).append("]").append(kNewLine);
+    addition.append(KeyLine(*edit.key, *edit.value));
+    if (lines.empty()) {
+        result = std::move(addition);
+        return;
+    }
+    InsertAfter(text, lines.back(), addition, result);
+}
+
+}
+
+bool ApplyProfileEdit(std::string_view text, const ProfileEdit& edit, std::string& result)
+{
+    result.clear();
+    const std::vector<Line> lines = SplitLines(text);
+    SectionLines section{};
+    const bool found = FindSectionLines(text, lines, edit.section, section);
+    if (!edit.key)
+        return found && DeleteSection(text, lines, section, result);
+    if (!edit.value)
+        return found && DeleteKey(text, lines, section, *edit.key, result);
+    if (!found) {
+        AppendSection(text, lines, edit, result);
+        return true;
+    }
+    return SetKey(text, lines, section, *edit.key, *edit.value, result);
+}
+
+}

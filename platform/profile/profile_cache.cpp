@@ -1,0 +1,97 @@
+// The cache of parsed profile files. A read costs one stat of the file while it is
+// unchanged; a file that changed (or was replaced) is read and parsed again. Writes
+// through the layer drop their file's entry, and changes by hand show at the next read
+// because they change the file's identity.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/profile/profile_host.h"
+#include "platform/profile/profile_io.h"
+
+namespace plat::profile {
+
+namespace {
+
+struct CachedProfile {
+    FileIdentity identity;                         // the version that was parsed
+    std::shared_ptr<const ini::ProfileIndex> index;  // its parse
+};
+
+// A process reads a handful of profile files; past this many, the cache starts over.
+constexpr size_t kMaxCachedFiles = 64;
+
+std::mutex cacheMutex;                                          // guards `cache`
+std::unordered_map<std::string, CachedProfile> cache;           // host path -> parse
+
+std::shared_ptr<const ini::ProfileIndex> Cached(const std::string& hostPath,
+                                                const FileIdentity& identity)
+{
+    std::lock_guard<std::mutex> hold(cacheMutex);
+    const auto found = cache.find(hostPath);
+    if (found == cache.end() || !(found->second.identity == identity))
+        return nullptr;
+    return found->second.index;
+}
+
+void Remember(const std::string& hostPath, const FileIdentity& identity,
+              std::shared_ptr<const ini::ProfileIndex> index)
+{
+    std::lock_guard<std::mutex> hold(cacheMutex);
+    if (cache.size() >= kMaxCachedFiles && cache.find(hostPath) == cache.end())
+        cache.clear();
+    cache[hostPath] = CachedProfile{identity, std::move(index)};
+}
+
+// Reads and parses the file; the identity is that of the descriptor read.
+std::shared_ptr<const ini::ProfileIndex> Parse(const std::string& hostPath, FileIdentity& identity)
+{
+    FileCloser file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (file.Get() < 0 || fstat(file.Get(), &status) != 0)
+        return nullptr;
+    std::string text;
+    if (!ReadWholeFile(file.Get(), status, text))
+        return nullptr;
+    identity = FileIdentity::Of(status);
+    return ini::ProfileIndex::Build(std::move(text));
+}
+
+}
+
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath)
+{
+    struct stat status {};
+    if (stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        ForgetProfile(hostPath);
+        return nullptr;
+    }
+    if (auto index = Cached(hostPath, FileIdentity::Of(status)))
+        return index;
+    FileIdentity identity;
+    auto index = Parse(hostPath, identity);
+    if (index)
+        Remember(hostPath, identity, index);
+    return index;
+}
+
+void ForgetProfile(const std::string& hostPath)
+{
+    std::lock_guard<std::mutex> hold(cacheMutex);
+    cache.erase(hostPath);
+}
+
+void ForgetAllProfiles()
+{
+    {
+        std::lock_guard<std::mutex> hold(cacheMutex);
+        cache.clear();
+    }
+    ForgetProfileNames();
+}
+
+}

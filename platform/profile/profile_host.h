@@ -1,0 +1,61 @@
+// The profile functions on host paths, beneath the Windows entry points: the cached
+// reads, the locked and atomic write, and the path rule of the DOS names. The tool
+// vlmprofile and the tests use them directly for files named by host path.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/profile/ini_index.h"
+#include "platform/profile/ini_result.h"
+#include "platform/profile/profile.h"
+
+namespace plat::profile {
+
+// The host path of a profile file named as the Windows functions take it: null is
+// WIN.INI, a name without a directory lies in the Windows directory, anything else is
+// a DOS path. False when the path names no mapped drive.
+bool ResolveProfilePath(LPCSTR file, std::string& hostPath);
+
+// The parsed file, from the cache while its device, inode, size and modification time
+// are unchanged; null when the file is missing or cannot be read.
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath);
+
+// Drops the cached parse of one file.
+void ForgetProfile(const std::string& hostPath);
+
+// Drops every cached parse.
+void ForgetAllProfiles();
+
+// The parsed file named as the Windows functions name it (see ResolveProfilePath), or
+// null when it is missing. A name once found keeps its host path for as long as a file
+// is there, so that an unchanged file costs one stat and no walk of the DOS path;
+// ForgetAllProfiles forgets these names too.
+std::shared_ptr<const ini::ProfileIndex> LoadProfileByName(LPCSTR file);
+void ForgetProfileNames();
+
+// GetPrivateProfileString and GetPrivateProfileInt on a parsed file (null: missing).
+int ReadIndexString(const ini::ProfileIndex* index, LPCSTR section, LPCSTR key,
+                    LPCSTR defaultValue, LPSTR buffer, int size);
+UINT ReadIndexInt(const ini::ProfileIndex* index, LPCSTR section, LPCSTR key, int defaultValue);
+
+// GetPrivateProfileString and GetPrivateProfileInt on a host path.
+int ReadProfileString(const std::string& hostPath, LPCSTR section, LPCSTR key,
+                      LPCSTR defaultValue, LPSTR buffer, int size);
+UINT ReadProfileInt(const std::string& hostPath, LPCSTR section, LPCSTR key, int defaultValue);
+
+// The value of a key (quotes removed), or false when the key, its section or the file
+// is missing: for callers that must tell a missing key from an empty one.
+bool FindProfileValue(const std::string& hostPath, LPCSTR section, LPCSTR key,
+                      std::string& value);
+
+// The names that a write would refuse, or None.
+ProfileWriteError CheckProfileWrite(LPCSTR section, LPCSTR key, LPCSTR value);
+
+// WritePrivateProfileString on a host path, after CheckProfileWrite: sets, or with a
+// null value deletes, a key; with a null key deletes the section.
+ProfileWriteError WriteProfileEntry(const std::string& hostPath, LPCSTR section, LPCSTR key,
+                                    LPCSTR value);
+
+}

@@ -1,0 +1,47 @@
+// Small file helpers of the profile functions, on host file descriptors.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace plat::profile {
+
+// What identifies one version of a file for the cache: a replaced file has a new
+// inode, a file edited in place a new size or modification time. The change time is
+// left out on purpose: every attribute change touches it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    time_t mtimeSeconds = 0;
+    long mtimeNanoseconds = 0;
+
+    static FileIdentity Of(const struct stat& status);
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Reads the whole of a regular file of at most ini::kMaxProfileBytes from offset 0.
+bool ReadWholeFile(int fd, const struct stat& status, std::string& text);
+
+// Writes all of `text`; false on any failure.
+bool WriteWholeFile(int fd, const std::string& text);
+
+// Closes a descriptor when it goes out of scope.
+class FileCloser {
+public:
+    explicit FileCloser(int fd) : fd_(fd) {}
+    ~FileCloser();
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+    int Get() const { return fd_; }
+    // Closes the descriptor held, if any, and holds `fd` instead.
+    void Reset(int fd);
+    // Closes now and reports whether the close succeeded.
+    bool Close();
+
+private:
+    int fd_;   // the descriptor, or -1 once closed
+};
+
+}
