@@ -9,3 +9,7 @@
 #include "platform/window/dialog.h"
 #include "platform/window/program.h"
 #include "platform/dcl/dcl.h"
+#include "platform/memory/memory.h"
+#include "platform/memory/lstring.h"
+#include "platform/memory/format.h"
+#include "platform/memory/hostfile.h"

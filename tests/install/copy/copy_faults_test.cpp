@@ -1,0 +1,129 @@
+// The copy engine's answers to failures that real files seldom give: a read error, a
+// date that cannot be read or set, a close that loses data. This program is linked with
+// --wrap for read, fstat, futimens and close, so that the host calls under the platform's
+// file functions can be made to fail on cue.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "install/copy/copy_fixture.h"
+
+namespace {
+
+struct Faults {
+    int readsBeforeFailure = -1;    // reads that succeed before every later one fails; -1 none
+    bool failFstatAtEnd = false;    // fstat fails on a descriptor once a read hit its end
+    bool failFutimens = false;
+    bool failCloseOfDated = false;  // close fails on the descriptor that futimens dated
+    int fstatFailing = -1;          // descriptor whose fstat fails now
+    int dated = -1;                 // descriptor that futimens was last called on
+    int hits = 0;                   // faults actually given
+};
+Faults gFaults;
+
+}
+
+extern "C" {
+
+ssize_t __real_read(int fd, void* buffer, size_t count);
+int __real_fstat(int fd, struct stat* info);
+int __real_futimens(int fd, const struct timespec times[2]);
+int __real_close(int fd);
+
+ssize_t __wrap_read(int fd, void* buffer, size_t count)
+{
+    if (gFaults.readsBeforeFailure == 0) {
+        ++gFaults.hits;
+        errno = EIO;
+        return -1;
+    }
+    if (gFaults.readsBeforeFailure > 0)
+        --gFaults.readsBeforeFailure;
+    ssize_t got = __real_read(fd, buffer, count);
+    if (got == 0 && gFaults.failFstatAtEnd)
+        gFaults.fstatFailing = fd;
+    return got;
+}
+
+int __wrap_fstat(int fd, struct stat* info)
+{
+    if (fd == gFaults.fstatFailing) {
+        ++gFaults.hits;
+        errno = EIO;
+        return -1;
+    }
+    return __real_fstat(fd, info);
+}
+
+int __wrap_futimens(int fd, const struct timespec times[2])
+{
+    gFaults.dated = fd;
+    if (gFaults.failFutimens) {
+        ++gFaults.hits;
+        errno = EPERM;
+        return -1;
+    }
+    return __real_futimens(fd, times);
+}
+
+int __wrap_close(int fd)
+{
+    if (gFaults.failCloseOfDated && fd == gFaults.dated) {
+        ++gFaults.hits;
+        __real_close(fd);   // the descriptor goes; the data is what is lost
+        errno = EIO;
+        return -1;
+    }
+    return __real_close(fd);
+}
+
+}
+
+namespace {
+
+using namespace testing_support;
+using inst::InstallCopy;
+using inst::MakeMethodWord;
+
+struct FaultCase {
+    const char* name;
+    Faults faults;
+    WORD method;
+    WORD expected;
+};
+
+const FaultCase kFaultCases[] = {
+    {"plain, the first read fails", {.readsBeforeFailure = 0}, MakeMethodWord(0, 0, 0), 3},
+    {"plain, a later read fails", {.readsBeforeFailure = 2}, MakeMethodWord(0, 0, 0), 3},
+    // For explode a failed read is the end of its input: here the first read gives nothing.
+    {"expand, the first read fails", {.readsBeforeFailure = 0}, MakeMethodWord(1, 0, 0), 3},
+    {"the source's date cannot be read", {.failFstatAtEnd = true}, MakeMethodWord(0, 0, 0), 5},
+    {"the destination's date cannot be set", {.failFutimens = true}, MakeMethodWord(0, 0, 0), 6},
+    {"expand, the destination's date cannot be set", {.failFutimens = true}, MakeMethodWord(1, 0, 0), 6},
+    // A close that fails may have lost what was written: the copy is not kept.
+    {"the destination's close fails", {.failCloseOfDated = true}, MakeMethodWord(0, 0, 0), 4},
+};
+
+TEST_F(CopyTest, FailuresGiveTheirResultAndRemoveTheDestination)
+{
+    const std::string plain = RandomBytes(50000, 3);
+    const std::string stream = DataFile("mixed_16385_a4_storm.imp");
+    for (const FaultCase& c : kFaultCases) {
+        WriteSource("A", (c.method & 0xF) == 1 ? stream : plain);
+        WriteOldDestination("B", "an older destination");
+        gFaults = c.faults;
+        WORD result = InstallCopy("C:\\SRC\\A", "C:\\DST\\B", 0, c.method);
+        int hits = gFaults.hits;
+        gFaults = Faults{};
+        if (hits == 0)
+            GTEST_SKIP() << c.name << ": the host calls could not be intercepted in this build";
+        EXPECT_EQ(result, c.expected) << c.name << ": expected " << c.expected << ", got " << result;
+        EXPECT_FALSE(prefix_.Exists("DST/B")) << c.name << ": expected the destination deleted";
+        EXPECT_EQ(prefix_.Read("SRC/A").size(), (c.method & 0xF) == 1 ? stream.size() : plain.size())
+            << c.name << ": expected the source untouched";
+        ExpectNothingHeld(c.name);
+    }
+}
+
+}

@@ -1,0 +1,76 @@
+// What the copy engine's tests share: a prefix with C:\SRC and C:\DST, the streams of
+// tests/data/copy, and the checks that a copy left no block and no file open.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "install/copy/copy.h"
+#include "install/copy/crc32.h"
+#include "install/copy/temp_prefix.h"
+
+namespace testing_support {
+
+// Contents of a file of tests/data/copy.
+inline std::string DataFile(const std::string& name)
+{
+    std::ifstream in(std::string(VLM_SOURCE_DIR) + "/tests/data/copy/" + name, std::ios::binary);
+    if (!in)
+        ADD_FAILURE() << "missing test data " << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string RandomBytes(size_t count, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+inline DWORD CrcOf(const std::string& bytes) { return Crc32(bytes.data(), bytes.size()); }
+
+// The date and time that source files get, so that a copy's own date is told apart.
+inline constexpr unsigned kSourceDate = DosDate(1995, 6, 15);
+inline constexpr unsigned kSourceTime = DosTime(10, 20, 30);
+
+class CopyTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        prefix_.MakeDir("SRC");
+        prefix_.MakeDir("DST");
+        blocksBefore_ = plat::LiveGlobalBlocks();
+        descriptorsBefore_ = OpenDescriptorCount();
+    }
+    // A copy frees its block and closes its files on every path.
+    void ExpectNothingHeld(const std::string& what)
+    {
+        EXPECT_EQ(plat::LiveGlobalBlocks(), blocksBefore_)
+            << what << ": expected the 16 KB block freed";
+        EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_)
+            << what << ": expected every file closed";
+    }
+    void WriteSource(const std::string& name, const std::string& bytes)
+    {
+        prefix_.Write("SRC/" + name, bytes);
+        prefix_.SetDosTime("SRC/" + name, kSourceDate, kSourceTime);
+    }
+
+    // A file of C:\DST that is there before the copy.
+    void WriteOldDestination(const std::string& name, const std::string& bytes)
+    {
+        prefix_.Write("DST/" + name, bytes);
+    }
+
+    TempPrefix prefix_;
+    unsigned blocksBefore_ = 0;
+    int descriptorsBefore_ = 0;
+};
+
+}
