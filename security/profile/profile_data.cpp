@@ -1,0 +1,178 @@
+// Profile data files: raw bytes in a file beside the profile file, named by a key of the
+// profile file (GetUserProfileData, SetUserProfileData, GetUserProfileDataPath).
+//
+// Every write makes the data under a new name. The new file is written whole first;
+// only then does the key name it and the old file go, so a failed write loses nothing:
+// the old file and the key stay as they were.
+#include <cstring>
+
+#include "security/profile/profile_internal.h"
+#include "security/store/store.h"
+
+namespace vlm {
+
+namespace {
+
+constexpr WORD kRefusedSize = 65535;   // the data calls handle at most 65534 bytes
+constexpr UINT kReadError = 0xFFFF;    // what _lread answers on an error
+
+// The mailbox directory and the located profile file of the user, in the library's
+// buffers. Returns 0, 3 (no mailbox directory) or 6 (no profile file).
+WORD PrepareDataCall(LPCSTR user)
+{
+    ProfileState& profile = State().profile;
+    if (user == nullptr || GetMailboxDir(user, profile.directory, sizeof profile.directory) != VLM_OK)
+        return VLM_ERR_PERMISSION;
+    if (LocateProfileFile(user, profile.profilePath, sizeof profile.profilePath) != VLM_OK)
+        return VLM_ERR_DENIED;
+    return VLM_OK;
+}
+
+// The data file name that the key holds, or an empty name for none (also for a value
+// that is no plain file name).
+void ReadDataName(LPCSTR section, LPCSTR key, LPSTR name, int size)
+{
+    GetPrivateProfileString(section, key, "", name, size, State().profile.profilePath);
+    if (!IsPlainFileName(name))
+        name[0] = '\0';
+}
+
+// Writes the bytes into a new file; on any failure the partial file is removed.
+bool WriteNewDataFile(LPCSTR path, const void* data, WORD size)
+{
+    OFSTRUCT info{};
+    HFILE file = OpenFile(path, &info, OF_CREATE);
+    if (file == HFILE_ERROR)
+        return false;
+    _lclose(file);
+    file = OpenFile(path, &info, OF_WRITE);
+    bool whole = file != HFILE_ERROR;
+    if (whole && size > 0)
+        whole = _lwrite(file, data, size) == size;
+    if (file != HFILE_ERROR && _lclose(file) != 0)
+        whole = false;
+    if (!whole)
+        _unlink(path);
+    return whole;
+}
+
+bool RemoveOldFile(LPCSTR path)
+{
+    OFSTRUCT info{};
+    return OpenFile(path, &info, OF_DELETE) != HFILE_ERROR;
+}
+
+bool Exists(LPCSTR path)
+{
+    unsigned attributes = 0;
+    return _dos_getfileattr(path, &attributes) == 0;
+}
+
+// Points the key at the new file, then deletes the old one. When the old file stays
+// (read-only, say), the key is pointed back and the new file removed: the call fails
+// with everything as it was.
+WORD ReplaceDataFile(LPCSTR section, LPCSTR key, LPCSTR oldName, LPCSTR newName, LPCSTR newPath)
+{
+    ProfileState& profile = State().profile;
+    if (!WritePrivateProfileString(section, key, newName, profile.profilePath)) {
+        _unlink(newPath);
+        return VLM_ERR_PERMISSION;
+    }
+    // An old file that had already gone may have freed its name for the new one.
+    char oldPath[kMaxProfilePath + 1];
+    if (oldName[0] == '\0' || SameUser(oldName, newName)
+        || !JoinProfilePath(profile.directory, oldName, oldPath, sizeof oldPath))
+        return VLM_OK;
+    if (RemoveOldFile(oldPath) || !Exists(oldPath))
+        return VLM_OK;
+    WritePrivateProfileString(section, key, oldName, profile.profilePath);
+    _unlink(newPath);
+    return VLM_ERR_PERMISSION;
+}
+
+}
+
+// Reads the whole data file into the buffer; 7 when it is longer than the buffer (the
+// buffer is then left untouched). The number of bytes read is not reported.
+DWORD GetUserProfileData(LPCSTR user, LPCSTR section, LPCSTR key, void* buffer, WORD size)
+{
+    if (size == kRefusedSize)
+        return ProfileResult(VLM_ERR_CANNOT);
+    WORD prepared = PrepareDataCall(user);
+    if (prepared != VLM_OK)
+        return ProfileResult(prepared);
+    ProfileState& profile = State().profile;
+    ReadDataName(section, key, profile.dataName, sizeof profile.dataName);
+    if (profile.dataName[0] == '\0')
+        return ProfileResult(VLM_ERR_BUFFER);
+    if (!JoinProfilePath(profile.directory, profile.dataName, profile.dataPath, sizeof profile.dataPath))
+        return ProfileResult(VLM_ERR_PERMISSION);
+    OFSTRUCT info{};
+    HFILE file = OpenFile(profile.dataPath, &info, OF_READ);
+    if (file == HFILE_ERROR)
+        return ProfileResult(VLM_ERR_PERMISSION);
+    WORD room = buffer != nullptr ? size : 0;
+    LONG length = _filelength(file);
+    WORD result = VLM_OK;
+    if (length < 0)
+        result = VLM_ERR_PERMISSION;
+    else if (length > room)
+        result = VLM_ERR_TOO_LONG;
+    else if (room > 0 && _lread(file, buffer, room) == kReadError)
+        result = VLM_ERR_PERMISSION;
+    _lclose(file);
+    return ProfileResult(result);
+}
+
+DWORD SetUserProfileData(LPCSTR user, LPCSTR section, LPCSTR key, const void* data, WORD size)
+{
+    if (size == kRefusedSize || (data == nullptr && size > 0))
+        return ProfileResult(VLM_ERR_CANNOT);
+    WORD prepared = PrepareDataCall(user);
+    if (prepared != VLM_OK)
+        return ProfileResult(prepared);
+    ProfileState& profile = State().profile;
+    char oldName[kProfileNameRoom];
+    ReadDataName(section, key, oldName, sizeof oldName);
+    if (!ChooseDataName(profile.directory, profile.dataName, sizeof profile.dataName,
+                        profile.dataPath, sizeof profile.dataPath))
+        return ProfileResult(VLM_ERR_PERMISSION);
+    if (!WriteNewDataFile(profile.dataPath, data, size))
+        return ProfileResult(VLM_ERR_PERMISSION);
+    return ProfileResult(ReplaceDataFile(section, key, oldName, profile.dataName, profile.dataPath));
+}
+
+// The full path of the data file that the key names. A key without a name gets a new
+// one reserved (the file itself is the caller's to make); the file is never looked for.
+DWORD GetUserProfileDataPath(LPCSTR user, LPCSTR section, LPCSTR key, LPSTR buffer, WORD size)
+{
+    if (size < 2 || buffer == nullptr)
+        return ProfileResult(VLM_ERR_TOO_LONG);
+    if (user == nullptr || !IsValidUserName(user))
+        return ProfileResult(VLM_ERR_PASSWORD);
+    ProfileState& profile = State().profile;
+    GetUserProfileString(user, section, key, profile.dataName, sizeof profile.dataName, "");
+    if (!IsPlainFileName(profile.dataName))
+        profile.dataName[0] = '\0';
+    VLM_USERINFO record{};
+    if (GetUserInfo(user, &record, sizeof record) != VLM_OK)
+        return ProfileResult(VLM_ERR_PASSWORD);
+    bool isNew = profile.dataName[0] == '\0';
+    if (isNew) {
+        if (!ChooseDataName(record.MailBox, profile.dataName, sizeof profile.dataName,
+                            profile.dataPath, sizeof profile.dataPath))
+            return ProfileResult(VLM_ERR_TOO_LONG);
+    } else if (!JoinProfilePath(record.MailBox, profile.dataName, profile.dataPath,
+                                sizeof profile.dataPath)) {
+        return ProfileResult(VLM_ERR_TOO_LONG);
+    }
+    size_t length = std::strlen(profile.dataPath);
+    if (length >= size)
+        return ProfileResult(VLM_ERR_TOO_LONG);
+    if (isNew && SetUserProfileString(user, section, key, profile.dataName) != VLM_OK)
+        return ProfileResult(VLM_ERR_DENIED);
+    std::memcpy(buffer, profile.dataPath, length + 1);
+    return ProfileResult(VLM_OK);
+}
+
+}

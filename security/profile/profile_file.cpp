@@ -1,0 +1,123 @@
+// Where a user's profile file lies and how it is found or made (LocateProfileFile), and
+// the names of profile and data files.
+//
+// The file lies in the user's mailbox directory; its name, made from the calendar time
+// ("%lX.PRF"), is the value of "Profile" in the user's section of the store. That key is
+// the only link between the user and the file.
+#include "security/profile/profile_internal.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "security/store/store.h"
+
+namespace vlm {
+
+namespace {
+
+// Tries so many seconds on from the current one before giving up on a data file name.
+constexpr DWORD kDataNameTries = 4096;
+
+bool FileExists(LPCSTR path)
+{
+    OFSTRUCT info{};
+    return OpenFile(path, &info, OF_EXIST) != HFILE_ERROR;
+}
+
+// Anything of that name, a directory too, keeps a data file name from being chosen.
+bool PathExists(LPCSTR path)
+{
+    unsigned attributes = 0;
+    return _dos_getfileattr(path, &attributes) == 0;
+}
+
+DWORD Now() { return static_cast<DWORD>(plat::CalendarTime()); }
+
+// The user has no profile file yet: makes one under a new name and records it.
+WORD CreateProfileFile(LPCSTR user, LPSTR path, WORD size)
+{
+    char name[kProfileNameRoom];
+    MakeTimeName(Now(), "PRF", name, sizeof name);
+    char directory[kMaxProfilePath + 2];
+    if (GetMailboxDir(user, directory, sizeof directory) != VLM_OK)
+        return VLM_ERR_DENIED;
+    if (!JoinProfilePath(directory, name, path, size))
+        return VLM_ERR_DENIED;
+    OFSTRUCT info{};
+    HFILE file = OpenFile(path, &info, OF_CREATE);
+    if (file == HFILE_ERROR)
+        return VLM_ERR_PERMISSION;
+    _lclose(file);
+    if (!WriteStoreKey(user, kProfileKey, name))
+        return VLM_ERR_PERMISSION;
+    return VLM_OK;
+}
+
+}
+
+bool IsPlainFileName(LPCSTR name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    return std::strpbrk(name, ":\\/") == nullptr;
+}
+
+void MakeTimeName(DWORD seconds, LPCSTR extension, LPSTR name, int size)
+{
+    std::snprintf(name, static_cast<size_t>(size), "%lX.%s", static_cast<unsigned long>(seconds),
+                  extension);
+}
+
+bool JoinProfilePath(LPCSTR directory, LPCSTR name, LPSTR path, int size)
+{
+    size_t directoryLength = std::strlen(directory);
+    size_t nameLength = std::strlen(name);
+    size_t total = directoryLength + nameLength;
+    if (total > static_cast<size_t>(kMaxProfilePath) || total >= static_cast<size_t>(size))
+        return false;
+    std::memcpy(path, directory, directoryLength);
+    std::memcpy(path + directoryLength, name, nameLength + 1);
+    return true;
+}
+
+// A name taken within the current second is not waited out: the names of the seconds
+// that follow are tried instead, so that a call never spins on the clock (nor forever
+// on a clock held still).
+bool ChooseDataName(LPCSTR directory, LPSTR name, int nameSize, LPSTR path, int pathSize)
+{
+    DWORD start = Now();
+    for (DWORD offset = 0; offset < kDataNameTries; ++offset) {
+        MakeTimeName(start + offset, "DAT", name, nameSize);
+        if (!JoinProfilePath(directory, name, path, pathSize))
+            return false;
+        if (!PathExists(path))
+            return true;
+    }
+    return false;
+}
+
+// Returns 0 and the profile file's path, 6 when the user's mailbox directory cannot be
+// named (no such user, no store, no room), or 3 when the file cannot be made or
+// recorded, or has disappeared (the key is then removed; the next call makes a new one).
+WORD LocateProfileFile(LPCSTR user, LPSTR path, WORD size)
+{
+    if (user == nullptr)
+        return VLM_ERR_DENIED;
+    char name[kProfileNameRoom];
+    ReadStoreKey(user, kProfileKey, "", name, sizeof name);
+    if (!IsPlainFileName(name))
+        return CreateProfileFile(user, path, size);
+    char directory[kMaxProfilePath + 2];
+    if (GetMailboxDir(user, directory, sizeof directory) != VLM_OK)
+        return VLM_ERR_DENIED;
+    if (!JoinProfilePath(directory, name, path, size))
+        return VLM_ERR_DENIED;
+    if (FileExists(path))
+        return VLM_OK;
+    WriteStoreKey(user, kProfileKey, nullptr);
+    return VLM_ERR_PERMISSION;
+}
+
+}

@@ -1,0 +1,32 @@
+// Internal helpers of the profile room: names of profile and data files, and paths in
+// the user's mailbox directory.
+#pragma once
+
+#include "security/profile/profile.h"
+
+namespace vlm {
+
+inline constexpr const char* kProfileKey = "Profile";
+inline constexpr int kProfileNameRoom = 13;   // names are read with room for 12 characters
+inline constexpr int kMaxProfilePath = 260;
+
+// True for a plain file name: not empty, no drive, no backslash or slash, not "." or
+// "..". Any other value read from a key counts as no name, so that a key edited by hand
+// can never lead a profile call outside the user's mailbox directory.
+bool IsPlainFileName(LPCSTR name);
+
+// The name "%lX.<extension>" of a number of seconds since 1970.
+void MakeTimeName(DWORD seconds, LPCSTR extension, LPSTR name, int size);
+
+// Directory (ending with a backslash) followed by name into path; false when the result
+// would exceed 260 characters or the room of path.
+bool JoinProfilePath(LPCSTR directory, LPCSTR name, LPSTR path, int size);
+
+// Chooses a data file name "%lX.DAT" that no file of the directory has; false when none
+// can be found or the path would be too long. Leaves the name and its full path.
+bool ChooseDataName(LPCSTR directory, LPSTR name, int nameSize, LPSTR path, int pathSize);
+
+// The result codes of the profile family travel as 32-bit values with the high word 0.
+inline DWORD ProfileResult(WORD code) { return code; }
+
+}

@@ -1,0 +1,108 @@
+// Strings and numbers in a user's profile file (GetUserProfileString and
+// SetUserProfileString, GetUserProfileNumber and SetUserProfileNumber). The first access
+// of any kind makes the profile file; none of these calls checks permissions.
+#include <cstdio>
+#include <cstring>
+
+#include "security/profile/profile_internal.h"
+#include "security/store/store.h"
+
+namespace vlm {
+
+namespace {
+
+constexpr int kNumberRoom = 9;   // a number is read as at most 8 characters
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Base 16 with an optional sign and "0x": "1f4", "0x1F4" and " +1F4" read as 500, "-1" as
+// 0xFFFFFFFF, a text without digits as 0.
+DWORD ParseHexNumber(LPCSTR text)
+{
+    while (IsBlank(*text))
+        ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text += 2;
+    DWORD value = 0;
+    for (int digit = HexDigit(*text); digit >= 0; digit = HexDigit(*++text))
+        value = value * 16 + static_cast<DWORD>(digit);
+    return negative ? static_cast<DWORD>(0u - value) : value;
+}
+
+WORD CopyDefault(LPCSTR defaultValue, LPSTR buffer, WORD size)
+{
+    if (buffer == nullptr || size == 0)
+        return 0;
+    size_t length = strnlen(defaultValue, size - 1u);
+    std::memcpy(buffer, defaultValue, length);
+    buffer[length] = '\0';
+    return static_cast<WORD>(length);
+}
+
+}
+
+// Returns the number of characters copied. Without a profile file (no such user, no
+// store) no file is read and the default is copied.
+WORD GetUserProfileString(LPCSTR user, LPCSTR section, LPCSTR key, LPSTR buffer, WORD size,
+                          LPCSTR defaultValue)
+{
+    if (defaultValue == nullptr)
+        defaultValue = "";
+    LPSTR path = State().profile.profilePath;
+    if (LocateProfileFile(user, path, sizeof State().profile.profilePath) != VLM_OK)
+        return CopyDefault(defaultValue, buffer, size);
+    if (buffer == nullptr || size == 0)
+        return 0;
+    return static_cast<WORD>(GetPrivateProfileString(section, key, defaultValue, buffer, size, path));
+}
+
+DWORD GetUserProfileNumber(LPCSTR user, LPCSTR section, LPCSTR key, DWORD* value,
+                           DWORD defaultValue)
+{
+    char text[kNumberRoom];
+    GetUserProfileString(user, section, key, text, sizeof text, "");
+    DWORD number = defaultValue;
+    WORD result = VLM_ERR_BUFFER;
+    if (text[0] != '\0') {
+        number = ParseHexNumber(text);
+        result = VLM_OK;
+    }
+    if (value != nullptr)
+        *value = number;
+    return ProfileResult(result);
+}
+
+// A null value removes the key, a null key the whole section.
+DWORD SetUserProfileString(LPCSTR user, LPCSTR section, LPCSTR key, LPCSTR value)
+{
+    LPSTR path = State().profile.profilePath;
+    if (LocateProfileFile(user, path, sizeof State().profile.profilePath) != VLM_OK)
+        return ProfileResult(VLM_ERR_DENIED);
+    if (section == nullptr || !WritePrivateProfileString(section, key, value, path))
+        return ProfileResult(VLM_ERR_PERMISSION);
+    return ProfileResult(VLM_OK);
+}
+
+// Kept as lower-case hexadecimal without prefix: 500 is "1f4".
+DWORD SetUserProfileNumber(LPCSTR user, LPCSTR section, LPCSTR key, DWORD value)
+{
+    char text[kNumberRoom];
+    std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(value));
+    return SetUserProfileString(user, section, key, text);
+}
+
+}

@@ -1,0 +1,33 @@
+// CheckAccessById: CheckAccess for a user known only by numeric identifiers. The user is
+// found with FindUserById and checked through a temporary session of kind 15, which
+// exists only while its CheckAccess runs. Granted requests are cached.
+#include <cstring>
+
+#include "security/session/session.h"
+#include "security/store/access_cache.h"
+#include "security/store/store.h"
+
+namespace vlm {
+
+WORD CheckAccessById(DWORD uid, DWORD gid, WORD rights, LPCSTR path)
+{
+    if (AccessCacheHolds(uid, gid, rights, path))
+        return VLM_OK;
+    VLM_USERINFO& record = State().accessRecord;
+    if (FindUserById(uid, gid, &record, sizeof record) != VLM_OK)
+        return VLM_ERR_USER;
+    char name[sizeof record.Name];
+    std::memcpy(name, record.Name, sizeof name);
+    name[sizeof name - 1] = '\0';
+    DWORD temporary = AddSession(name, VLM_KIND_TEMPORARY, 0);
+    if (temporary == 0)
+        return VLM_ERR_TABLE_FULL;
+    WORD result = CheckAccess(temporary, rights, path);
+    RemoveSession(temporary);
+    if (result != VLM_OK)
+        return result;
+    AccessCacheRemember(uid, gid, rights, path);
+    return VLM_OK;
+}
+
+}

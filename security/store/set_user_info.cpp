@@ -1,0 +1,158 @@
+// SetUserInfo: adds a user, changes a user's entry, or deletes a user with the user's
+// mailbox directory. The checks run first, in their order, and nothing is written
+// before the last of them has passed.
+#include <cstdio>
+#include <cstring>
+
+#include "security/session/session.h"
+#include "security/store/mailbox_directory.h"
+
+namespace vlm {
+
+namespace {
+
+constexpr WORD kMinRecordSize = offsetof(VLM_USERINFO, Uid);     // 502: up to the comment
+constexpr WORD kFullRecordSize = sizeof(VLM_USERINFO);           // 510: with the identifiers
+constexpr WORD kUnsettledFlags = 0x0001 | 0x0002 | 0x0004;       // must stay clear for a user who exists
+constexpr size_t kMaxComment = 128;
+
+size_t BoundedLength(const char* text, size_t room) { return strnlen(text, room); }
+
+// Step 3: the record's own checks. Returns 0 when the record may be stored.
+WORD CheckRecord(const VLM_USERINFO* record, WORD recordSize, bool isNew)
+{
+    if (recordSize < kMinRecordSize)
+        return VLM_ERR_ARGUMENT;
+    size_t password = BoundedLength(record->Password, sizeof record->Password);
+    if (password != 0 && password != static_cast<size_t>(kStoredFormLength))
+        return VLM_ERR_PASSWORD;
+    if (BoundedLength(record->Comment, sizeof record->Comment) > kMaxComment
+        || BoundedLength(record->MailBox, sizeof record->MailBox) > static_cast<size_t>(kMaxDosPath))
+        return VLM_ERR_ARGUMENT;
+    if (!isNew && (record->Flags & kUnsettledFlags) != 0)
+        return VLM_ERR_ARGUMENT;
+    return VLM_OK;
+}
+
+// Posts WM_CLOSE to the windows of the user's other sessions, by the kind rule.
+void CloseUserSessions(DWORD caller, LPCSTR name)
+{
+    for (SessionEntry* entry = NextSessionOfUser(name, nullptr); entry != nullptr;
+         entry = NextSessionOfUser(name, entry)) {
+        if (caller != 0 && entry->handle == caller)
+            continue;
+        CloseSessionWindow(entry);
+    }
+}
+
+bool IsSingleUser(LPCSTR name)
+{
+    char single[kMaxUserName + 1];
+    ReadStoreKey(kSysAdmin, kSingleUserKey, "", single, sizeof single);
+    return single[0] != '\0' && SameUser(single, name);
+}
+
+WORD DeleteUser(DWORD session, LPCSTR name)
+{
+    CloseUserSessions(session, name);
+    if (IsSingleUser(name))
+        WriteStoreKey(kSysAdmin, kSingleUserKey, "");
+    RemoveUserEntry(name);
+    return VLM_OK;
+}
+
+// Creates the empty new-mail marker, read-only and hidden; fails when a read-only one
+// is already there.
+bool CreateNewMailMarker(LPCSTR mailbox)
+{
+    char path[kMaxDosPath + 16];
+    if (std::snprintf(path, sizeof path, "%s%s", mailbox, kNewMailFileName) >= static_cast<int>(sizeof path))
+        return false;
+    HFILE file = HFILE_ERROR;
+    if (_dos_creat(path, _A_RDONLY | _A_HIDDEN, &file) != 0)
+        return false;
+    _lclose(file);
+    return true;
+}
+
+bool WriteIdentifier(LPCSTR name, LPCSTR key, DWORD value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%lX", static_cast<unsigned long>(value));
+    return WriteStoreKey(name, key, text) != 0;
+}
+
+// Step 7: the texts that differ from the current record, in their order.
+bool WriteChangedTexts(LPCSTR name, const VLM_USERINFO* record, const VLM_USERINFO& current,
+                       bool isNew)
+{
+    if ((isNew || std::strcmp(record->MailBox, current.MailBox) != 0)
+        && !WriteStoreKey(name, kMailBoxKey, record->MailBox))
+        return false;
+    if ((isNew || std::strcmp(record->Comment, current.Comment) != 0)
+        && !WriteStoreKey(name, "Comment", record->Comment))
+        return false;
+    if ((isNew || std::strcmp(record->Password, current.Password) != 0)
+        && !WriteStoredPassword(name, record->Password))
+        return false;
+    return true;
+}
+
+bool WriteChangedIdentifiers(LPCSTR name, const VLM_USERINFO* record, const VLM_USERINFO& current,
+                             bool isNew)
+{
+    if ((isNew || record->Uid != current.Uid) && !WriteIdentifier(name, "Uid", record->Uid))
+        return false;
+    if ((isNew || record->Gid != current.Gid) && !WriteIdentifier(name, "Gid", record->Gid))
+        return false;
+    return true;
+}
+
+WORD StoreUser(LPCSTR name, VLM_USERINFO* record, WORD recordSize, const VLM_USERINFO& current,
+               bool isNew)
+{
+    std::snprintf(record->Name, sizeof record->Name, "%s", name);
+    if (PrepareMailboxDirectory(record) != VLM_OK)
+        return VLM_ERR_USER;
+    if (!WriteChangedTexts(name, record, current, isNew))
+        return VLM_ERR_WRITE;
+    if ((record->Flags & VLM_FLAG_NEW_MAIL) != 0 && !CreateNewMailMarker(record->MailBox))
+        return VLM_ERR_WRITE;
+    if (recordSize >= kFullRecordSize && !WriteChangedIdentifiers(name, record, current, isNew))
+        return VLM_ERR_WRITE;
+    if ((record->Flags & VLM_FLAG_SINGLE_USER) != 0)
+        WriteStoreKey(kSysAdmin, kSingleUserKey, record->Name);
+    else if ((current.Flags & VLM_FLAG_SINGLE_USER) != 0)
+        WriteStoreKey(kSysAdmin, kSingleUserKey, "");
+    return VLM_OK;
+}
+
+}
+
+// A null record deletes the user. The caller's record gets the name and the mailbox
+// directory as stored.
+WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize)
+{
+    if (name == nullptr)
+        name = "";
+    if (!AdministratorAllows(session, name))
+        return VLM_ERR_PERMISSION;
+    VLM_USERINFO current{};
+    bool isNew = GetUserInfo(name, &current, sizeof current) != VLM_OK;
+    if (isNew) {
+        if (!IsValidUserName(name))
+            return VLM_ERR_USER;
+        current = VLM_USERINFO{};
+    }
+    if (record != nullptr) {
+        WORD checked = CheckRecord(record, recordSize, isNew);
+        if (checked != VLM_OK)
+            return checked;
+    }
+    FlushAccessCache();
+    if (record == nullptr)
+        return DeleteUser(session, name);
+    return StoreUser(name, record, recordSize, current, isNew);
+}
+
+}

@@ -1,0 +1,126 @@
+// A library on a prefix of its own for every test: WIN.INI names C:\MAIL\ as the mailbox
+// root, the directory exists, the library state is that of a fresh load, and the library
+// lock is held for the whole test. Drive Z: points into the test's directory rather than
+// at the host's /, so that nothing a test removes can reach beyond it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "platform/win16.h"
+#include "security/session/session.h"
+#include "security/state.h"
+#include "security/store/store.h"
+
+class StoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-admin-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = std::filesystem::canonical(pattern).string();
+        prefix_ = root_ + "/prefix";
+        unsetenv("VLM_FAKE_TIME");
+        plat::SetPrefixDirectory(prefix_);
+        plat::PrefixDirectory();
+        std::filesystem::create_directories(root_ + "/z");
+        ASSERT_TRUE(plat::MapDrive('Z', root_ + "/z"));
+        plat::FlushProfileCache();
+        lock_ = std::make_unique<vlm::LibraryLock>();
+        vlm::ResetState();
+        ASSERT_TRUE(WriteProfileString(vlm::kWinIniSection, vlm::kMailBoxKey, "C:\\MAIL\\"));
+        ASSERT_EQ(_mkdir("C:\\MAIL"), 0);
+        vlm::LibraryStart(0);
+    }
+
+    void TearDown() override
+    {
+        lock_.reset();
+        unsetenv("VLM_FAKE_TIME");
+        std::error_code ignored;
+        for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
+            if (!entry.is_symlink())
+                chmod(entry.path().c_str(), 0755);
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    // Host path of a path below drive C:, given with forward slashes ("MAIL/BOB").
+    std::string HostC(const std::string& belowC) const { return prefix_ + "/drive_c/" + belowC; }
+
+    bool HostExists(const std::string& belowC) const
+    {
+        std::error_code ignored;
+        return std::filesystem::exists(std::filesystem::symlink_status(HostC(belowC), ignored));
+    }
+
+    void WriteHostFile(const std::string& belowC, const std::string& bytes) const
+    {
+        std::filesystem::create_directories(std::filesystem::path(HostC(belowC)).parent_path());
+        std::ofstream out(HostC(belowC), std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    static std::string ReadHost(const std::string& hostPath)
+    {
+        std::ifstream in(hostPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The store file's bytes, to show that a refused call wrote nothing.
+    std::string StoreBytes() const { return ReadHost(HostC("MAIL/VLMSECUR.INI")); }
+
+    // Replaces the store by the given text, as a person editing it would.
+    void WriteStoreText(const std::string& text) const
+    {
+        _dos_setfileattr("C:\\MAIL\\VLMSECUR.INI", _A_NORMAL);
+        WriteHostFile("MAIL/VLMSECUR.INI", text);
+        _dos_setfileattr("C:\\MAIL\\VLMSECUR.INI", _A_RDONLY | _A_HIDDEN);
+        plat::FlushProfileCache();
+    }
+
+    static std::string StoreKey(const char* section, const char* key)
+    {
+        char value[1024];
+        vlm::ReadStoreKey(section, key, "<none>", value, sizeof value);
+        return value;
+    }
+
+    static void SetStoreKey(const char* section, const char* key, const char* value)
+    {
+        ASSERT_TRUE(vlm::WriteStoreKey(section, key, value)) << section << "/" << key;
+    }
+
+    // A user as the store holds one: a section with a "MailBox" value, and the directory.
+    void MakeUser(const char* name, const char* mailbox, const char* uid = nullptr,
+                  const char* gid = nullptr) const
+    {
+        SetStoreKey(name, vlm::kMailBoxKey, mailbox);
+        std::string dir = mailbox;
+        if (!dir.empty() && dir.back() == '\\')
+            dir.pop_back();
+        _mkdir(dir.c_str());
+        if (uid != nullptr)
+            SetStoreKey(name, "Uid", uid);
+        if (gid != nullptr)
+            SetStoreKey(name, "Gid", gid);
+    }
+
+    static DWORD Session(const char* name, WORD kind = 1, WORD window = 0)
+    {
+        DWORD handle = vlm::AddSession(name, kind, window);
+        EXPECT_NE(handle, 0u) << "session for " << name;
+        return handle;
+    }
+
+    std::string root_;     // the test's temporary directory, real form
+    std::string prefix_;   // the prefix inside it
+    std::unique_ptr<vlm::LibraryLock> lock_;
+};
