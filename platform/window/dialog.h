@@ -37,7 +37,13 @@ inline constexpr UINT MB_DEFMASK = 0x0F00;
 typedef BOOL (*DLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 typedef DLGPROC FARPROC;
 
+// Copies at most size - 1 characters and a terminator; returns the number copied, 0 when
+// the string is missing.
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size);
+// Runs a modal dialog from the module's template (by name, MAKEINTRESOURCE number or
+// "#number") and returns what the procedure gave EndDialog; -1 (0xFFFF to a caller that
+// keeps 16 bits) when the template is missing or a control cannot be made, 0 when the
+// dialog was destroyed without EndDialog.
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure);
 int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure,
                    LPARAM param);
@@ -87,7 +93,9 @@ struct ModuleResources {
 };
 
 // Registers a module's resources and gives its instance handle. hostFile is the
-// module's own file (for GetModuleFileName); nullptr for the running program.
+// module's own file (for GetModuleFileName); nullptr for the running program. A name
+// registered again keeps its handle; resources and host file given again replace the
+// earlier ones, nullptr keeps them.
 HINSTANCE RegisterModule(LPCSTR moduleName, const ModuleResources* resources, LPCSTR hostFile);
 
 // What a person does next in a dialog that waits: set the text of fields, then press a

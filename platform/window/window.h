@@ -1,5 +1,15 @@
 // USER's windows and messages: an in-process window manager with 16-bit handles, window
 // classes, a message queue per thread of the process, and window geometry.
+//
+// Geometry is that of a Windows 3.1 VGA screen of 640 x 480 pixels with the system font
+// (GetDialogBaseUnits gives 8 x 16). A top-level window's rectangle is in screen
+// coordinates, a child's position is given relative to its parent's client area. The
+// client area is the window rectangle less a frame on every side and a caption bar on
+// top: the frame is 4 pixels for a thick frame, a dialog frame without a border, or a
+// dialog with DS_MODALFRAME, else 1 pixel for WS_BORDER (WS_CAPTION includes it), else
+// none; the caption bar of a window with WS_CAPTION is 18 pixels. CW_USEDEFAULT places a
+// window at 0,0 and sizes it to 480 x 360. WS_MAXIMIZE and WS_MINIMIZE are kept as
+// styles only; nothing is drawn.
 #pragma once
 
 #include "platform/types.h"
@@ -124,3 +134,31 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 LONG GetDialogBaseUnits();
 HWND SetFocus(HWND window);
 HWND GetFocus();
+
+namespace plat {
+
+// A 32-bit lParam cannot carry a host pointer. A pointer that a message carries in lParam
+// (the text of WM_SETTEXT, the buffer of WM_GETTEXT) travels as a token, valid while the
+// PointerParam that made it lives; the receiver turns it back with PointerFromParam.
+class PointerParam {
+public:
+    explicit PointerParam(const void* pointer);
+    ~PointerParam();
+    PointerParam(const PointerParam&) = delete;
+    PointerParam& operator=(const PointerParam&) = delete;
+    LPARAM value() const { return token_; }
+
+private:
+    LPARAM token_;
+};
+
+// The pointer behind a token, or nullptr for a token that is not (or no longer) valid.
+void* PointerFromParam(LPARAM param);
+
+// Control identifier of a child window (0 for other windows); the direct children of a
+// window in the order they were created.
+int GetDlgCtrlID(HWND window);
+int GetChildWindows(HWND parent, HWND* children, int capacity);
+DWORD GetWindowStyle(HWND window);
+
+}

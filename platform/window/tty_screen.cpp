@@ -1,0 +1,105 @@
+// Drawing a dialog as lines of text for the terminal host.
+#include "platform/window/tty_screen.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/window/hosts.h"
+
+namespace plat::win {
+
+namespace {
+
+std::string ControlText(const ControlView& control)
+{
+    switch (control.kind) {
+    case ControlView::Kind::Static:
+        return TerminalLines(WithoutMnemonic(control.text));
+    case ControlView::Kind::Edit:
+        return "[" + Shown(control, control.text) + "]";
+    case ControlView::Kind::Button:
+        return "<" + WithoutMnemonic(control.text) + ">";
+    default:
+        return "";
+    }
+}
+
+// Controls whose vertical middle falls within a row's first control share its line.
+std::vector<std::vector<const ControlView*>> Rows(const DialogView& view)
+{
+    std::vector<const ControlView*> sorted;
+    for (const ControlView& control : view.controls)
+        sorted.push_back(&control);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ControlView* a, const ControlView* b) {
+        return a->rect.top != b->rect.top ? a->rect.top < b->rect.top : a->rect.left < b->rect.left;
+    });
+    std::vector<std::vector<const ControlView*>> rows;
+    for (const ControlView* control : sorted) {
+        int middle = (control->rect.top + control->rect.bottom) / 2;
+        if (rows.empty() || middle >= rows.back().front()->rect.bottom)
+            rows.emplace_back();
+        rows.back().push_back(control);
+    }
+    for (auto& row : rows)
+        std::stable_sort(row.begin(), row.end(),
+                         [](const ControlView* a, const ControlView* b) { return a->rect.left < b->rect.left; });
+    return rows;
+}
+
+}
+
+std::string TerminalLines(const std::string& text)
+{
+    std::string lines;
+    for (char c : text) {
+        if (c == '\n')
+            lines += "\r\n  ";
+        else if (c != '\r')
+            lines += c;
+    }
+    return lines;
+}
+
+std::string Shown(const ControlView& field, const std::string& text)
+{
+    return field.passwordChar != 0 ? std::string(text.size(), field.passwordChar) : text;
+}
+
+std::string Render(const DialogView& view)
+{
+    std::string screen = "\r\n== " + view.caption + " ==\r\n";
+    for (const auto& row : Rows(view)) {
+        std::string line;
+        for (const ControlView* control : row) {
+            std::string text = ControlText(*control);
+            if (!text.empty())
+                line += (line.empty() ? "" : "  ") + text;
+        }
+        if (!line.empty())
+            screen += "  " + line + "\r\n";
+    }
+    return screen;
+}
+
+std::string Label(const DialogView& view, const ControlView& field)
+{
+    for (const auto& row : Rows(view)) {
+        const ControlView* before = nullptr;
+        for (const ControlView* control : row) {
+            if (control == &field)
+                return before != nullptr ? WithoutMnemonic(before->text) : "Field " + std::to_string(field.id) + ":";
+            before = control->kind == ControlView::Kind::Static ? control : nullptr;
+        }
+    }
+    return "Field " + std::to_string(field.id) + ":";
+}
+
+std::string ButtonLabel(const DialogView& view, int id)
+{
+    for (const ControlView& control : view.controls)
+        if (control.kind == ControlView::Kind::Button && control.id == id)
+            return WithoutMnemonic(control.text);
+    return ButtonName(id);
+}
+
+}

@@ -1,0 +1,27 @@
+// How the terminal host draws a dialog: its caption, then its controls row by row as the
+// template places them (static texts as they read, edit fields in brackets, buttons in
+// angle brackets), with the terminal's line ends.
+#pragma once
+
+#include <string>
+
+#include "platform/window/dialog_view.h"
+
+namespace plat::win {
+
+// Text with every line break made a terminal line end, continued with an indent.
+std::string TerminalLines(const std::string& text);
+
+// A field's text as the screen may show it: password characters in place of a password.
+std::string Shown(const ControlView& field, const std::string& text);
+
+// The whole dialog, starting on a new line.
+std::string Render(const DialogView& view);
+
+// The static text just left of the field on its row, else "Field <id>:".
+std::string Label(const DialogView& view, const ControlView& field);
+
+// A button's text without its mnemonic, or the button's name when the dialog has no such button.
+std::string ButtonLabel(const DialogView& view, int id);
+
+}

@@ -1,0 +1,173 @@
+// Message boxes and the dialog hosts: nobody there, and a script read from a file.
+#include <fstream>
+
+#include "platform/window/hosts.h"
+#include "test_dialogs.h"
+#include "window_fixture.h"
+
+namespace {
+
+using wintest::LastSignIn;
+using wintest::RunSignIn;
+using wintest::WindowTest;
+
+TEST(DefaultMessageBoxButton, FollowsTheTypeAndDefaultButton)
+{
+    static const struct {
+        UINT type;
+        int button;
+    } kCases[] = {
+        {MB_OK, IDOK},
+        {MB_OK | MB_DEFBUTTON2, IDOK},                    // beyond the buttons: the first
+        {MB_OKCANCEL, IDOK},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
+        {MB_RETRYCANCEL, IDRETRY},
+        {MB_RETRYCANCEL | MB_DEFBUTTON3, IDRETRY},        // beyond the buttons: the first
+        {MB_OK | MB_ICONEXCLAMATION, IDOK},
+    };
+    for (const auto& row : kCases)
+        EXPECT_EQ(plat::DefaultMessageBoxButton(row.type), row.button) << "type 0x" << std::hex << row.type;
+}
+
+TEST_F(WindowTest, MessageBoxesAndBeepsGoToTheHost)
+{
+    host_.onMessageBox = [](const plat::ScriptedDialogHost::Box& box) { return box.type == MB_YESNO ? IDNO : 99; };
+    EXPECT_EQ(MessageBox(0, "Proceed?", "Notice", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBox(0, "Done", nullptr, MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL)
+        << "an answer that is no button of the box should become its default";
+    MessageBeep(0x30);
+    ASSERT_EQ(host_.boxes.size(), 2u);
+    EXPECT_EQ(host_.boxes[1].caption, "Error") << "a box without a caption is titled Error";
+    EXPECT_EQ(host_.beeps, std::vector<UINT>{0x30});
+}
+
+class NoneHostTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        none_ = plat::win::MakeNoneHost();
+        plat::SetDialogHost(none_.get());
+    }
+    std::unique_ptr<plat::DialogHost> none_;
+};
+
+TEST_F(NoneHostTest, WaitingDialogGetsCancel)
+{
+    EXPECT_EQ(RunSignIn(), IDCANCEL);
+}
+
+BOOL StubbornDlgProc(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_DESTROY)
+        EndDialog(dialog, 77);
+    return message == WM_COMMAND;     // ignores Cancel
+}
+
+TEST_F(NoneHostTest, DialogThatIgnoresCancelIsDestroyed)
+{
+    EXPECT_EQ(DialogBoxParam(wintest::SignInModule(), "SIGNIN_DLG", 0, StubbornDlgProc, 0), 77);
+    EXPECT_EQ(RunSignIn(), IDCANCEL) << "the next dialog should get Cancel again first";
+}
+
+TEST_F(NoneHostTest, MessageBoxAnswersItsDefaultButton)
+{
+    EXPECT_EQ(MessageBox(0, "Create it?", "Notice", MB_YESNO), IDYES);
+    EXPECT_EQ(MessageBox(0, "Create it?", "Notice", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(MessageBox(0, "Failed", "Error", MB_OK | MB_ICONEXCLAMATION), IDOK);
+    MessageBeep(0);
+}
+
+class ScriptHostTest : public WindowTest {
+protected:
+    void UseScript(const std::string& text)
+    {
+        std::string path = root_ + "/dialogs.script";
+        std::ofstream(path) << text;
+        script_ = plat::win::MakeScriptHost(path);
+        plat::SetDialogHost(script_.get());
+    }
+    std::unique_ptr<plat::DialogHost> script_;
+};
+
+TEST_F(ScriptHostTest, TypesPressesAndAnswersInOrder)
+{
+    UseScript("# sign in, think again, then go on\r\n"
+              "expect-dialog Sign In\r\n"
+              "type 101 jsmith\n"
+              "type 103 correct horse battery\n"
+              "press OK\n"
+              "answer No\n"
+              "\n"
+              "type 103 abc\n"
+              "press 1\n"
+              "answer yes\n");
+    EXPECT_EQ(RunSignIn(1), IDOK);
+    EXPECT_EQ(LastSignIn().name, "jsmith");
+    EXPECT_EQ(LastSignIn().password, "abc");
+    EXPECT_EQ(LastSignIn().boxAnswer, IDYES);
+    EXPECT_EQ(RunSignIn(1), IDCANCEL) << "after the script's end a dialog gets Cancel";
+    EXPECT_EQ(MessageBox(0, "More?", "Notice", MB_YESNO | MB_DEFBUTTON2), IDNO)
+        << "after the script's end a box gets its default button";
+}
+
+TEST_F(ScriptHostTest, TypedTextKeepsBlanksAndIsCutToTheLimit)
+{
+    UseScript("type 101  two  blanks \ntype 103 0123456789\npress OK\n");
+    EXPECT_EQ(RunSignIn(), IDOK);
+    EXPECT_EQ(LastSignIn().name, " two  blanks ");
+    EXPECT_EQ(LastSignIn().password, "01234567") << "typed text should stop at the limit of 8";
+}
+
+TEST_F(ScriptHostTest, DestroyAndUnknownDialogs)
+{
+    static const struct {
+        const char* script;
+        int result;
+        bool complains;
+        const char* what;
+    } kCases[] = {
+        {"destroy\n", 0, false, "destroyed from outside"},
+        {"expect-dialog Log In\ntype 101 x\npress OK\n", IDCANCEL, true, "another dialog waits"},
+        {"jump 101\npress OK\n", IDCANCEL, true, "unknown action"},
+        {"press Maybe\n", IDCANCEL, true, "unknown button"},
+        {"answer OK\npress OK\n", IDCANCEL, true, "an answer without a box"},
+        {"", IDCANCEL, false, "empty script"},
+    };
+    for (const auto& row : kCases) {
+        UseScript(row.script);
+        testing::internal::CaptureStderr();
+        int result = RunSignIn();
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, row.result) << row.what;
+        EXPECT_EQ(!errors.empty(), row.complains) << row.what << ": " << errors;
+        EXPECT_EQ(LastSignIn().name, "") << row.what << ": something was typed";
+    }
+}
+
+TEST_F(ScriptHostTest, AnswerThatIsNoButtonGivesTheDefault)
+{
+    UseScript("press OK\nanswer Retry\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSignIn(1), IDCANCEL) << "No (the default) keeps the dialog open, then the script is over";
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LastSignIn().boxAnswer, IDNO);
+    EXPECT_NE(errors.find("Retry"), std::string::npos) << errors;
+}
+
+TEST_F(ScriptHostTest, MissingScriptCancels)
+{
+    testing::internal::CaptureStderr();
+    script_ = plat::win::MakeScriptHost(root_ + "/no-such-file");
+    std::string errors = testing::internal::GetCapturedStderr();
+    plat::SetDialogHost(script_.get());
+    EXPECT_NE(errors.find("no-such-file"), std::string::npos);
+    EXPECT_EQ(RunSignIn(), IDCANCEL);
+}
+
+}
