@@ -111,7 +111,10 @@ bool Describe(const std::string& directory, const std::string& name, bool follow
               FoundEntry& entry)
 {
     struct stat info;
-    std::string host = directory + (directory.back() == '/' ? "" : "/") + name;
+    std::string host = directory;
+    if (host.empty() || host.back() != '/')
+        host += '/';
+    host += name;
     if (plat::detail::ReadHostAttributes(host, followLinks, &entry.attrib, &info) != 0)
         return false;
     entry.name = name;
