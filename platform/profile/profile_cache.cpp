@@ -26,14 +26,20 @@ struct CachedProfile {
 constexpr size_t kMaxCachedFiles = 64;
 
 std::mutex cacheMutex;                                          // guards `cache`
-std::unordered_map<std::string, CachedProfile> cache;           // host path -> parse
+// Built on first use, not at load: the library's start routine reads profiles while
+// the shared object is still running its static constructors.
+std::unordered_map<std::string, CachedProfile>& Cache()
+{
+    static std::unordered_map<std::string, CachedProfile> table;   // host path -> parse
+    return table;
+}
 
 std::shared_ptr<const ini::ProfileIndex> Cached(const std::string& hostPath,
                                                 const FileIdentity& identity)
 {
     std::lock_guard<std::mutex> hold(cacheMutex);
-    const auto found = cache.find(hostPath);
-    if (found == cache.end() || !(found->second.identity == identity))
+    const auto found = Cache().find(hostPath);
+    if (found == Cache().end() || !(found->second.identity == identity))
         return nullptr;
     return found->second.index;
 }
@@ -42,9 +48,9 @@ void Remember(const std::string& hostPath, const FileIdentity& identity,
               std::shared_ptr<const ini::ProfileIndex> index)
 {
     std::lock_guard<std::mutex> hold(cacheMutex);
-    if (cache.size() >= kMaxCachedFiles && cache.find(hostPath) == cache.end())
-        cache.clear();
-    cache[hostPath] = CachedProfile{identity, std::move(index)};
+    if (Cache().size() >= kMaxCachedFiles && Cache().find(hostPath) == Cache().end())
+        Cache().clear();
+    Cache()[hostPath] = CachedProfile{identity, std::move(index)};
 }
 
 // Reads and parses the file; the identity is that of the descriptor read.
@@ -82,14 +88,14 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath
 void ForgetProfile(const std::string& hostPath)
 {
     std::lock_guard<std::mutex> hold(cacheMutex);
-    cache.erase(hostPath);
+    Cache().erase(hostPath);
 }
 
 void ForgetAllProfiles()
 {
     {
         std::lock_guard<std::mutex> hold(cacheMutex);
-        cache.clear();
+        Cache().clear();
     }
     ForgetProfileNames();
 }

@@ -23,7 +23,13 @@ namespace {
 constexpr size_t kMaxNames = 256;
 
 std::mutex namesMutex;                                  // guards `names`
-std::unordered_map<std::string, std::string> names;     // prefix and name -> host path
+// Built on first use, not at load: the library's start routine reads profiles while
+// the shared object is still running its static constructors.
+std::unordered_map<std::string, std::string>& Names()
+{
+    static std::unordered_map<std::string, std::string> table;   // prefix and name -> host path
+    return table;
+}
 
 std::string NameKey(LPCSTR file)
 {
@@ -37,8 +43,8 @@ std::string NameKey(LPCSTR file)
 bool Remembered(const std::string& key, std::string& hostPath)
 {
     std::lock_guard<std::mutex> hold(namesMutex);
-    const auto found = names.find(key);
-    if (found == names.end())
+    const auto found = Names().find(key);
+    if (found == Names().end())
         return false;
     hostPath = found->second;
     return true;
@@ -47,9 +53,9 @@ bool Remembered(const std::string& key, std::string& hostPath)
 void Remember(const std::string& key, const std::string& hostPath)
 {
     std::lock_guard<std::mutex> hold(namesMutex);
-    if (names.size() >= kMaxNames)
-        names.clear();
-    names[key] = hostPath;
+    if (Names().size() >= kMaxNames)
+        Names().clear();
+    Names()[key] = hostPath;
 }
 
 }
@@ -57,7 +63,7 @@ void Remember(const std::string& key, const std::string& hostPath)
 void ForgetProfileNames()
 {
     std::lock_guard<std::mutex> hold(namesMutex);
-    names.clear();
+    Names().clear();
 }
 
 std::shared_ptr<const ini::ProfileIndex> LoadProfileByName(LPCSTR file)

@@ -5,6 +5,10 @@
 
 namespace vlm {
 
+// Template names of the two dialogs.
+inline constexpr const char* kLoginDialogName = "LOGIN_DLG";
+inline constexpr const char* kChangeDialogName = "CHPASS_DLG";
+
 // Control identifiers of the two dialogs.
 inline constexpr int kLoginPromptId = 102;
 inline constexpr int kLoginFieldId = 101;

@@ -1,0 +1,103 @@
+// The change-password dialog's procedure (VLMDEF_1001, "CHPASS_DLG"): the old password
+// once, the new one twice. One attempt: a wrong old password or two different new ones
+// end the dialog with 2 after the message.
+#include <cstring>
+
+#include "security/resources/resources.h"
+#include "security/session/login_internal.h"
+#include "security/session/session.h"
+
+namespace vlm {
+
+namespace {
+
+constexpr int kFieldLimit = kMaxPassword;
+constexpr int kFieldRoom = kFieldLimit + 1;
+
+// The stored form of what a field holds; the field is emptied once read, so the clear
+// text lives only in the buffer, which the scrambler overwrites.
+void ReadScrambled(HWND dialog, int id, char (&buffer)[kSecretBufferSize])
+{
+    buffer[0] = '\0';
+    GetDlgItemText(dialog, id, buffer, kFieldRoom);
+    SetDlgItemText(dialog, id, "");
+    Scramble(buffer);
+}
+
+BOOL Refuse(HWND dialog, UINT textNumber)
+{
+    MessageBeep(0);
+    ShowLibraryMessage(dialog, textNumber);
+    EndDialog(dialog, VLM_ERR_PASSWORD);
+    return TRUE;
+}
+
+bool OldPasswordIsRight(HWND dialog)
+{
+    char typed[kSecretBufferSize];
+    ReadScrambled(dialog, kOldPasswordId, typed);
+    char stored[kSecretBufferSize] = {};
+    ReadStoredPassword(State().change.changeName, stored, kSecretBufferSize);
+    const bool right = std::strcmp(typed, stored) == 0;
+    WipeSecret(typed, sizeof typed);
+    WipeSecret(stored, sizeof stored);
+    return right;
+}
+
+// True when both new fields agree; their stored form is then the new stored form.
+bool TakeNewPassword(HWND dialog)
+{
+    char first[kSecretBufferSize];
+    char again[kSecretBufferSize];
+    ReadScrambled(dialog, kNewPasswordId, first);
+    ReadScrambled(dialog, kNewPasswordAgainId, again);
+    const bool agree = std::strcmp(first, again) == 0;
+    if (agree) {
+        ChangeState& change = State().change;
+        CopyText(change.newStoredForm, static_cast<int>(sizeof change.newStoredForm), first);
+    }
+    WipeSecret(first, sizeof first);
+    WipeSecret(again, sizeof again);
+    return agree;
+}
+
+BOOL OnInitDialog(HWND dialog)
+{
+    if (State().change.changeInProgress != 1) {   // not started by ChangePassword
+        EndDialog(dialog, VLM_ERR_BUSY);
+        return TRUE;
+    }
+    for (int id : {kOldPasswordId, kNewPasswordId, kNewPasswordAgainId})
+        SendDlgItemMessage(dialog, id, EM_LIMITTEXT, kFieldLimit, 0);
+    SetFocus(GetDlgItem(dialog, kOldPasswordId));
+    return FALSE;
+}
+
+BOOL OnOk(HWND dialog)
+{
+    if (!OldPasswordIsRight(dialog))
+        return Refuse(dialog, kTextInvalidPassword);
+    if (!TakeNewPassword(dialog))
+        return Refuse(dialog, kTextPasswordsDiffer);
+    EndDialog(dialog, VLM_OK);
+    return TRUE;
+}
+
+}
+
+BOOL ChangePasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG)
+        return OnInitDialog(dialog);
+    if (message != WM_COMMAND)
+        return FALSE;
+    if (wParam == IDCANCEL) {
+        EndDialog(dialog, VLM_ERR_BUSY);
+        return TRUE;
+    }
+    if (wParam == IDOK)
+        return OnOk(dialog);
+    return FALSE;
+}
+
+}

@@ -1,0 +1,59 @@
+// VerifyPassword (VLMDEF_27): checks a user's password without opening a session, and
+// gives the user's identifiers when it is right.
+#include <cstring>
+
+#include "security/session/login_internal.h"
+#include "security/session/session.h"
+#include "security/store/store.h"
+
+namespace vlm {
+
+namespace {
+
+// 0 when the password matches the stored form. A null password matches only a user
+// without one; an empty one likewise.
+WORD ComparePassword(LPCSTR userName, LPCSTR password)
+{
+    char typed[kSecretBufferSize] = {};
+    if (password != nullptr) {
+        CopyText(typed, kMaxPassword + 1, password);
+        if (typed[0] != '\0')
+            Scramble(typed);
+    }
+    char stored[kSecretBufferSize] = {};
+    ReadStoredPassword(userName, stored, kSecretBufferSize);
+
+    WORD result = VLM_OK;
+    if (stored[0] == '\0')
+        result = typed[0] == '\0' ? VLM_OK : VLM_ERR_PASSWORD;
+    else if (password == nullptr || std::strcmp(typed, stored) != 0)
+        result = VLM_ERR_PASSWORD;
+    WipeSecret(typed, sizeof typed);
+    WipeSecret(stored, sizeof stored);
+    return result;
+}
+
+}
+
+WORD VerifyPassword(LPCSTR userName, LPCSTR password, DWORD* uidOut, DWORD* gidOut)
+{
+    if (userName == nullptr || !UserExists(userName))
+        return VLM_ERR_USER;
+    const WORD result = ComparePassword(userName, password);
+    if (result != VLM_OK)
+        return result;
+    if (uidOut != nullptr || gidOut != nullptr) {
+        // The identifiers are taken from the record as GetUserInfo leaves it, whatever
+        // it answers: the user was found a moment ago.
+        VLM_USERINFO& record = State().verifyRecord;
+        GetUserInfo(userName, &record, sizeof record);
+        if (uidOut != nullptr)
+            *uidOut = record.Uid;
+        if (gidOut != nullptr)
+            *gidOut = record.Gid;
+        WipeSecret(record.Password, sizeof record.Password);
+    }
+    return VLM_OK;
+}
+
+}

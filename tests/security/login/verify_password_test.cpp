@@ -1,0 +1,83 @@
+// VerifyPassword checks a password without a session or a dialog, and gives the user's
+// identifiers when it is right.
+#include "security/login/login_fixture.h"
+
+namespace vlmtest {
+namespace {
+
+struct VerifyRow {
+    const char* comment;
+    const char* user;
+    const char* password;
+    WORD expected;
+    DWORD uid;   // on 0
+    DWORD gid;
+};
+
+constexpr DWORD kNone = 0xFFFFFFFF;
+constexpr DWORD kUntouched = 0x5A5A5A5A;
+
+const VerifyRow kVerifyRows[] = {
+    {"no user name", nullptr, "abc", 1},
+    {"no such user", "nobody", "abc", 1},
+    {"invalid name", "j.smith", "abc", 1},
+    {"no password stored, null", "guest", nullptr, 0, kNone, kNone},
+    {"no password stored, empty", "GUEST", "", 0, kNone, kNone},
+    {"no password stored, one given", "guest", "x", 2},
+    {"password stored, null", "jsmith", nullptr, 2},
+    {"password stored, empty", "jsmith", "", 2},
+    {"password stored, wrong", "jsmith", "abd", 2},
+    {"password stored, right", "jsmith", "abc", 0, 0x1F4, 0x64},
+    {"right, name in another case", "JSMITH", "abc", 0, 0x1F4, 0x64},
+    {"case matters in the password", "jsmith", "ABC", 2},
+};
+
+class VerifyPasswordTest : public LoginFixture {};
+
+TEST_F(VerifyPasswordTest, Table)
+{
+    for (const VerifyRow& row : kVerifyRows) {
+        SCOPED_TRACE(row.comment);
+        DWORD uid = kUntouched;
+        DWORD gid = kUntouched;
+        WORD result = 0;
+        {
+            vlm::LibraryLock lock;
+            result = vlm::VerifyPassword(row.user, row.password, &uid, &gid);
+        }
+        EXPECT_EQ(result, row.expected) << "expected " << row.expected << ", got " << result;
+        EXPECT_EQ(uid, row.expected == 0 ? row.uid : kUntouched);
+        EXPECT_EQ(gid, row.expected == 0 ? row.gid : kUntouched);
+    }
+    EXPECT_EQ(SessionCount(), 0) << "VerifyPassword opens no session";
+    EXPECT_TRUE(host_.shown.empty());
+}
+
+TEST_F(VerifyPasswordTest, IdentifiersAreOptional)
+{
+    vlm::LibraryLock lock;
+    DWORD gid = 0;
+    EXPECT_EQ(vlm::VerifyPassword("jsmith", "abc", nullptr, nullptr), 0);
+    EXPECT_EQ(vlm::VerifyPassword("jsmith", "abc", nullptr, &gid), 0);
+    EXPECT_EQ(gid, 0x64u);
+}
+
+TEST_F(VerifyPasswordTest, LongPasswordIsCutTo32)
+{
+    const std::string password32(32, 'q');
+    AddUser("Long", StoredFormOf(password32.c_str()).c_str());
+    vlm::LibraryLock lock;
+    EXPECT_EQ(vlm::VerifyPassword("long", (password32 + "rest").c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(vlm::VerifyPassword("long", password32.substr(1).c_str(), nullptr, nullptr), 2);
+}
+
+// Verification does not care whether a Login is in progress.
+TEST_F(VerifyPasswordTest, IgnoresTheLoginFlag)
+{
+    vlm::LibraryLock lock;
+    vlm::State().login.loginInProgress = 1;
+    EXPECT_EQ(vlm::VerifyPassword("jsmith", "abc", nullptr, nullptr), 0);
+}
+
+}
+}
