@@ -1,0 +1,96 @@
+// CopyFileList: one pass over the numbered entries of the current section.
+#include "install/copy/copy.h"
+#include "install/log/log.h"
+#include "install/resources/resources.h"
+#include "install/script/script_state.h"
+
+namespace inst {
+
+namespace detail {
+
+ScriptState& TheScriptState()
+{
+    static ScriptState state = {"Files", 0, "", ""};
+    return state;
+}
+
+}
+
+namespace {
+
+// Logs the failed copy (an exclamation beep and a line in the log) and shows that line.
+void ReportFailedCopy(LPCSTR source, LPCSTR destination, WORD result)
+{
+    Logprintf(kLogWarning, TheInstallState().instance, kStrCouldntCopy, source, destination,
+              static_cast<int>(result));
+    MessageBox(0, LogLastText(nullptr, 0), nullptr, MB_ICONEXCLAMATION);
+}
+
+// An entry whose path would not fit is reported as the copy engine would report a
+// source it cannot open, or a destination it cannot create.
+WORD RefusalResult(WORD readResult)
+{
+    return readResult == kSourceTooLong ? kCopyCantOpenSource : kCopyCantCreateDest;
+}
+
+}
+
+bool EntryApplies(int16_t checkWin, DWORD windowsVersion)
+{
+    if (checkWin == kCheckWinAny)
+        return true;
+    BYTE major = LOBYTE(LOWORD(windowsVersion));
+    BYTE minor = HIBYTE(LOWORD(windowsVersion));
+    return checkWin == kCheckWinThreeZero && major == 3 && minor < 10;
+}
+
+WORD CopyFileList()
+{
+    detail::ScriptState& script = detail::TheScriptState();
+    script.entryNumber = 0;
+    InstallFileEntry entry{};
+    entry.windowsVersion = GetVersion();
+    for (;;) {
+        WORD read = ReadFileEntry(&entry);
+        if (read == kListEnded)
+            return 1;
+        if (read != kEntryRead) {
+            ReportFailedCopy(script.refusedSource, script.refusedDest, RefusalResult(read));
+            return 0;
+        }
+        if (!EntryApplies(entry.checkWin, entry.windowsVersion))
+            continue;
+        WORD result = InstallCopy(entry.sourcePath, entry.destPath, entry.crc, entry.method);
+        if (result != kCopyOk && result != kCopyDestExists) {
+            ReportFailedCopy(entry.sourcePath, entry.destPath, result);
+            return 0;
+        }
+    }
+}
+
+void SetFileSection(LPCSTR section)
+{
+    lstrcpyn(detail::TheScriptState().section, section, kSectionChars + 1);
+}
+
+LPCSTR FileSection()
+{
+    return detail::TheScriptState().section;
+}
+
+void SetEntryNumber(WORD number)
+{
+    detail::TheScriptState().entryNumber = number;
+}
+
+LPCSTR RefusedSourcePath()
+{
+    return detail::TheScriptState().refusedSource;
+}
+
+LPCSTR RefusedDestPath()
+{
+    return detail::TheScriptState().refusedDest;
+}
+
+}
