@@ -72,6 +72,16 @@ struct ProfileState {
     char directory[261];    // mailbox directory of the latest data call
 };
 
+// The search state of FindUserById: the identifiers sought and the section that matched.
+// The caller's buffer stays out of it (a pointer means nothing to another process); the
+// found user's record is read into it at the end of the search.
+struct UserSearch {
+    DWORD uid;              // user identifier sought
+    DWORD gid;              // group identifier sought; 0xFFFFFFFF matches any
+    WORD found;             // 0 or 1
+    char foundName[34];     // the section name that matched
+};
+
 struct LibraryState {
     DWORD magic;            // kStateMagic once initialised
     DWORD version;          // layout version
@@ -87,6 +97,7 @@ struct LibraryState {
     ChangeState change;
     AccessCache accessCache;
     ProfileState profile;
+    UserSearch search;
 };
 
 inline constexpr DWORD kStateMagic = 0x564C4D53;   // "VLMS"
@@ -120,5 +131,9 @@ private:
 
 // Sets the state to that of a freshly loaded library (tests; and the start routine).
 void ResetState();
+
+// Counts the times the lock was taken by a thread that did not hold it: each export call,
+// and each return from a dialog's wait, begins a new epoch. Call only with the lock held.
+uint64_t LockEpoch();
 
 }

@@ -1,0 +1,192 @@
+// LoadLibrary, GetProcAddress and FreeLibrary on the host's dynamic linker.
+#include "platform/module/module.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/dos/prefix.h"
+
+namespace {
+
+inline constexpr HINSTANCE kFirstHandle = 0x6000;   // apart from the instances of modules
+inline constexpr UINT kFileNotFound = 2;
+inline constexpr UINT kNotAModule = 11;
+
+struct LoadedModule {
+    void* library;           // the dynamic linker's handle; nullptr for a free entry
+    std::string name;        // upper-case module name, the prefix of its ordinal exports
+    int uses;                // LoadLibrary calls not yet ended by FreeLibrary
+};
+
+struct Modules {
+    std::mutex lock;                   // guards the table
+    std::vector<LoadedModule> table;   // entry i has the handle kFirstHandle + i
+};
+
+Modules& Loaded()
+{
+    static Modules modules;
+    return modules;
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// The module name of a file: its last component without "lib" and from ".so" or the first dot on.
+std::string ModuleNameOfFile(const std::string& path)
+{
+    std::string base = path.substr(path.find_last_of("/\\") + 1);
+    if (base.size() > 3 && Lower(base.substr(0, 3)) == "lib")
+        base = base.substr(3);
+    return Upper(base.substr(0, base.find('.')));
+}
+
+std::string ProgramDirectory()
+{
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return ".";
+    std::string program(buffer, static_cast<size_t>(length));
+    return program.substr(0, program.find_last_of('/'));
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+// Opens a module by host path, or by bare file name through the linker's search and then
+// the program's directory. Sets error to the Windows error when it fails.
+void* OpenModule(const std::string& file, bool bare, UINT& error)
+{
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr && bare) {
+        std::string beside = ProgramDirectory() + "/" + file;
+        library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            error = FileExists(beside) ? kNotAModule : kFileNotFound;
+        return library;
+    }
+    if (library == nullptr)
+        error = FileExists(file) ? kNotAModule : kFileNotFound;
+    return library;
+}
+
+HINSTANCE Remember(void* library, const std::string& name)
+{
+    Modules& modules = Loaded();
+    std::lock_guard<std::mutex> guard(modules.lock);
+    for (size_t index = 0; index < modules.table.size(); ++index) {
+        if (modules.table[index].library == library) {
+            ++modules.table[index].uses;
+            dlclose(library);   // the dynamic linker counted this use too; one count is kept here
+            return static_cast<HINSTANCE>(kFirstHandle + index);
+        }
+    }
+    size_t slot = 0;
+    while (slot < modules.table.size() && modules.table[slot].library != nullptr)
+        ++slot;
+    if (slot == modules.table.size())
+        modules.table.push_back(LoadedModule{});
+    if (kFirstHandle + slot > 0xFFFF) {
+        dlclose(library);
+        return kNotAModule;
+    }
+    modules.table[slot] = LoadedModule{library, name, 1};
+    return static_cast<HINSTANCE>(kFirstHandle + slot);
+}
+
+LoadedModule* Find(Modules& modules, HINSTANCE module)
+{
+    if (module < kFirstHandle)
+        return nullptr;
+    size_t index = static_cast<size_t>(module - kFirstHandle);
+    if (index >= modules.table.size() || modules.table[index].library == nullptr)
+        return nullptr;
+    return &modules.table[index];
+}
+
+}
+
+HINSTANCE LoadLibrary(LPCSTR name)
+{
+    if (name == nullptr || *name == '\0')
+        return kFileNotFound;
+    std::string given(name);
+    std::string file;
+    std::string moduleName;
+    bool bare = false;
+    if (given.find('/') != std::string::npos) {
+        file = given;
+        moduleName = ModuleNameOfFile(given);
+    } else if (given.find('\\') != std::string::npos || given.find(':') != std::string::npos) {
+        if (plat::DosToHost(name, file) != 0)
+            return kFileNotFound;
+        moduleName = ModuleNameOfFile(given);
+    } else {
+        moduleName = Upper(given.substr(0, given.find('.')));
+        file = "lib" + Lower(moduleName) + ".so";
+        bare = true;
+    }
+    UINT error = kFileNotFound;
+    void* library = OpenModule(file, bare, error);
+    if (library == nullptr)
+        return static_cast<HINSTANCE>(error);
+    return Remember(library, moduleName);
+}
+
+FARPROC GetProcAddress(HINSTANCE module, LPCSTR name)
+{
+    Modules& modules = Loaded();
+    std::lock_guard<std::mutex> guard(modules.lock);
+    LoadedModule* loaded = Find(modules, module);
+    if (loaded == nullptr || name == nullptr)
+        return nullptr;
+    std::string symbol;
+    if (IS_INTRESOURCE(name)) {
+        UINT ordinal = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
+        if (ordinal == 0)
+            return nullptr;
+        symbol = ordinal == 1 ? "WEP" : loaded->name + "_" + std::to_string(ordinal);
+    } else {
+        symbol = name;
+    }
+    void* address = dlsym(loaded->library, symbol.c_str());
+    return reinterpret_cast<FARPROC>(address);
+}
+
+void FreeLibrary(HINSTANCE module)
+{
+    Modules& modules = Loaded();
+    std::lock_guard<std::mutex> guard(modules.lock);
+    LoadedModule* loaded = Find(modules, module);
+    if (loaded == nullptr || --loaded->uses > 0)
+        return;
+    dlclose(loaded->library);
+    *loaded = LoadedModule{};
+}

@@ -1,0 +1,103 @@
+// Where a user's mailbox directory lies: the "MailBox" key, POSTMASTER's fallback to
+// SYSADMIN, and the generated default proposed for a user who has none.
+#include <cstdio>
+#include <cstring>
+
+#include "security/store/store.h"
+
+namespace vlm {
+
+namespace {
+
+inline constexpr int kLookupRoom = 262;   // the lookup buffer holds at most 261 characters
+inline constexpr int kBaseNameLength = 8;
+inline constexpr unsigned kLastSuffix = 0xFFF;
+static_assert(sizeof(LibraryState::mailboxLookup) == kLookupRoom);
+
+// A path exists when the platform can read its attributes, file or directory alike.
+bool PathExists(LPCSTR path)
+{
+    unsigned attributes = 0;
+    return _dos_getfileattr(path, &attributes) == 0;
+}
+
+void UpperCaseAscii(LPSTR text)
+{
+    for (; *text != '\0'; ++text) {
+        if (*text >= 'a' && *text <= 'z')
+            *text = static_cast<char>(*text - 'a' + 'A');
+    }
+}
+
+}
+
+MailboxOutcome LookUpMailbox(LPCSTR name)
+{
+    LibraryState& state = State();
+    if (state.storePath[0] == '\0' || !IsValidUserName(name)) {
+        state.mailboxLookup[0] = '\0';
+        return MailboxOutcome::Unavailable;
+    }
+    ReadStoreKey(name, kMailBoxKey, "", state.mailboxLookup, kLookupRoom);
+    if (state.mailboxLookup[0] != '\0')
+        return MailboxOutcome::Explicit;
+    if (SameUser(name, kPostmaster))
+        return LookUpMailbox(kSysAdmin);
+    MakeDefaultMailbox(name);
+    return MailboxOutcome::Default;
+}
+
+// Proposes the root followed by the first 8 characters of the name, with a suffix .1 to
+// .FFF when that is taken, a backslash, all in upper case. Nothing is made. A proposal
+// that would not fit the lookup buffer counts as none, like all 4095 names being taken.
+bool MakeDefaultMailbox(LPCSTR name)
+{
+    LibraryState& state = State();
+    state.mailboxLookup[0] = '\0';
+    if (name == nullptr)
+        return false;
+    char base[kLookupRoom];
+    int written = std::snprintf(base, sizeof base, "%s%.*s", state.mailboxRoot, kBaseNameLength, name);
+    if (written < 0 || written >= kLookupRoom - 1)
+        return false;
+    char path[kLookupRoom + 8];
+    std::snprintf(path, sizeof path, "%s", base);
+    for (unsigned suffix = 1; PathExists(path); ++suffix) {
+        if (suffix > kLastSuffix)
+            return false;
+        std::snprintf(path, sizeof path, "%s.%X", base, suffix);
+    }
+    size_t length = std::strlen(path);
+    if (length + 1 >= static_cast<size_t>(kLookupRoom))
+        return false;
+    path[length] = '\\';
+    path[length + 1] = '\0';
+    UpperCaseAscii(path);
+    std::memcpy(state.mailboxLookup, path, length + 2);
+    return true;
+}
+
+// 0 for an explicit mailbox, 1 for an invalid name or a mere proposal, 8 without a store;
+// 4 when the path does not fit the buffer, which is then left as it was.
+WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size)
+{
+    LibraryState& state = State();
+    state.mailboxLookup[0] = '\0';
+    WORD code = VLM_ERR_USER;
+    if (IsValidUserName(name)) {
+        switch (LookUpMailbox(name)) {
+        case MailboxOutcome::Explicit: code = VLM_OK; break;
+        case MailboxOutcome::Default: code = VLM_ERR_USER; break;
+        case MailboxOutcome::Unavailable: code = VLM_ERR_NO_STORE; break;
+        }
+    }
+    if (buffer != nullptr) {
+        size_t length = strnlen(state.mailboxLookup, sizeof state.mailboxLookup);
+        if (length >= size)
+            return VLM_ERR_BUFFER;
+        std::memcpy(buffer, state.mailboxLookup, length + 1);
+    }
+    return code;
+}
+
+}

@@ -1,0 +1,166 @@
+// The security store file: keyed reads and writes through the profile functions, the line
+// reader and the section headers of the scans, and the attributes the file carries between
+// the library's accesses.
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "security/store/store.h"
+#include "security/store/store_index.h"
+
+namespace vlm {
+
+namespace {
+
+inline constexpr unsigned kProtected = _A_RDONLY | _A_HIDDEN;
+inline constexpr unsigned kKeptBits = _A_RDONLY | _A_HIDDEN | _A_SYSTEM;
+
+bool HaveStore()
+{
+    return State().storePath[0] != '\0';
+}
+
+// The file as it was when its attributes were last found to be read-only and hidden. Every
+// change of attributes touches the change time, so while it stays, so do they.
+struct ProtectedFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;                 // read-only lives in the write bits
+    struct timespec changed = {};
+    bool known = false;
+};
+
+ProtectedFile& LastProtected()
+{
+    static ProtectedFile file;
+    return file;
+}
+
+bool SameFile(const ProtectedFile& file, const struct stat& status)
+{
+    return file.known && file.device == status.st_dev && file.inode == status.st_ino
+        && file.mode == status.st_mode && file.changed.tv_sec == status.st_ctim.tv_sec && file.changed.tv_nsec == status.st_ctim.tv_nsec;
+}
+
+// After a read the store must carry read-only and hidden again, as after every access; they
+// are set only when a person or another program took them away. A read needs no write
+// access, so, unlike a write, it does not lift the protection for its duration.
+void KeepStoreProtected()
+{
+    struct stat status;
+    if (!StatStore(&status))
+        return;   // no file yet
+    ProtectedFile& last = LastProtected();
+    if (SameFile(last, status))
+        return;
+    unsigned attributes = 0;
+    if (_dos_getfileattr(State().storePath, &attributes) != 0)
+        return;
+    if ((attributes & kKeptBits) != kProtected) {
+        _dos_setfileattr(State().storePath, kProtected);
+        ForgetStoreLook();
+    }
+    last.known = StatStore(&status);
+    last.device = status.st_dev;
+    last.inode = status.st_ino;
+    last.mode = status.st_mode;
+    last.changed = status.st_ctim;
+}
+
+}
+
+void ReleaseStoreAttributes()
+{
+    if (HaveStore())
+        _dos_setfileattr(State().storePath, _A_NORMAL);
+    ForgetStoreLook();
+}
+
+void RestoreStoreAttributes()
+{
+    if (HaveStore())
+        _dos_setfileattr(State().storePath, kProtected);
+    ForgetStoreLook();
+}
+
+// Returns the number of characters placed in the buffer; without a store, the default.
+int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return 0;
+    if (defaultValue == nullptr)
+        defaultValue = "";
+    if (!HaveStore()) {
+        size_t length = strnlen(defaultValue, static_cast<size_t>(size - 1));
+        std::memcpy(buffer, defaultValue, length);
+        buffer[length] = '\0';
+        return static_cast<int>(length);
+    }
+    int count = GetPrivateProfileString(section, key, defaultValue, buffer, size, State().storePath);
+    KeepStoreProtected();
+    return count;
+}
+
+// Nonzero on success; 0 without a store. No value removes the key, no key the section.
+BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value)
+{
+    if (!HaveStore())
+        return FALSE;
+    ReleaseStoreAttributes();
+    BOOL written = WritePrivateProfileString(section, key, value, State().storePath);
+    RestoreStoreAttributes();   // which also drops the look at the file that was replaced
+    return written;
+}
+
+// A line is everything up to and including its line feed; a longer one comes in pieces of
+// size - 1 bytes, each of which the scans take as a line of its own.
+LPSTR ReadStoreLine(HFILE file, LPSTR buffer, int size)
+{
+    if (buffer == nullptr || size < 2)
+        return nullptr;
+    LONG start = _llseek(file, 0, 1);
+    if (start < 0)
+        return nullptr;
+    UINT wanted = static_cast<UINT>(size - 1 > 0xFFFE ? 0xFFFE : size - 1);
+    UINT count = _lread(file, buffer, wanted);
+    if (count == 0 || count == static_cast<UINT>(HFILE_ERROR))
+        return nullptr;
+    const void* feed = std::memchr(buffer, '\n', count);
+    UINT length = feed == nullptr ? count
+                                  : static_cast<UINT>(static_cast<const char*>(feed) - buffer + 1);
+    buffer[length] = '\0';
+    if (length < count)
+        _llseek(file, start + static_cast<LONG>(length), 0);
+    return buffer;
+}
+
+// White space as the scans skip it before a header: space, tab, LF, VT, FF and CR.
+bool SectionHeaderName(LPCSTR line, LPSTR name, int size)
+{
+    if (line == nullptr || name == nullptr || size <= 0)
+        return false;
+    while (*line != '\0' && std::strchr(" \t\n\v\f\r", *line) != nullptr)
+        ++line;
+    if (*line != '[')
+        return false;
+    const char* close = std::strchr(line + 1, ']');
+    if (close == nullptr)
+        return false;
+    size_t length = static_cast<size_t>(close - (line + 1));
+    if (length > static_cast<size_t>(size - 1))
+        length = static_cast<size_t>(size - 1);
+    std::memcpy(name, line + 1, length);
+    name[length] = '\0';
+    return true;
+}
+
+// The scans leave the attributes alone: reading needs no write access.
+HFILE OpenStoreForScan()
+{
+    if (!HaveStore())
+        return HFILE_ERROR;
+    OFSTRUCT info;
+    return OpenFile(State().storePath, &info, OF_READ);
+}
+
+}

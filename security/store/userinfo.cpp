@@ -1,0 +1,77 @@
+// GetUserInfo: a user's account record, assembled from the store and the session table.
+#include <algorithm>
+#include <cstring>
+
+#include "security/session/session.h"
+#include "security/store/store.h"
+
+namespace vlm {
+
+namespace {
+
+// Keyed reads, with room for the characters each key may have.
+inline constexpr int kMailBoxRoom = 261;        // at most 260 characters
+inline constexpr int kPasswordRoom = 65;        // 64 letters
+inline constexpr int kCommentRoom = 129;        // 128 characters
+inline constexpr int kNameRoom = 34;            // the Name field
+inline constexpr int kSingleUserRoom = 33;      // 32 characters
+inline constexpr int kUidRoom = 32;             // 31 characters
+inline constexpr int kGidRoom = 16;             // 15 characters
+
+static_assert(sizeof(VLM_USERINFO::MailBox) >= kMailBoxRoom);
+static_assert(sizeof(VLM_USERINFO::Password) >= kPasswordRoom);
+static_assert(sizeof(VLM_USERINFO::Comment) >= kCommentRoom);
+static_assert(sizeof(VLM_USERINFO::Name) == kNameRoom);
+
+WORD SingleUserFlag(LPCSTR name)
+{
+    char single[kSingleUserRoom];
+    ReadStoreKey(kSysAdmin, "SingleUserName", "", single, sizeof single);
+    return (single[0] != '\0' && SameUser(single, name)) ? VLM_FLAG_SINGLE_USER : 0;
+}
+
+void CountSessions(LPCSTR name, VLM_USERINFO& record)
+{
+    for (SessionEntry* entry = NextSessionOfUser(name, nullptr); entry != nullptr;
+         entry = NextSessionOfUser(name, entry)) {
+        if (IsKeptKind(entry->appKind))
+            ++record.KeptSessions;
+        else
+            ++record.Sessions;
+    }
+}
+
+DWORD ReadIdentifier(LPCSTR name, LPCSTR key, int room)
+{
+    char text[kUidRoom];
+    ReadStoreKey(name, key, "", text, std::min(room, kUidRoom));
+    return ParseIdentifier(text);
+}
+
+}
+
+// 0 when the user exists (an explicit mailbox), 1 otherwise. Copies the first size bytes of
+// the record, at most all 510; a null buffer or size 0 asks only whether the user exists.
+WORD GetUserInfo(LPCSTR name, void* buffer, WORD size)
+{
+    if (!IsValidUserName(name))
+        return VLM_ERR_USER;
+    VLM_USERINFO& record = State().userInfo;
+    // Cleared first, so that no byte of an earlier user's record reaches this caller.
+    std::memset(&record, 0, sizeof record);
+    if (GetMailboxDir(name, record.MailBox, kMailBoxRoom) != VLM_OK)
+        return VLM_ERR_USER;
+    if (buffer == nullptr || size == 0)
+        return VLM_OK;
+    ReadStoredPassword(name, record.Password, kPasswordRoom);
+    ReadStoreKey(name, "Comment", "", record.Comment, kCommentRoom);
+    FindCanonicalName(name, record.Name, kNameRoom);
+    record.Flags = SingleUserFlag(name);
+    CountSessions(name, record);
+    record.Uid = ReadIdentifier(name, "Uid", kUidRoom);
+    record.Gid = ReadIdentifier(name, "Gid", kGidRoom);
+    std::memcpy(buffer, &record, std::min<size_t>(size, sizeof record));
+    return VLM_OK;
+}
+
+}

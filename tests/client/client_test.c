@@ -1,0 +1,301 @@
+/*
+ * An application of the library, written in C against vlmdef.h alone: it loads
+ * libvlmdef.so with dlopen and calls the exports by name. Each scenario runs in a process
+ * of its own with a prefix of its own, so that the library starts afresh each time.
+ *
+ *   vlmdef_client SCENARIO PATH-OF-LIBVLMDEF
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <ftw.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "vlmdef.h"
+
+static void* library;       /* the loaded libvlmdef.so */
+static char prefix[64];     /* the scenario's prefix */
+static int failures;        /* checks that failed */
+
+#define CHECK_EQ(expected, got)                                                                   \
+    do {                                                                                          \
+        long long expected_ = (long long)(expected), got_ = (long long)(got);                     \
+        if (expected_ != got_) {                                                                  \
+            fprintf(stderr, "%s:%d: %s: expected %lld, got %lld\n", __FILE__, __LINE__, #got,     \
+                    expected_, got_);                                                             \
+            ++failures;                                                                           \
+        }                                                                                         \
+    } while (0)
+
+#define CHECK_STR(expected, got)                                                                  \
+    do {                                                                                          \
+        if (strcmp((expected), (got)) != 0) {                                                     \
+            fprintf(stderr, "%s:%d: %s: expected \"%s\", got \"%s\"\n", __FILE__, __LINE__, #got, \
+                    (expected), (got));                                                           \
+            ++failures;                                                                           \
+        }                                                                                         \
+    } while (0)
+
+/* The export of that name, or the end of the scenario. */
+static void* Export(const char* name)
+{
+    void* address = dlsym(library, name);
+    if (address == NULL) {
+        fprintf(stderr, "export %s is missing\n", name);
+        exit(1);
+    }
+    return address;
+}
+
+static void WriteFile(const char* below, const char* text)
+{
+    char path[256];
+    snprintf(path, sizeof path, "%s/%s", prefix, below);
+    FILE* file = fopen(path, "wb");
+    if (file == NULL || fputs(text, file) < 0 || fclose(file) != 0) {
+        fprintf(stderr, "cannot write %s\n", path);
+        exit(1);
+    }
+}
+
+static void MakeDirectory(const char* below)
+{
+    char path[256];
+    snprintf(path, sizeof path, "%s/%s", prefix, below);
+    mkdir(path, 0777);
+}
+
+/* A prefix with WIN.INI (naming C:\MAIL\ when withRoot) and the store's text, if any. */
+static void MakePrefix(int withRoot, const char* store)
+{
+    snprintf(prefix, sizeof prefix, "/tmp/vlm-client-XXXXXX");
+    if (mkdtemp(prefix) == NULL) {
+        perror("mkdtemp");
+        exit(1);
+    }
+    MakeDirectory("drive_c");
+    MakeDirectory("drive_c/WINDOWS");
+    MakeDirectory("drive_c/MAIL");
+    WriteFile("drive_c/WINDOWS/WIN.INI",
+              withRoot ? "[Velmora Systems Corporation]\r\nMailBox=C:\\MAIL\\\r\n" : "[Other]\r\nKey=1\r\n");
+    if (store != NULL)
+        WriteFile("drive_c/MAIL/VLMSECUR.INI", store);
+    setenv("VLM_PREFIX", prefix, 1);
+}
+
+static int RemoveEntry(const char* path, const struct stat* status, int kind, struct FTW* walk)
+{
+    (void)status;
+    (void)kind;
+    (void)walk;
+    return remove(path);
+}
+
+static const char kStore[] =
+    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nUid=0\r\nGid=0\r\n"
+    "[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nUid=0x1F4\r\nGid=100\r\nComment=Mail\r\n"
+    "[Guest]\r\nComment=no mailbox\r\n";
+
+static void ScenarioFrame(void)
+{
+    int (*wep)(int) = (int (*)(int))Export("WEP");
+    uint16_t (*getMailboxDir)(const char*, char*, uint16_t) =
+        (uint16_t (*)(const char*, char*, uint16_t))Export("VLMDEF_5");
+    char path[262] = "untouched";
+    CHECK_EQ(VLM_ERR_NO_STORE, getMailboxDir("JSmith", path, sizeof path));
+    CHECK_STR("", path);
+    CHECK_EQ(VLM_ERR_USER, getMailboxDir("j.smith", path, sizeof path));
+    CHECK_EQ(1, wep(0));
+}
+
+static void ScenarioMailbox(void)
+{
+    uint16_t (*getMailboxDir)(const char*, char*, uint16_t) =
+        (uint16_t (*)(const char*, char*, uint16_t))Export("VLMDEF_5");
+    char path[262];
+    CHECK_EQ(VLM_OK, getMailboxDir("jsmith", path, sizeof path));
+    CHECK_STR("C:\\MAIL\\JSMITH\\", path);
+    CHECK_EQ(VLM_ERR_USER, getMailboxDir("JohnSmithson", path, sizeof path));
+    CHECK_STR("C:\\MAIL\\JOHNSMIT\\", path);
+    CHECK_EQ(VLM_ERR_BUFFER, getMailboxDir("jsmith", path, 4));
+}
+
+static char names[8][40];   /* what the EnumUsers callback saw */
+static int nameCount;
+
+static uint16_t RecordName(const char* name, uint32_t data)
+{
+    CHECK_EQ(0x5EC7, data);
+    if (nameCount < 8)
+        snprintf(names[nameCount++], sizeof names[0], "%s", name);
+    return 1;
+}
+
+static void ScenarioUsers(void)
+{
+    uint16_t (*getUserInfo)(const char*, VLM_USERINFO*, uint16_t) =
+        (uint16_t (*)(const char*, VLM_USERINFO*, uint16_t))Export("VLMDEF_8");
+    uint16_t (*enumUsers)(VLM_ENUMUSERSPROC, uint32_t) = (uint16_t (*)(VLM_ENUMUSERSPROC, uint32_t))Export("VLMDEF_7");
+    uint16_t (*findUserById)(uint32_t, uint32_t, VLM_USERINFO*, uint16_t) =
+        (uint16_t (*)(uint32_t, uint32_t, VLM_USERINFO*, uint16_t))Export("VLMDEF_29");
+    VLM_USERINFO record;
+    memset(&record, 0, sizeof record);
+    CHECK_EQ(VLM_OK, getUserInfo("jsmith", &record, sizeof record));
+    CHECK_STR("JSmith", record.Name);
+    CHECK_STR("Mail", record.Comment);
+    CHECK_EQ(500, record.Uid);
+    CHECK_EQ(100, record.Gid);
+    CHECK_EQ(VLM_ERR_USER, getUserInfo("Guest", NULL, 0));
+
+    CHECK_EQ(VLM_OK, enumUsers(RecordName, 0x5EC7));
+    CHECK_EQ(3, nameCount);
+    CHECK_STR("SYSADMIN", names[0]);
+    CHECK_STR("JSmith", names[1]);
+    CHECK_STR("Guest", names[2]);
+
+    memset(&record, 0, sizeof record);
+    CHECK_EQ(VLM_OK, findUserById(500, 0xFFFFFFFFu, &record, sizeof record));
+    CHECK_STR("JSmith", record.Name);
+    CHECK_EQ(VLM_ERR_BUFFER, findUserById(500, 0xFFFFFFFFu, &record, 509));
+    CHECK_EQ(VLM_ERR_USER, findUserById(501, 0xFFFFFFFFu, &record, sizeof record));
+}
+
+static void ScenarioPasswords(void)
+{
+    typedef uint16_t (*TextCall)(const char*, char*, uint16_t);
+    TextCall scramble = (TextCall)Export("VLMDEF_10");
+    TextCall encode = (TextCall)Export("VLMDEF_20");
+    TextCall decode = (TextCall)Export("VLMDEF_21");
+    char out[65];
+    CHECK_EQ(VLM_OK, scramble("abc", out, sizeof out));
+    CHECK_STR("EHEFEDEBEPEBEDEBEHEBEDEBFPEBEDEBEHEBEDEBEPEBEDEBEHEBEDEBDPMBMDMB", out);
+    CHECK_EQ(VLM_ERR_BUFFER, scramble("abc", out, 64));
+    CHECK_EQ(VLM_OK, encode("AZ", out, 5));
+    CHECK_STR("ebfk", out);
+    CHECK_EQ(VLM_OK, decode("ebfk", out, 3));
+    CHECK_STR("AZ", out);
+}
+
+static int sessionCalls;
+
+static uint16_t CountSession(const char* userName, uint16_t appKind, uint16_t window, uint32_t handle,
+                             uint32_t loginTime, uint32_t userData)
+{
+    (void)userName, (void)appKind, (void)window, (void)handle, (void)loginTime, (void)userData;
+    ++sessionCalls;
+    return 1;
+}
+
+static void ScenarioSessions(void)
+{
+    uint16_t (*logout)(VLM_SESSION) = (uint16_t (*)(VLM_SESSION))Export("VLMDEF_3");
+    uint16_t (*enumSessions)(VLM_ENUMSESSIONSPROC, uint32_t) =
+        (uint16_t (*)(VLM_ENUMSESSIONSPROC, uint32_t))Export("VLMDEF_6");
+    CHECK_EQ(VLM_OK, enumSessions(CountSession, 7));
+    CHECK_EQ(0, sessionCalls);
+    CHECK_EQ(VLM_ERR_USER, logout(1));
+}
+
+static void ScenarioReserved(void)
+{
+    static const char* const reserved[] = {"VLMDEF_11", "VLMDEF_17", "VLMDEF_18", "VLMDEF_19"};
+    for (size_t index = 0; index < sizeof reserved / sizeof reserved[0]; ++index) {
+        uint16_t (*call)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) =
+            (uint16_t (*)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t))Export(reserved[index]);
+        CHECK_EQ(VLM_ERR_UNAVAILABLE, call(1, 2, 3, 4, 5, 6));
+    }
+}
+
+/* Nothing but WEP and VLMDEF_<n> can be bound: not the operations, not the platform. */
+static void ScenarioHidden(void)
+{
+    static const char* const internal[] = {
+        "_ZN3vlm11GetUserInfoEPKcPvt", "_ZN3vlm5StateEv", "GetPrivateProfileString",
+        "_Z23GetPrivateProfileStringPKcS0_S0_PciS0_", "_Z11PostMessagettts", "VLMDEF_22",
+    };
+    for (size_t index = 0; index < sizeof internal / sizeof internal[0]; ++index) {
+        if (dlsym(library, internal[index]) != NULL) {
+            fprintf(stderr, "expected %s not to be exported\n", internal[index]);
+            ++failures;
+        }
+    }
+}
+
+static uint16_t (*threadedInfo)(const char*, VLM_USERINFO*, uint16_t);
+static uint16_t (*threadedScramble)(const char*, char*, uint16_t);
+
+static void* Worker(void* argument)
+{
+    (void)argument;
+    for (int round = 0; round < 200; ++round) {
+        VLM_USERINFO record;
+        char out[65];
+        if (threadedInfo("JSmith", &record, sizeof record) != VLM_OK || strcmp(record.Name, "JSmith") != 0
+            || record.Uid != 500 || threadedScramble("abc", out, sizeof out) != VLM_OK
+            || strcmp(out, "EHEFEDEBEPEBEDEBEHEBEDEBFPEBEDEBEHEBEDEBEPEBEDEBEHEBEDEBDPMBMDMB") != 0)
+            return (void*)1;
+    }
+    return NULL;
+}
+
+static void ScenarioThreads(void)
+{
+    threadedInfo = (uint16_t (*)(const char*, VLM_USERINFO*, uint16_t))Export("VLMDEF_8");
+    threadedScramble = (uint16_t (*)(const char*, char*, uint16_t))Export("VLMDEF_10");
+    pthread_t threads[4];
+    for (int index = 0; index < 4; ++index)
+        pthread_create(&threads[index], NULL, Worker, NULL);
+    for (int index = 0; index < 4; ++index) {
+        void* result = NULL;
+        pthread_join(threads[index], &result);
+        CHECK_EQ(0, result != NULL);
+    }
+}
+
+struct Scenario {
+    const char* name;
+    int withRoot;
+    const char* store;
+    void (*run)(void);
+};
+
+static const struct Scenario kScenarios[] = {
+    {"frame", 0, NULL, ScenarioFrame},
+    {"mailbox", 1, kStore, ScenarioMailbox},
+    {"users", 1, kStore, ScenarioUsers},
+    {"passwords", 1, NULL, ScenarioPasswords},
+    {"sessions", 1, NULL, ScenarioSessions},
+    {"reserved", 1, NULL, ScenarioReserved},
+    {"hidden", 1, NULL, ScenarioHidden},
+    {"threads", 1, kStore, ScenarioThreads},
+};
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s SCENARIO LIBRARY\n", argv[0]);
+        return 2;
+    }
+    const struct Scenario* scenario = NULL;
+    for (size_t index = 0; index < sizeof kScenarios / sizeof kScenarios[0]; ++index) {
+        if (strcmp(kScenarios[index].name, argv[1]) == 0)
+            scenario = &kScenarios[index];
+    }
+    if (scenario == NULL) {
+        fprintf(stderr, "no scenario %s\n", argv[1]);
+        return 2;
+    }
+    MakePrefix(scenario->withRoot, scenario->store);
+    library = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL) {
+        fprintf(stderr, "cannot load %s: %s\n", argv[2], dlerror());
+        return 1;
+    }
+    scenario->run();
+    dlclose(library);
+    nftw(prefix, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return failures == 0 ? 0 : 1;
+}
