@@ -1,0 +1,81 @@
+# What `cmake --install` puts where: the shared library with its soname links, the header,
+# a CMake package (find_package(VLMDEF) gives VLMDEF::vlmdef) and a pkg-config file, the
+# programs, and the documentation. Included last from the top CMakeLists, so that every
+# target already exists and a program that is not built simply is not installed.
+include(CMakePackageConfigHelpers)
+
+set(VLMDEF_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/VLMDEF")
+set(VLMDEF_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/vlmdef")
+set(VLMDEF_STAGING_DIR "${PROJECT_BINARY_DIR}/packaging")
+
+# --- The library for applications: its header directory and the exported target ---
+# security/CMakeLists.txt installs libvlmdef.so into the export set VLMDEFTargets; the
+# installed target carries the header's directory so that linking it is all a user does.
+target_include_directories(vlmdef INTERFACE "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
+install(EXPORT VLMDEFTargets
+        NAMESPACE VLMDEF::
+        FILE VLMDEFTargets.cmake
+        DESTINATION "${VLMDEF_PACKAGE_DIR}")
+
+# Written as it stands: configure_package_config_file below fills in @PACKAGE_INIT@.
+file(WRITE "${VLMDEF_STAGING_DIR}/VLMDEFConfig.cmake.in" [=[
+# The VLMDEF security library: find_package(VLMDEF) gives the imported target VLMDEF::vlmdef
+# (libvlmdef.so and the directory of vlmdef.h).
+@PACKAGE_INIT@
+
+include("${CMAKE_CURRENT_LIST_DIR}/VLMDEFTargets.cmake")
+check_required_components(VLMDEF)
+]=])
+configure_package_config_file(
+  "${VLMDEF_STAGING_DIR}/VLMDEFConfig.cmake.in" "${VLMDEF_STAGING_DIR}/VLMDEFConfig.cmake"
+  INSTALL_DESTINATION "${VLMDEF_PACKAGE_DIR}")
+# The soname changes with the major version, and so does compatibility.
+write_basic_package_version_file("${VLMDEF_STAGING_DIR}/VLMDEFConfigVersion.cmake"
+  VERSION "${PROJECT_VERSION}" COMPATIBILITY SameMajorVersion)
+install(FILES "${VLMDEF_STAGING_DIR}/VLMDEFConfig.cmake" "${VLMDEF_STAGING_DIR}/VLMDEFConfigVersion.cmake"
+        DESTINATION "${VLMDEF_PACKAGE_DIR}")
+
+# --- pkg-config ---
+# The paths are relative to the .pc file's own directory, so that an installation moved
+# elsewhere (cmake --install --prefix, a staging directory) stays usable.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(VLMDEF_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(VLMDEF_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(VLMDEF_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+  file(RELATIVE_PATH VLMDEF_PC_UP "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
+  string(REGEX REPLACE "/$" "" VLMDEF_PC_UP "${VLMDEF_PC_UP}")
+  set(VLMDEF_PC_PREFIX "\${pcfiledir}/${VLMDEF_PC_UP}")
+  set(VLMDEF_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(VLMDEF_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+file(CONFIGURE OUTPUT "${VLMDEF_STAGING_DIR}/vlmdef.pc" @ONLY CONTENT [=[
+prefix=@VLMDEF_PC_PREFIX@
+libdir=@VLMDEF_PC_LIBDIR@
+includedir=@VLMDEF_PC_INCLUDEDIR@
+
+Name: vlmdef
+Description: VLMDEF user-security library: users, sessions, passwords, access rights and profiles
+Version: @PROJECT_VERSION@
+Libs: -L${libdir} -lvlmdef
+Cflags: -I${includedir}
+]=])
+install(FILES "${VLMDEF_STAGING_DIR}/vlmdef.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+
+# --- Programs ---
+# On the search path: the tools for people. vlmprofile, mkdist and VLMINST have install
+# rules of their own beside their targets.
+foreach(program vlmadm vlmdcl)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  endif()
+endforeach()
+# The installer is called install, which on the search path would shadow the system's own
+# install command; it goes to libexec, where mkdist takes it from.
+if(TARGET vlm_install_program)
+  install(PROGRAMS "$<TARGET_FILE:vlm_install_program>" RENAME install
+          DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/vlmdef")
+endif()
+
+# --- Documentation ---
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${VLMDEF_DOC_DIR}")

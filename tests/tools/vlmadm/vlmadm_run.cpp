@@ -1,0 +1,147 @@
+#include "tools/vlmadm/vlmadm_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace vlmadm::test {
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The environment of the child: ours, with VLM_PREFIX and VLM_UI replaced.
+std::vector<std::string> ChildEnvironment(const std::string& prefix, const std::string& ui)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("VLM_PREFIX=", 0) != 0 && text.rfind("VLM_UI=", 0) != 0 &&
+            text.rfind("VLM_UI_LOG=", 0) != 0)
+            environment.push_back(text);
+    }
+    environment.push_back("VLM_PREFIX=" + prefix);
+    environment.push_back("VLM_UI=" + ui);
+    return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}
+
+void VlmadmTest::SetUp()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vlmadm-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    prefix_ = directory_ + "/prefix";
+}
+
+void VlmadmTest::TearDown()
+{
+    std::error_code ignored;
+    // The store is read-only between accesses; give the owner write access back first.
+    for (auto& entry : std::filesystem::recursive_directory_iterator(directory_, ignored))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(directory_, ignored);
+}
+
+Outcome VlmadmTest::Run(const std::vector<std::string>& arguments, const std::string& ui,
+                        const std::string& input)
+{
+    const std::string inputPath = WriteFile("stdin.txt", input);
+    const std::string outPath = directory_ + "/stdout.txt";
+    const std::string errPath = directory_ + "/stderr.txt";
+    std::vector<std::string> argv = {VLMADM_PROGRAM, "--prefix", prefix_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = ChildEnvironment(prefix_, ui);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A session of its own: no controlling terminal, so /dev/tty cannot be opened.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t child = 0;
+    std::vector<char*> argPointers = Pointers(argv);
+    std::vector<char*> environmentPointers = Pointers(environment);
+    Outcome outcome;
+    const int spawned = posix_spawn(&child, argv[0].c_str(), &actions, &attributes, argPointers.data(),
+                                    environmentPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return outcome;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = ReadAll(outPath);
+    outcome.err = ReadAll(errPath);
+    return outcome;
+}
+
+std::string VlmadmTest::WriteFile(const std::string& name, const std::string& text, unsigned mode)
+{
+    const std::string path = directory_ + "/" + name;
+    std::filesystem::remove(path);
+    std::ofstream(path, std::ios::binary) << text;
+    chmod(path.c_str(), mode);
+    return path;
+}
+
+void VlmadmTest::MakeStore(const std::vector<std::string>& users)
+{
+    adminPassword_ = WriteFile("sysadmin.pw", "Adm1nSecret\n");
+    Outcome root = Run({"root", "set", "C:\\MAIL\\"});
+    ASSERT_EQ(root.status, 0) << Describe(root);
+    Outcome admin = Run({"user", "add", "SYSADMIN", "--new-password-file", adminPassword_});
+    ASSERT_EQ(admin.status, 0) << Describe(admin);
+    for (const std::string& user : users) {
+        Outcome added = Run({"--password-file", adminPassword_, "user", "add", user, "--no-password"});
+        ASSERT_EQ(added.status, 0) << Describe(added);
+    }
+}
+
+std::string VlmadmTest::HostPathOnC(const std::string& dosPath) const
+{
+    std::string path = prefix_ + "/drive_c";
+    for (size_t index = 2; index < dosPath.size(); ++index)
+        path += dosPath[index] == '\\' ? '/' : dosPath[index];
+    return path;
+}
+
+std::string Describe(const Outcome& outcome)
+{
+    return "status " + std::to_string(outcome.status) + "\n--- stdout:\n" + outcome.out +
+           "--- stderr:\n" + outcome.err;
+}
+
+}

@@ -1,0 +1,45 @@
+// Runs vlmadm as a separate program in a prefix of the test's own, with no controlling
+// terminal (so nothing can wait for a person), and collects its exit status and output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vlmadm::test {
+
+struct Outcome {
+    int status = -1;        // exit status, -1 when it did not exit normally
+    std::string out;        // what it wrote to stdout
+    std::string err;        // what it wrote to stderr
+};
+
+class VlmadmTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs vlmadm with `arguments` (after --prefix DIR), VLM_UI=`ui`, and `input` on stdin.
+    Outcome Run(const std::vector<std::string>& arguments, const std::string& ui = "none",
+                const std::string& input = "");
+
+    // Writes a file in the test directory with the given mode; returns its path.
+    std::string WriteFile(const std::string& name, const std::string& text, unsigned mode = 0600);
+
+    // A mailbox root, SYSADMIN with the password in sysadmin.pw, and the users given (no
+    // password each). Fails the test when a step fails.
+    void MakeStore(const std::vector<std::string>& users = {});
+
+    // The host path of a DOS path on drive C: of the prefix (C:\MAIL\BOB -> .../drive_c/MAIL/BOB).
+    std::string HostPathOnC(const std::string& dosPath) const;
+
+    std::string directory_;      // the test's temporary directory
+    std::string prefix_;         // the prefix inside it
+    std::string adminPassword_;  // path of sysadmin.pw after MakeStore
+};
+
+// "expected ..., got ..." for an outcome, with everything it printed.
+std::string Describe(const Outcome& outcome);
+
+}

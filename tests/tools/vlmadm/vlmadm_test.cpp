@@ -1,0 +1,475 @@
+// vlmadm as a person or a script uses it: every command on a fresh prefix, the result codes
+// as messages and exit statuses, --json, password files and the help texts.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/vlmadm/json.h"
+#include "tools/vlmadm/vlmadm_run.h"
+
+namespace vlmadm::test {
+
+namespace {
+
+// Parses stdout as one JSON document; fails the test when it is not one.
+Json ParseOut(const Outcome& outcome)
+{
+    Json value;
+    EXPECT_TRUE(JsonParser(outcome.out).Parse(value)) << "expected JSON on stdout, got:\n" << Describe(outcome);
+    return value;
+}
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// --- Help and usage ---
+
+class VlmadmHelp : public VlmadmTest {};
+
+TEST_F(VlmadmHelp, EveryGroupAndCommandHasHelp)
+{
+    struct Case {
+        std::vector<std::string> words;
+        const char* mustContain;    // a piece of text the help has to show
+    };
+    const Case cases[] = {
+        {{}, "global options"},
+        {{"help"}, "global options"},
+        {{"root"}, "vlmadm root set"},
+        {{"root", "show"}, "usage: vlmadm root show"},
+        {{"root", "set"}, "example"},
+        {{"root", "remove"}, "--yes"},
+        {{"user"}, "vlmadm user passwd"},
+        {{"user", "list"}, "usage: vlmadm user list"},
+        {{"user", "show"}, "usage: vlmadm user show"},
+        {{"user", "add"}, "--new-password-file"},
+        {{"user", "change"}, "--no-single-user"},
+        {{"user", "delete"}, "--yes"},
+        {{"user", "passwd"}, "change-password dialog"},
+        {{"login"}, "usage:"},
+        {{"verify"}, "Exit status 0"},
+        {{"rights"}, "vlmadm rights check"},
+        {{"rights", "list"}, "example"},
+        {{"rights", "set"}, "--remove"},
+        {{"rights", "check"}, "--uid"},
+        {{"profile", "get"}, "--number"},
+        {{"profile", "set"}, "--delete"},
+        {{"record", "show"}, "usage:"},
+        {{"record", "set"}, "--postal-address"},
+        {{"sessions"}, "--login"},
+    };
+    for (const Case& entry : cases) {
+        std::vector<std::string> arguments = entry.words;
+        arguments.push_back("--help");
+        const Outcome outcome = Run(arguments);
+        std::string words;
+        for (const std::string& word : entry.words)
+            words += word + " ";
+        EXPECT_EQ(outcome.status, 0) << "vlmadm " << words << "--help: " << Describe(outcome);
+        EXPECT_TRUE(Contains(outcome.out, entry.mustContain))
+            << "vlmadm " << words << "--help: expected \"" << entry.mustContain << "\", got:\n" << outcome.out;
+    }
+}
+
+TEST_F(VlmadmHelp, UsageErrorsExitWith64AndSayWhy)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"user"}, "which command?"},
+        {{"user", "frob"}, "unknown command 'frob'"},
+        {{"user", "add"}, "wrong number of arguments"},
+        {{"user", "show", "a", "b"}, "wrong number of arguments"},
+        {{"user", "list", "--bogus"}, "unknown option --bogus"},
+        {{"--user"}, "needs a value"},
+        {{"user", "list", "--json=yes"}, "takes no value"},
+        {{"rights", "set", "BOB", "C:\\MAIL"}, "either RIGHTS or --remove"},
+    };
+    for (const Case& entry : cases) {
+        const Outcome outcome = Run(entry.arguments);
+        EXPECT_EQ(outcome.status, 64) << Describe(outcome);
+        EXPECT_TRUE(Contains(outcome.err, entry.message))
+            << "expected \"" << entry.message << "\" on stderr, got: " << outcome.err;
+    }
+}
+
+// --- The mailbox root ---
+
+class VlmadmRoot : public VlmadmTest {};
+
+TEST_F(VlmadmRoot, FreshPrefixHasNoRootUntilOneIsSet)
+{
+    Outcome none = Run({"root", "show"});
+    EXPECT_EQ(none.status, 12) << Describe(none);
+    EXPECT_TRUE(Contains(none.err, "no mailbox root is configured (")) << none.err;
+    EXPECT_TRUE(Contains(none.err, "(code 12)")) << none.err;
+
+    // Without a backslash at the end one is added; the library writes it upper case.
+    Outcome set = Run({"root", "set", "c:\\mail"});
+    ASSERT_EQ(set.status, 0) << Describe(set);
+    Outcome shown = Run({"root", "show", "--json"});
+    ASSERT_EQ(shown.status, 0) << Describe(shown);
+    const Json json = ParseOut(shown);
+    EXPECT_EQ(json["root"].text, "C:\\MAIL\\");
+    EXPECT_EQ(json["store"].text, "C:\\MAIL\\VLMSECUR.INI");
+    EXPECT_TRUE(std::filesystem::is_directory(HostPathOnC("C:\\MAIL")));
+}
+
+TEST_F(VlmadmRoot, ErrorWithJsonGivesAnErrorObjectToo)
+{
+    const Outcome outcome = Run({"root", "show", "--json"});
+    EXPECT_EQ(outcome.status, 12);
+    const Json json = ParseOut(outcome);
+    EXPECT_FALSE(json["ok"].boolean);
+    EXPECT_EQ(json["error"]["code"].number, 12u);
+    EXPECT_TRUE(Contains(json["error"]["message"].text, "no mailbox root"));
+}
+
+TEST_F(VlmadmRoot, RefusesEmptyOrRelativeRootsAndNeedsConfirmationToRemove)
+{
+    EXPECT_EQ(Run({"root", "set", ""}).status, 64);
+    EXPECT_EQ(Run({"root", "set", "MAIL"}).status, 65);
+    MakeStore();
+    // No terminal to confirm: nothing is removed.
+    const Outcome unconfirmed = Run({"--password-file", adminPassword_, "root", "remove"});
+    EXPECT_EQ(unconfirmed.status, 64) << Describe(unconfirmed);
+    EXPECT_TRUE(std::filesystem::exists(HostPathOnC("C:\\MAIL\\VLMSECUR.INI")));
+    // Once SYSADMIN exists, moving the root needs its login.
+    const Outcome refused = Run({"root", "set", "C:\\OTHER\\", "--password-file", WriteFile("bad.pw", "nope\n")});
+    EXPECT_EQ(refused.status, 2) << Describe(refused);
+    const Outcome removed = Run({"--password-file", adminPassword_, "root", "remove", "--yes"});
+    EXPECT_EQ(removed.status, 0) << Describe(removed);
+    EXPECT_FALSE(std::filesystem::exists(HostPathOnC("C:\\MAIL")));
+    EXPECT_EQ(Run({"root", "show"}).status, 12);
+}
+
+// --- Users ---
+
+class VlmadmUser : public VlmadmTest {};
+
+TEST_F(VlmadmUser, FreshStoreIsAdministeredWithoutASessionUntilSysadminExists)
+{
+    ASSERT_EQ(Run({"root", "set", "C:\\MAIL\\"}).status, 0);
+    const Outcome first = Run({"user", "add", "Bob", "--no-password"});
+    EXPECT_EQ(first.status, 0) << Describe(first);
+    MakeStore();
+    // Now a login is needed; with no terminal and no password file the dialog is cancelled.
+    const Outcome noLogin = Run({"user", "add", "Carol", "--no-password"});
+    EXPECT_EQ(noLogin.status, 10) << Describe(noLogin);
+    EXPECT_TRUE(Contains(noLogin.err, "--password-file")) << noLogin.err;
+    const Outcome withLogin = Run({"--password-file", adminPassword_, "user", "add", "Carol", "--no-password"});
+    EXPECT_EQ(withLogin.status, 0) << Describe(withLogin);
+}
+
+TEST_F(VlmadmUser, AddShowListChangeDelete)
+{
+    MakeStore();
+    const Outcome added = Run({"--password-file", adminPassword_, "user", "add", "JSmith", "--comment",
+                               "Jo Smith", "--uid", "500", "--gid", "0x64", "--no-password"});
+    ASSERT_EQ(added.status, 0) << Describe(added);
+    EXPECT_TRUE(Contains(added.out, "C:\\MAIL\\JSMITH\\")) << added.out;
+    EXPECT_TRUE(std::filesystem::is_directory(HostPathOnC("C:\\MAIL\\JSMITH")));
+
+    const Outcome shown = Run({"user", "show", "jsmith", "--json"});
+    ASSERT_EQ(shown.status, 0) << Describe(shown);
+    Json json = ParseOut(shown);
+    EXPECT_EQ(json["name"].text, "JSmith");
+    EXPECT_EQ(json["mailbox"].text, "C:\\MAIL\\JSMITH\\");
+    EXPECT_EQ(json["comment"].text, "Jo Smith");
+    EXPECT_EQ(json["uid"].number, 500u);
+    EXPECT_EQ(json["gid"].number, 100u);
+    EXPECT_FALSE(json["password_set"].boolean);
+
+    const Outcome changed = Run({"--password-file", adminPassword_, "user", "change", "jsmith", "--uid",
+                                 "none", "--comment", "Jo", "--single-user"});
+    ASSERT_EQ(changed.status, 0) << Describe(changed);
+    json = ParseOut(Run({"user", "show", "JSMITH", "--json"}));
+    EXPECT_EQ(json["uid"].type, Json::Type::Null) << "expected no uid after --uid none";
+    EXPECT_EQ(json["comment"].text, "Jo");
+    EXPECT_TRUE(json["single_user"].boolean);
+
+    const Outcome listed = Run({"user", "list", "--json"});
+    ASSERT_EQ(listed.status, 0) << Describe(listed);
+    json = ParseOut(listed);
+    ASSERT_EQ(json["users"].items.size(), 2u) << listed.out;
+    EXPECT_EQ(json["users"].items[0]["section"].text, "SYSADMIN");
+    EXPECT_EQ(json["users"].items[1]["name"].text, "JSmith");
+
+    const Outcome deleted = Run({"--password-file", adminPassword_, "user", "delete", "jsmith", "--yes"});
+    ASSERT_EQ(deleted.status, 0) << Describe(deleted);
+    EXPECT_FALSE(std::filesystem::exists(HostPathOnC("C:\\MAIL\\JSMITH")));
+    EXPECT_EQ(Run({"user", "show", "jsmith"}).status, 1);
+}
+
+TEST_F(VlmadmUser, RefusalsBecomeMessagesAndStatuses)
+{
+    MakeStore({"Alice", "Bob"});
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    };
+    const std::string bobPassword = WriteFile("bob.pw", "\n");   // Bob has no password
+    const Case cases[] = {
+        // Bob may change only his own entry.
+        {{"--user", "bob", "--password-file", bobPassword, "user", "change", "alice", "--comment", "x"},
+         3, "permission refused: only SYSADMIN, or the user himself"},
+        {{"--user", "bob", "--password-file", bobPassword, "user", "change", "bob", "--comment", "mine"}, 0, ""},
+        {{"user", "add", "alice", "--no-password"}, 1, "exists already"},
+        {{"user", "show", "nobody"}, 1, "no such user"},
+        {{"user", "show", "bad name"}, 1, "no such user, or the user name is invalid"},
+        {{"--password-file", adminPassword_, "user", "add", "bad_name", "--no-password"}, 1, "user name is invalid"},
+        {{"user", "change", "alice"}, 64, "nothing to change"},
+        {{"user", "change", "alice", "--uid", "-5"}, 65, "--uid and --gid take a number"},
+        {{"user", "add", "carol", "--comment", std::string(129, 'c'), "--no-password"}, 65, "at most 128"},
+        {{"user", "delete", "alice"}, 64, "not confirmed"},
+        {{"--user", "nobody", "login"}, 1, "login as nobody: no such user"},
+    };
+    for (const Case& entry : cases) {
+        const Outcome outcome = Run(entry.arguments);
+        EXPECT_EQ(outcome.status, entry.status) << Describe(outcome);
+        EXPECT_TRUE(Contains(outcome.err, entry.message))
+            << "expected \"" << entry.message << "\" on stderr, got: " << outcome.err;
+    }
+}
+
+// --- Passwords ---
+
+class VlmadmPassword : public VlmadmTest {};
+
+TEST_F(VlmadmPassword, PasswordFileMustBePrivate)
+{
+    MakeStore();
+    const std::string open = WriteFile("open.pw", "Adm1nSecret\n", 0644);
+    const Outcome refused = Run({"--password-file", open, "login"});
+    EXPECT_EQ(refused.status, 65) << Describe(refused);
+    EXPECT_TRUE(Contains(refused.err, "chmod 600")) << refused.err;
+    const Outcome missing = Run({"--password-file", directory_ + "/none.pw", "login"});
+    EXPECT_EQ(missing.status, 65) << Describe(missing);
+    const Outcome tooLong = Run({"--password-file", WriteFile("long.pw", std::string(33, 'x')), "login"});
+    EXPECT_EQ(tooLong.status, 65) << Describe(tooLong);
+    EXPECT_TRUE(Contains(tooLong.err, "longer than 32")) << tooLong.err;
+}
+
+TEST_F(VlmadmPassword, LoginVerifyAndStandardInput)
+{
+    MakeStore();
+    const Outcome login = Run({"--password-file", adminPassword_, "login", "--json"});
+    ASSERT_EQ(login.status, 0) << Describe(login);
+    const Json json = ParseOut(login);
+    EXPECT_EQ(json["user"].text, "SYSADMIN");
+    EXPECT_EQ(json["handle"].number, 1u);
+
+    EXPECT_EQ(Run({"--password-file", "-", "login"}, "none", "Adm1nSecret\n").status, 0);
+    const Outcome wrong = Run({"--password-file", WriteFile("wrong.pw", "guess\n"), "login"});
+    EXPECT_EQ(wrong.status, 2) << Describe(wrong);
+    EXPECT_TRUE(Contains(wrong.err, "wrong password (code 2)")) << wrong.err;
+
+    EXPECT_EQ(Run({"verify", "--password-file", adminPassword_}).status, 0);
+    EXPECT_EQ(Run({"verify", "sysadmin", "--password-file", WriteFile("wrong.pw", "guess\n")}).status, 2);
+    EXPECT_EQ(Run({"verify", "nobody", "--password-file", adminPassword_}).status, 1);
+    // No terminal to ask at: verify says how to give the password instead.
+    const Outcome noTerminal = Run({"verify"});
+    EXPECT_EQ(noTerminal.status, 64) << Describe(noTerminal);
+}
+
+TEST_F(VlmadmPassword, SetByFileAndChangeOwnThroughTheDialog)
+{
+    MakeStore({"Bob"});
+    const std::string bobNew = WriteFile("bobnew.pw", "B0bFirst\n");
+    const Outcome set = Run({"--password-file", adminPassword_, "user", "passwd", "bob", "--new-password-file", bobNew});
+    ASSERT_EQ(set.status, 0) << Describe(set);
+    EXPECT_EQ(Run({"verify", "bob", "--password-file", bobNew}).status, 0);
+
+    // Bob changes his own: the login dialog asks his password (its caption is the name as
+    // given), then the change dialog asks the old one and the new one twice.
+    const std::string script = WriteFile("passwd.script",
+                                         "expect-dialog bob\n"
+                                         "type 101 B0bFirst\n"
+                                         "press OK\n"
+                                         "expect-dialog Change Password\n"
+                                         "type 105 B0bFirst\n"
+                                         "type 103 B0bSecond\n"
+                                         "type 104 B0bSecond\n"
+                                         "press OK\n");
+    const Outcome own = Run({"--user", "bob", "user", "passwd"}, "script:" + script);
+    ASSERT_EQ(own.status, 0) << Describe(own);
+    EXPECT_EQ(Run({"verify", "bob", "--password-file", WriteFile("bob2.pw", "B0bSecond\n")}).status, 0);
+
+    // Cancelling the change dialog changes nothing.
+    const std::string cancel = WriteFile("cancel.script",
+                                         "type 101 B0bSecond\npress OK\npress Cancel\n");
+    const Outcome cancelled = Run({"--user", "bob", "user", "passwd"}, "script:" + cancel);
+    EXPECT_EQ(cancelled.status, 10) << Describe(cancelled);
+    EXPECT_EQ(Run({"verify", "bob", "--password-file", directory_ + "/bob2.pw"}).status, 0);
+}
+
+TEST_F(VlmadmPassword, NeverShowsPasswordsOrTheirStoredForm)
+{
+    MakeStore();
+    const std::string secret = "Zq9Xsecret";
+    const std::string file = WriteFile("carol.pw", secret + "\n");
+    ASSERT_EQ(Run({"--password-file", adminPassword_, "user", "add", "carol", "--new-password-file", file}).status, 0);
+    std::ifstream store(HostPathOnC("C:\\MAIL\\VLMSECUR.INI"));
+    std::stringstream text;
+    text << store.rdbuf();
+    const size_t at = text.str().find("Password=", text.str().find("[carol]"));
+    ASSERT_NE(at, std::string::npos) << text.str();
+    const std::string storedForm = text.str().substr(at + 9, 64);
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"user", "show", "carol"}, {"user", "show", "carol", "--json"},
+                                               {"user", "list", "--json"},
+                                               {"verify", "carol", "--password-file", file},
+                                               {"--user", "carol", "--password-file", file, "login"},
+                                               {"--password-file", file, "login"}}) {
+        const Outcome outcome = Run(arguments);
+        for (const std::string& hidden : {secret, storedForm}) {
+            EXPECT_FALSE(Contains(outcome.out + outcome.err, hidden)) << "a password was shown:\n" << Describe(outcome);
+        }
+    }
+}
+
+// --- Rights ---
+
+class VlmadmRights : public VlmadmTest {};
+
+TEST_F(VlmadmRights, SetListCheck)
+{
+    MakeStore({"Bob"});
+    std::vector<std::string> admin = {"--password-file", adminPassword_};
+    auto asAdmin = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), admin.begin(), admin.end());
+        return Run(arguments);
+    };
+    ASSERT_EQ(asAdmin({"user", "change", "bob", "--uid", "500"}).status, 0);
+    ASSERT_EQ(asAdmin({"rights", "set", "bob", "C:\\MAIL", "r"}).status, 0);
+    ASSERT_EQ(asAdmin({"rights", "set", "bob", "C:\\MAIL\\BOB", "CM"}).status, 0);
+    ASSERT_EQ(asAdmin({"rights", "set", "bob", "C:\\PRIVATE", "none"}).status, 0);
+
+    const Outcome listed = asAdmin({"rights", "list", "bob", "--json"});
+    ASSERT_EQ(listed.status, 0) << Describe(listed);
+    const Json json = ParseOut(listed);
+    ASSERT_EQ(json["rights"].items.size(), 3u) << listed.out;
+    EXPECT_EQ(json["rights"].items[0]["path"].text, "C:\\MAIL");
+    EXPECT_EQ(json["rights"].items[0]["letters"].text, "R");
+    EXPECT_EQ(json["rights"].items[1]["letters"].text, "CM");
+    EXPECT_EQ(json["rights"].items[2]["letters"].text, "");
+
+    struct Case {
+        const char* path;
+        const char* rights;
+        int status;     // 0 granted, 6 denied
+    };
+    const Case cases[] = {
+        {"C:\\MAIL\\OTHER", "R", 0},
+        {"C:\\MAIL\\BOB\\INBOX", "R", 6},   // the nearest entry, C:\MAIL\BOB, lacks R
+        {"C:\\MAIL\\BOB\\INBOX", "RM", 0},  // one shared right is enough
+        {"C:\\PRIVATE\\X", "R", 6},
+    };
+    const std::string bobPassword = WriteFile("bob.pw", "\n");
+    for (const Case& entry : cases) {
+        const Outcome bySession =
+            Run({"--user", "bob", "--password-file", bobPassword, "rights", "check", entry.path, entry.rights});
+        EXPECT_EQ(bySession.status, entry.status) << entry.path << " " << entry.rights << ": " << Describe(bySession);
+        const Outcome byId = Run({"rights", "check", entry.path, entry.rights, "--uid", "500", "--json"});
+        EXPECT_EQ(byId.status, entry.status) << entry.path << " " << entry.rights << ": " << Describe(byId);
+        EXPECT_EQ(ParseOut(byId)["granted"].boolean, entry.status == 0);
+    }
+
+    ASSERT_EQ(asAdmin({"rights", "set", "bob", "C:\\PRIVATE", "--remove"}).status, 0);
+    EXPECT_EQ(ParseOut(asAdmin({"rights", "list", "bob", "--json"}))["rights"].items.size(), 2u);
+}
+
+TEST_F(VlmadmRights, Refusals)
+{
+    MakeStore({"Alice", "Bob"});
+    const std::string bobPassword = WriteFile("bob.pw", "\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--password-file", adminPassword_, "rights", "set", "bob", "C:\\MAIL\\", "R"}, 11, "without a trailing backslash"},
+        {{"--password-file", adminPassword_, "rights", "set", "bob", "C:/MAIL", "R"}, 11, "invalid argument"},
+        {{"--password-file", adminPassword_, "rights", "set", "bob", "C:\\MAIL", "RX"}, 65, "letters from RCOADML"},
+        {{"--user", "bob", "--password-file", bobPassword, "rights", "list", "alice"}, 1, "may list these rights"},
+        {{"--user", "bob", "--password-file", bobPassword, "rights", "set", "alice", "C:", "R"}, 1, "may set these rights"},
+        {{"rights", "check", "C:\\MAIL", "R", "--uid", "777"}, 1, "no user has these identifiers"},
+    };
+    for (const Case& entry : cases) {
+        const Outcome outcome = Run(entry.arguments);
+        EXPECT_EQ(outcome.status, entry.status) << Describe(outcome);
+        EXPECT_TRUE(Contains(outcome.err, entry.message))
+            << "expected \"" << entry.message << "\" on stderr, got: " << outcome.err;
+    }
+}
+
+// --- Profiles, directory information, sessions ---
+
+class VlmadmProfile : public VlmadmTest {};
+
+TEST_F(VlmadmProfile, KeysAndNumbers)
+{
+    MakeStore({"Bob"});
+    ASSERT_EQ(Run({"profile", "set", "bob", "Mail", "Signature", "Bob, sales"}).status, 0);
+    ASSERT_EQ(Run({"profile", "set", "bob", "Mail", "Interval", "0x1F4", "--number"}).status, 0);
+    EXPECT_EQ(Run({"profile", "get", "bob", "Mail", "Signature"}).out, "Bob, sales\n");
+    const Json json = ParseOut(Run({"profile", "get", "bob", "Mail", "Interval", "--number", "--json"}));
+    EXPECT_EQ(json["value"].text, "500");
+    EXPECT_EQ(Run({"profile", "get", "bob", "Mail", "None", "--default", "dflt"}).out, "dflt\n");
+
+    const Outcome missingNumber = Run({"profile", "get", "bob", "Mail", "None", "--number"});
+    EXPECT_EQ(missingNumber.status, 4) << Describe(missingNumber);
+    EXPECT_TRUE(Contains(missingNumber.err, "the key has no value")) << missingNumber.err;
+    EXPECT_EQ(Run({"profile", "get", "nobody", "Mail", "Signature"}).status, 1);
+
+    ASSERT_EQ(Run({"profile", "set", "bob", "Mail", "Signature", "--delete"}).status, 0);
+    EXPECT_EQ(Run({"profile", "get", "bob", "Mail", "Signature"}).out, "\n");
+}
+
+TEST_F(VlmadmProfile, DirectoryRecordAndItsAdministratorRule)
+{
+    MakeStore({"Alice", "Bob"});
+    const Outcome set = Run({"--password-file", adminPassword_, "record", "set", "bob", "--real-name", "Bob B",
+                             "--postal-address", "1 High St\r\nTown", "--title", "Clerk"});
+    ASSERT_EQ(set.status, 0) << Describe(set);
+    const Json json = ParseOut(Run({"record", "show", "bob", "--json"}));
+    EXPECT_EQ(json["user"].text, "Bob");
+    EXPECT_EQ(json["real_name"].text, "Bob B");
+    EXPECT_EQ(json["postal_address"].text, "1 High St\r\nTown");
+    EXPECT_EQ(json["title"].text, "Clerk");
+
+    const std::string bobPassword = WriteFile("bob.pw", "\n");
+    const Outcome refused = Run({"--user", "bob", "--password-file", bobPassword, "record", "set", "alice", "--title", "x"});
+    EXPECT_EQ(refused.status, 1) << Describe(refused);
+    EXPECT_TRUE(Contains(refused.err, "may change this record")) << refused.err;
+    EXPECT_EQ(Run({"record", "set", "bob", "--title", std::string(100, 't')}).status, 65);
+    EXPECT_EQ(Run({"record", "show", "nobody"}).status, 2);
+}
+
+TEST_F(VlmadmProfile, SessionsListsVlmadmsOwnLogin)
+{
+    MakeStore();
+    const Json none = ParseOut(Run({"sessions", "--json"}));
+    EXPECT_TRUE(none["sessions"].items.empty());
+    const Outcome listed = Run({"--password-file", adminPassword_, "--kind", "7", "sessions", "--login", "--json"});
+    ASSERT_EQ(listed.status, 0) << Describe(listed);
+    const Json json = ParseOut(listed);
+    ASSERT_EQ(json["sessions"].items.size(), 1u) << listed.out;
+    EXPECT_EQ(json["sessions"].items[0]["user"].text, "SYSADMIN");
+    EXPECT_EQ(json["sessions"].items[0]["kind"].number, 7u);
+    EXPECT_EQ(json["sessions"].items[0]["handle"].number, 1u);
+}
+
+}
+
+}

@@ -1,0 +1,147 @@
+#include "tools/vlmadm/help.h"
+
+#include <cstdio>
+
+namespace vlmadm {
+
+namespace {
+
+const char kOverview[] =
+    "usage: vlmadm [GLOBAL OPTIONS] COMMAND [ARGUMENTS] [OPTIONS]\n"
+    "\n"
+    "Administers the users, mailbox directories, access rights and profiles of the\n"
+    "VLMDEF security library, through the library itself.\n"
+    "\n"
+    "commands:\n"
+    "%s"
+    "\n"
+    "global options (anywhere on the line):\n"
+    "  --prefix DIR          use DIR as the machine's prefix (instead of $VLM_PREFIX)\n"
+    "  --user NAME           log in as NAME to act (default SYSADMIN)\n"
+    "  --password-file FILE  read NAME's password from FILE (first line; '-' reads\n"
+    "                        standard input) instead of asking at the terminal; the\n"
+    "                        file must be private to its owner (chmod 600)\n"
+    "  --kind N              the application kind of vlmadm's login (default 1)\n"
+    "  --json                machine-readable output on stdout\n"
+    "  --help, -h            help on vlmadm, a group or a command\n"
+    "\n"
+    "Changes need a login as SYSADMIN (or as the user whose own entry changes), with\n"
+    "one exception: while the store has no user SYSADMIN, anyone may administer it,\n"
+    "without a login. The password is asked at the terminal by the library's login\n"
+    "dialog, or read from --password-file.\n"
+    "\n"
+    "A new machine, step by step:\n"
+    "  vlmadm root set 'C:\\MAIL\\'                  # where mailboxes and the store live\n"
+    "  vlmadm user add SYSADMIN                     # asks for SYSADMIN's new password\n"
+    "  vlmadm user add jsmith --comment 'Jo Smith'  # logs in as SYSADMIN first\n"
+    "  vlmadm rights set jsmith 'C:\\MAIL' R\n"
+    "\n"
+    "Exit status: 0 on success; 1 to 13 the library's result code (the message says\n"
+    "what it means: 1 no such user or not allowed, 2 wrong password, 3 permission\n"
+    "refused, 6 access denied, 10 cancelled, 12 store cannot be written ...); 20 the\n"
+    "library does not offer the operation; 64 usage error; 65 a password file or a\n"
+    "value is refused; 69 libvlmdef.so cannot be loaded.\n"
+    "\n"
+    "'vlmadm GROUP --help' lists a group's commands; 'vlmadm GROUP COMMAND --help'\n"
+    "explains one, with examples.\n";
+
+struct Group {
+    const char* name;
+    const char* summary;
+};
+
+const Group kGroups[] = {
+    {"root", "show or move the mailbox root, where the store and the mailboxes lie"},
+    {"user", "list, show, add, change and delete users; set passwords"},
+    {"login", "log in as --user and out again, to test a password"},
+    {"verify", "check a user's password without opening a session"},
+    {"rights", "list, set and check per-directory access rights"},
+    {"profile", "read and write keys of a user's profile file"},
+    {"record", "show and set a user's directory information"},
+    {"sessions", "list the library's open sessions"},
+};
+
+const Group* FindGroup(const std::string& name)
+{
+    for (const Group& group : kGroups) {
+        if (name == group.name)
+            return &group;
+    }
+    return nullptr;
+}
+
+void PrintOverview(FILE* out)
+{
+    std::string list;
+    for (const Group& group : kGroups) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-10s %s\n", group.name, group.summary);
+        list += line;
+    }
+    std::fprintf(out, kOverview, list.c_str());
+}
+
+// A group of several commands: its summary and the usage line of each command.
+void PrintGroup(FILE* out, const std::vector<Command>& commands, const Group& group)
+{
+    std::fprintf(out, "vlmadm %s: %s\n\ncommands:\n", group.name, group.summary);
+    for (const Command& command : commands) {
+        if (std::string(command.group) == group.name)
+            std::fprintf(out, "  vlmadm %s %-8s %s\n", group.name, command.name, command.summary);
+    }
+    std::fprintf(out, "\n'vlmadm %s COMMAND --help' explains a command, with examples.\n", group.name);
+}
+
+const Command* FindIn(const std::vector<Command>& commands, const std::string& group,
+                      const std::string& name)
+{
+    for (const Command& command : commands) {
+        if (group == command.group && name == command.name)
+            return &command;
+    }
+    return nullptr;
+}
+
+}
+
+bool PrintHelp(const std::vector<Command>& commands, const std::vector<std::string>& words)
+{
+    if (words.empty()) {
+        PrintOverview(stdout);
+        return true;
+    }
+    const Group* group = FindGroup(words[0]);
+    if (group == nullptr || words.size() > 2)
+        return false;
+    // A one-word command, or a group's command named by the second word.
+    if (const Command* single = FindIn(commands, words[0], ""); single != nullptr) {
+        std::fputs(single->help, stdout);
+        return true;
+    }
+    if (words.size() == 1) {
+        PrintGroup(stdout, commands, *group);
+        return true;
+    }
+    const Command* command = FindIn(commands, words[0], words[1]);
+    if (command == nullptr)
+        return false;
+    std::fputs(command->help, stdout);
+    return true;
+}
+
+int PrintGroupOrUnknown(const std::vector<Command>& commands, const std::vector<std::string>& words)
+{
+    const Group* group = FindGroup(words[0]);
+    if (group == nullptr) {
+        std::fprintf(stderr, "vlmadm: unknown command '%s' (try 'vlmadm --help')\n", words[0].c_str());
+        return kExitUsage;
+    }
+    if (words.size() >= 2)
+        std::fprintf(stderr, "vlmadm: %s: unknown command '%s'\n\n", group->name, words[1].c_str());
+    else
+        std::fprintf(stderr, "vlmadm: %s: which command?\n\n", group->name);
+    PrintGroup(stderr, commands, *group);
+    return kExitUsage;
+}
+
+}

@@ -1,0 +1,146 @@
+// vlmadm: the administrator's tool of the VLMDEF security library.
+//
+// Every task goes through the library's exports, bound by name from libvlmdef.so, so that
+// vlmadm obeys the same rules as every application of the suite: who may change which
+// entry, how a password is stored, what the store may hold.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/vlmadm/api.h"
+#include "tools/vlmadm/args.h"
+#include "tools/vlmadm/command.h"
+#include "tools/vlmadm/help.h"
+
+namespace vlmadm {
+
+namespace {
+
+const std::vector<OptionSpec> kGlobalOptions = {
+    {"prefix", true}, {"user", true}, {"password-file", true}, {"kind", true},
+    {"json", false}, {"help", false},
+};
+
+std::vector<Command> AllCommands()
+{
+    std::vector<Command> all;
+    for (auto part : {RootCommands, UserCommands, AuthCommands, RightsCommands, ProfileCommands}) {
+        std::vector<Command> commands = part();
+        all.insert(all.end(), commands.begin(), commands.end());
+    }
+    return all;
+}
+
+// The command that `words` name, or null; `used` is how many words its name takes.
+const Command* FindCommand(const std::vector<Command>& commands,
+                           const std::vector<std::string>& words, size_t& used)
+{
+    if (words.empty())
+        return nullptr;
+    for (const Command& command : commands) {
+        if (words[0] != command.group)
+            continue;
+        if (command.name[0] == '\0') {
+            used = 1;
+            return &command;
+        }
+        if (words.size() >= 2 && words[1] == command.name) {
+            used = 2;
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+// The options that apply: the global ones, and those of the command the words name so far.
+class Lookup : public OptionLookup {
+public:
+    explicit Lookup(const std::vector<Command>& commands) : commands_(commands) {}
+
+    const OptionSpec* Find(const std::string& name,
+                           const std::vector<std::string>& words) const override
+    {
+        for (const OptionSpec& spec : kGlobalOptions) {
+            if (name == spec.name)
+                return &spec;
+        }
+        size_t used = 0;
+        const Command* command = FindCommand(commands_, words, used);
+        if (command == nullptr)
+            return nullptr;
+        for (const OptionSpec& spec : command->options) {
+            if (name == spec.name)
+                return &spec;
+        }
+        return nullptr;
+    }
+
+private:
+    const std::vector<Command>& commands_;
+};
+
+int UsageError(const std::string& problem)
+{
+    std::fprintf(stderr, "vlmadm: %s (try 'vlmadm --help')\n", problem.c_str());
+    return kExitUsage;
+}
+
+// Runs the command that the arguments name, once its operands have been counted.
+int RunCommand(const Api& api, const Command& command, const Arguments& arguments, size_t used)
+{
+    Context context{api, arguments, {}, command.group, arguments.Has("json")};
+    if (command.name[0] != '\0')
+        context.command += std::string(" ") + command.name;
+    context.operands.assign(arguments.words.begin() + static_cast<long>(used), arguments.words.end());
+    if (context.operands.size() < command.minOperands || context.operands.size() > command.maxOperands) {
+        std::fprintf(stderr, "vlmadm: %s: wrong number of arguments (try 'vlmadm %s --help')\n",
+                     context.command.c_str(), context.command.c_str());
+        return kExitUsage;
+    }
+    return command.run(context);
+}
+
+int Main(int argc, char** argv)
+{
+    const std::vector<Command> commands = AllCommands();
+    Lookup lookup(commands);
+    Arguments arguments;
+    std::string problem;
+    if (!ParseArguments(argc, argv, lookup, arguments, problem))
+        return UsageError(problem);
+    // "vlmadm help [WORDS]" is "vlmadm [WORDS] --help".
+    if (!arguments.words.empty() && arguments.words[0] == "help") {
+        arguments.words.erase(arguments.words.begin());
+        arguments.options["help"] = "";
+    }
+    size_t used = 0;
+    const Command* command = FindCommand(commands, arguments.words, used);
+    if (arguments.Has("help"))
+        return PrintHelp(commands, arguments.words) ? kExitOk : UsageError("no such command");
+    if (arguments.words.empty())
+        return UsageError("no command given");
+    if (command == nullptr)
+        return PrintGroupOrUnknown(commands, arguments.words);
+    if (arguments.Has("prefix")) {
+        // The library takes its prefix from the environment when it starts, that is when it
+        // is loaded below.
+        setenv("VLM_PREFIX", arguments.Value("prefix").c_str(), 1);
+    }
+    Api api{};
+    if (!LoadApi(api, problem)) {
+        std::fprintf(stderr, "vlmadm: %s\n", problem.c_str());
+        return kExitNoLibrary;
+    }
+    return RunCommand(api, *command, arguments, used);
+}
+
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    return vlmadm::Main(argc, argv);
+}

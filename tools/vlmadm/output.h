@@ -1,0 +1,45 @@
+// Machine-readable output: a small JSON writer. Texts of the store are 8-bit; a byte above
+// 127 is written as the character of that number (ISO 8859-1), so the output is valid UTF-8
+// JSON whatever the store holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vlmadm {
+
+class JsonWriter {
+public:
+    JsonWriter& BeginObject();
+    JsonWriter& EndObject();
+    JsonWriter& BeginArray();
+    JsonWriter& EndArray();
+    JsonWriter& Key(const std::string& name);
+    JsonWriter& String(const std::string& text);
+    JsonWriter& Number(uint64_t number);
+    JsonWriter& Bool(bool value);
+    JsonWriter& Null();
+
+    // Shorthands for one member of an object.
+    JsonWriter& Field(const std::string& name, const std::string& text) { return Key(name).String(text); }
+    JsonWriter& Field(const std::string& name, const char* text) { return Key(name).String(text); }
+    JsonWriter& Field(const std::string& name, uint64_t number) { return Key(name).Number(number); }
+    JsonWriter& Field(const std::string& name, bool value) { return Key(name).Bool(value); }
+
+    const std::string& text() const { return text_; }
+
+private:
+    void BeforeValue();
+
+    std::string text_;          // the document so far
+    bool needComma_ = false;    // a value was written at this level
+    bool afterKey_ = false;     // a key was written and waits for its value
+};
+
+// A numeric identifier as vlmadm shows it: "none" for 0xFFFFFFFF, else decimal.
+std::string IdentifierText(uint32_t identifier);
+
+// Writes the document and a line feed to stdout.
+void PrintJson(const JsonWriter& writer);
+
+}

@@ -1,0 +1,73 @@
+#include "tools/vlmadm/session.h"
+
+#include <cstdlib>
+
+#include "tools/vlmadm/secret.h"
+
+namespace vlmadm {
+
+namespace {
+
+constexpr uint16_t kOrdinaryKind = 1;
+
+// The application kind of the login: --kind, or an ordinary kind.
+bool LoginKind(const Context& context, uint16_t& kind)
+{
+    if (!context.arguments.Has("kind")) {
+        kind = kOrdinaryKind;
+        return true;
+    }
+    uint32_t value = 0;
+    if (!ParseNumber(context.arguments.Value("kind"), value) || value > 0xFFFF)
+        return false;
+    kind = static_cast<uint16_t>(value);
+    return true;
+}
+
+}
+
+std::string LoginUser(const Context& context)
+{
+    return context.arguments.Value("user", "SYSADMIN");
+}
+
+bool StoreIsAdministered(const Api& api)
+{
+    return api.GetUserInfo("SYSADMIN", nullptr, 0) == VLM_OK;
+}
+
+int AdminSession::Open(SessionNeed need)
+{
+    if (need == SessionNeed::UnlessUnadministered && !StoreIsAdministered(context_.api))
+        return kExitOk;
+    uint16_t kind = 0;
+    if (!LoginKind(context_, kind))
+        return Refuse(context_, kExitUsage, "--kind takes an application kind from 0 to 65535");
+    const std::string user = LoginUser(context_);
+    std::string password;
+    const bool havePassword = context_.arguments.Has("password-file");
+    if (havePassword) {
+        std::string problem;
+        if (!ReadPasswordFile(context_.arguments.Value("password-file"), password, problem))
+            return Refuse(context_, kExitData, problem);
+    }
+    char name[34] = {};
+    VLM_SESSION handle = 0;
+    const uint16_t code = context_.api.Login(kOwnerWindow, kind, user.c_str(),
+                                             havePassword ? password.c_str() : nullptr, name,
+                                             sizeof name, &handle);
+    Wipe(password);
+    if (code != VLM_OK)
+        return Fail(context_, Operation::Login, code, "login as " + user);
+    handle_ = handle;
+    userName_ = name;
+    return kExitOk;
+}
+
+AdminSession::~AdminSession()
+{
+    if (handle_ != 0)
+        context_.api.Logout(handle_);
+}
+
+}

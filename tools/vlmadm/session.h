@@ -1,0 +1,49 @@
+// The session that vlmadm acts with: a login as the user named by --user (SYSADMIN unless
+// told otherwise), or no session at all (handle 0) while the store has no SYSADMIN, when
+// the library lets anyone administer it. The session ends with the object.
+#pragma once
+
+#include <string>
+
+#include "tools/vlmadm/command.h"
+
+namespace vlmadm {
+
+enum class SessionNeed {
+    UnlessUnadministered,   // handle 0 while SYSADMIN does not exist, else a login
+    Always,                 // a login in any case (rights entries need a session)
+};
+
+class AdminSession {
+public:
+    explicit AdminSession(const Context& context) : context_(context) {}
+    ~AdminSession();
+    AdminSession(const AdminSession&) = delete;
+    AdminSession& operator=(const AdminSession&) = delete;
+
+    // Opens the session; returns 0, or the exit status after the failure was reported.
+    int Open(SessionNeed need);
+
+    VLM_SESSION handle() const { return handle_; }
+    // The canonical name of the logged-in user; empty without a session.
+    const std::string& userName() const { return userName_; }
+
+private:
+    const Context& context_;
+    VLM_SESSION handle_ = 0;
+    std::string userName_;
+};
+
+// The owner window vlmadm gives Login and ChangePassword. The library's window manager lives
+// inside the library, where no window of vlmadm's own could be known; the library needs only
+// a nonzero owner to know that its dialog may be shown. The value's slot bits (its low ten)
+// name no window there, so the dialog is placed on the screen.
+inline constexpr uint16_t kOwnerWindow = 0x03FF;
+
+// The login name vlmadm uses: --user, or SYSADMIN.
+std::string LoginUser(const Context& context);
+
+// True when the store has a SYSADMIN (so administration needs a session).
+bool StoreIsAdministered(const Api& api);
+
+}
