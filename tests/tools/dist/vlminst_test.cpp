@@ -1,0 +1,180 @@
+// VLMINST: its command line and root check, and the program run on a prefix of its own
+// with scripted answers.
+#include "tests/tools/dist/dist_fixture.h"
+#include "tools/vlminst/vlminst.h"
+
+namespace {
+
+using dist_test::DistTest;
+using dist_test::ReadFile;
+using dist_test::WriteFile;
+using vlminst::Mode;
+
+struct CommandCase {
+    const char* line;
+    bool ok;
+    const char* directory;
+    Mode mode;
+};
+
+const CommandCase kCommandCases[] = {
+    {"A:\\", true, "A:\\", Mode::Ordinary},
+    {"C:\\SETUP", true, "C:\\SETUP\\", Mode::Ordinary},          // the backslash is added
+    {"F:\\APPS\\ /a", true, "F:\\APPS\\", Mode::Shared},
+    {"F:\\APPS\\ /N", true, "F:\\APPS\\", Mode::Workstation},
+    {"  F:\\APPS\\   -a  ", true, "F:\\APPS\\", Mode::Shared},
+    {"C:\\MY SETUP\\ /n", true, "C:\\MY SETUP\\", Mode::Workstation},   // blanks stay
+    {"C:\\X /x", true, "C:\\X /x\\", Mode::Ordinary},             // no switch: part of the name
+    {"/a", true, "/a\\", Mode::Ordinary},                         // the only word is the directory
+    {"", false, "", Mode::Ordinary},
+    {"   ", false, "", Mode::Ordinary},
+};
+
+TEST(VlminstCommandLine, DirectoryAndMode)
+{
+    for (size_t index = 0; index < std::size(kCommandCases); ++index) {
+        const CommandCase& test = kCommandCases[index];
+        vlminst::SetupState state{};
+        bool ok = vlminst::ParseCommandLine(test.line, state);
+        EXPECT_EQ(test.ok, ok) << "case " << index << " [" << test.line << "]";
+        if (!ok || !test.ok)
+            continue;
+        EXPECT_STREQ(test.directory, state.sourceDirectory) << "case " << index;
+        EXPECT_EQ(test.mode, state.mode) << "case " << index;
+    }
+    vlminst::SetupState state{};
+    EXPECT_FALSE(vlminst::ParseCommandLine(std::string(260, 'x').c_str(), state)) << "longer than 259";
+}
+
+TEST(VlminstRoot, TypedRootsAreCheckedAndEndInABackslash)
+{
+    const std::pair<const char*, const char*> accepted[] = {
+        {"C:\\MAIL\\", "C:\\MAIL\\"}, {"c:\\mail", "c:\\mail\\"}, {"  D:\\POST OFFICE  ", "D:\\POST OFFICE\\"}};
+    for (const auto& [typed, expected] : accepted) {
+        char root[vlminst::kRootChars + 2];
+        lstrcpy(root, typed);
+        LPCSTR problem = nullptr;
+        EXPECT_TRUE(vlminst::NormaliseRoot(root, sizeof root, &problem)) << typed << ": " << problem;
+        EXPECT_STREQ(expected, root);
+    }
+    // An empty root would remove the whole mailbox root in the library: never passed on.
+    const char* refused[] = {"", "   ", "MAIL\\", "\\MAIL\\", "C:MAIL", "C:\\MA*L\\", "C:\\A:B\\"};
+    for (const char* typed : refused) {
+        char root[vlminst::kRootChars + 2];
+        lstrcpy(root, typed);
+        LPCSTR problem = nullptr;
+        EXPECT_FALSE(vlminst::NormaliseRoot(root, sizeof root, &problem)) << "[" << typed << "] expected a refusal";
+        EXPECT_NE(nullptr, problem);
+    }
+    char longest[vlminst::kRootChars + 2];
+    lstrcpy(longest, ("C:\\" + std::string(vlminst::kRootChars - 3, 'A')).c_str());
+    LPCSTR problem = nullptr;
+    EXPECT_FALSE(vlminst::NormaliseRoot(longest, sizeof longest, &problem))
+        << "249 characters and the added backslash leave no room for the store's name";
+}
+
+// The scrambled form of "abc" (the scrambler's worked example).
+constexpr const char* kAbcStored = "EHEFEDEBEPEBEDEBEHEBEDEBFPEBEDEBEHEBEDEBEPEBEDEBEHEBEDEBDPMBMDMB";
+
+class VlminstProgram : public DistTest {
+protected:
+    dist_test::ProgramRun Setup(const std::string& answers, std::vector<std::string> arguments = {"A:\\"})
+    {
+        WriteFile(Path("answers"), answers);
+        environment_["VLM_UI"] = "script:" + Path("answers");
+        environment_["VLM_UI_LOG"] = "1";
+        arguments.insert(arguments.begin(), dist_test::kVlminst);
+        return RunProgram(arguments);
+    }
+    std::string Log() { return ReadFile(Windows("VLMINST.LOG")); }
+    std::string Store() { return ReadFile(Path("prefix/drive_c/MAIL/VLMSECUR.INI")); }
+};
+
+const char kRootAnswers[] = "expect-dialog Mailbox Root\ntype 101 c:\\mail\npress OK\n";
+const char kPasswordAnswers[] =
+    "expect-dialog SYSADMIN Password\ntype 101 abc\ntype 102 abc\npress OK\n";
+
+TEST_F(VlminstProgram, OrdinaryRunSetsTheRootAndCreatesSysadmin)
+{
+    WriteFile(Windows("VLMINST.LOG"), "Couldn't Copy A to B; InstallCopy error 9.\r\n");
+    dist_test::ProgramRun run = Setup(std::string(kRootAnswers) + kPasswordAnswers);
+    ASSERT_EQ(vlminst::kExitDone, run.status) << run.errors;
+    EXPECT_NE(std::string::npos, ReadFile(Windows("WIN.INI")).find("MailBox=C:\\MAIL\\"));
+    const std::string store = Store();
+    EXPECT_NE(std::string::npos, store.find("[SYSADMIN]")) << store;
+    EXPECT_NE(std::string::npos, store.find(std::string("Password=") + kAbcStored))
+        << "expected the scrambled form of the typed password, got:\n" << store;
+    EXPECT_TRUE(std::filesystem::is_directory(Path("prefix/drive_c/MAIL/SYSADMIN")));
+    EXPECT_EQ("Couldn't Copy A to B; InstallCopy error 9.\r\n"
+              "VLMINST: started for A:\\ (ordinary installation)\r\n"
+              "VLMINST: mailbox root set to C:\\MAIL\\ (security store C:\\MAIL\\VLMSECUR.INI)\r\n"
+              "VLMINST: SYSADMIN created with mailbox C:\\MAIL\\SYSADMIN\\\r\n"
+              "VLMINST: finished\r\n",
+              Log()) << "expected the earlier line kept and one line per step";
+    EXPECT_EQ(std::string::npos, Log().find("abc")) << "a password never reaches the log";
+
+    // A second run finds everything in place and asks nothing.
+    dist_test::ProgramRun again = Setup("", {"A:\\", "/n"});
+    EXPECT_EQ(vlminst::kExitDone, again.status);
+    EXPECT_NE(std::string::npos, Log().find("VLMINST: mailbox root C:\\MAIL\\ and SYSADMIN already set up; nothing changed\r\n"));
+    EXPECT_EQ(std::string::npos, again.errors.find("vlm-ui: dialog")) << again.errors;
+}
+
+TEST_F(VlminstProgram, DifferingPasswordsAreAskedAgain)
+{
+    dist_test::ProgramRun run = Setup(std::string(kRootAnswers) +
+                               "expect-dialog SYSADMIN Password\ntype 101 abc\ntype 102 abd\npress OK\n"
+                               "answer OK\n"
+                               "type 101 \ntype 102 \npress OK\nanswer OK\n" +   // empty: refused too
+                               "type 101 abc\ntype 102 abc\npress OK\n");
+    ASSERT_EQ(vlminst::kExitDone, run.status) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("The two passwords differ")) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("SYSADMIN needs a password")) << run.errors;
+    EXPECT_NE(std::string::npos, Store().find(std::string("Password=") + kAbcStored));
+}
+
+TEST_F(VlminstProgram, ARootThatCannotBeMadeIsAskedAgain)
+{
+    dist_test::ProgramRun run = Setup("expect-dialog Mailbox Root\ntype 101 C:\\NO\\SUCH\\\npress OK\nanswer OK\n"
+                               "type 101 C:\\MAIL\\\npress OK\n" + std::string(kPasswordAnswers));
+    ASSERT_EQ(vlminst::kExitDone, run.status) << run.errors;
+    EXPECT_NE(std::string::npos, Log().find("VLMINST: mailbox root C:\\NO\\SUCH\\ could not be made"));
+    EXPECT_NE(std::string::npos, ReadFile(Windows("WIN.INI")).find("MailBox=C:\\MAIL\\"));
+}
+
+TEST_F(VlminstProgram, NobodyToAnswerCancelsWithoutChangingAnything)
+{
+    environment_["VLM_UI"] = "none";
+    dist_test::ProgramRun run = RunProgram({dist_test::kVlminst, "A:\\"});
+    EXPECT_EQ(vlminst::kExitCancelled, run.status);
+    EXPECT_NE(std::string::npos, Log().find("VLMINST: cancelled; the setup is not finished\r\n")) << Log();
+    EXPECT_FALSE(std::filesystem::exists(Windows("WIN.INI")));
+
+    // Cancelled at the password: the root stays set, SYSADMIN is not made.
+    dist_test::ProgramRun half = Setup(kRootAnswers);
+    EXPECT_EQ(vlminst::kExitCancelled, half.status);
+    EXPECT_NE(std::string::npos, Log().find("no SYSADMIN password given"));
+    EXPECT_EQ(std::string::npos, Store().find("[SYSADMIN]"));
+}
+
+TEST_F(VlminstProgram, SharedModeRecordsWithoutAsking)
+{
+    WriteFile(Windows("WIN.INI"), "[Velmora Systems Corporation Installation]\r\nNetworkDir=C:\\SHARED\\\r\n");
+    dist_test::ProgramRun run = Setup("expect-dialog Something Else\n", {"A:\\", "/a"});
+    EXPECT_EQ(vlminst::kExitDone, run.status) << run.errors;
+    EXPECT_EQ(std::string::npos, run.errors.find("vlm-ui:")) << "expected no dialog, got " << run.errors;
+    const std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find("VLMINST: started for A:\\ (shared copy)\r\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("made from A:\\; set up each workstation by running install from it\r\n"));
+    EXPECT_NE(std::string::npos, log.find("VLMINST: WIN.INI records the shared directory C:\\SHARED\\\r\n"));
+    EXPECT_FALSE(std::filesystem::exists(Path("prefix/drive_c/MAIL")));
+}
+
+TEST_F(VlminstProgram, NoDirectoryIsAUsageError)
+{
+    dist_test::ProgramRun run = RunProgram({dist_test::kVlminst});
+    EXPECT_EQ(vlminst::kExitUsage, run.status);
+    EXPECT_NE(std::string::npos, run.errors.find("usage: VLMINST"));
+}
+
+}

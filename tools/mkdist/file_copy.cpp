@@ -1,0 +1,180 @@
+// Plain and imploded copies through the platform's implode and explode. Their callbacks
+// take no context, so one pair of streams is held here at a time.
+#include "tools/mkdist/file_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "install/copy/crc32.h"
+#include "platform/dcl/dcl.h"
+
+namespace mkdist {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+struct Streams {
+    std::FILE* input = nullptr;   // read by the coder
+    std::FILE* output = nullptr;  // written by the coder; nullptr: bytes only counted
+    DWORD inputCrc = CRC32_INITIAL;   // running CRC of the bytes read
+    DWORD outputCrc = CRC32_INITIAL;  // running CRC of the bytes written
+    bool readFailed = false;
+    bool writeFailed = false;
+};
+
+Streams& TheStreams()
+{
+    static Streams streams;
+    return streams;
+}
+
+UINT ReadStream(char* buffer, UINT* size)
+{
+    Streams& streams = TheStreams();
+    size_t got = std::fread(buffer, 1, *size, streams.input);
+    if (got < *size && std::ferror(streams.input))
+        streams.readFailed = true;
+    streams.inputCrc = Crc32Update(streams.inputCrc, buffer, got);
+    return static_cast<UINT>(got);
+}
+
+UINT WriteStream(char* buffer, UINT* size)
+{
+    Streams& streams = TheStreams();
+    streams.outputCrc = Crc32Update(streams.outputCrc, buffer, *size);
+    if (streams.output != nullptr && std::fwrite(buffer, 1, *size, streams.output) != *size)
+        streams.writeFailed = true;
+    return *size;
+}
+
+std::string Why(const std::string& path)
+{
+    return path + ": " + std::strerror(errno);
+}
+
+File Open(const std::string& path, const char* mode, CopyResult& result)
+{
+    File file(std::fopen(path.c_str(), mode));
+    if (!file)
+        result.problem = Why(path);
+    return file;
+}
+
+// Expands an imploded file without keeping the bytes: the CRC of what it gives.
+bool ExplodedCrc(const std::string& path, DWORD& crc, std::string& problem)
+{
+    CopyResult opened;
+    File input = Open(path, "rb", opened);
+    if (!input) {
+        problem = opened.problem;
+        return false;
+    }
+    Streams& streams = TheStreams();
+    streams = Streams{input.get(), nullptr};
+    std::vector<char> work(EXPLODE_WORK_SIZE);
+    UINT result = explode(ReadStream, WriteStream, work.data());
+    crc = streams.outputCrc ^ CRC32_FINAL_XOR;
+    streams = Streams{};
+    if (result != CMP_NO_ERROR) {
+        problem = path + ": the imploded file does not expand (explode result " + std::to_string(result) + ")";
+        return false;
+    }
+    return true;
+}
+
+}
+
+CopyResult CopyPlain(const std::string& from, const std::string& to)
+{
+    CopyResult result;
+    File input = Open(from, "rb", result);
+    if (!input)
+        return result;
+    File output = Open(to, "wb", result);
+    if (!output)
+        return result;
+    DWORD crc = CRC32_INITIAL;
+    std::vector<char> buffer(65536);
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), input.get())) != 0) {
+        crc = Crc32Update(crc, buffer.data(), got);
+        if (std::fwrite(buffer.data(), 1, got, output.get()) != got) {
+            result.problem = Why(to);
+            return result;
+        }
+    }
+    if (std::ferror(input.get())) {
+        result.problem = from + ": read error";
+        return result;
+    }
+    if (std::fclose(output.release()) != 0) {
+        result.problem = Why(to);
+        return result;
+    }
+    result.crc = crc ^ CRC32_FINAL_XOR;
+    result.ok = true;
+    return result;
+}
+
+CopyResult CopyImploded(const std::string& from, const std::string& to, bool codedLiterals,
+                        unsigned dictionarySize)
+{
+    CopyResult result;
+    File input = Open(from, "rb", result);
+    if (!input)
+        return result;
+    File output = Open(to, "wb", result);
+    if (!output)
+        return result;
+    Streams& streams = TheStreams();
+    streams = Streams{input.get(), output.get()};
+    std::vector<char> work(IMPLODE_WORK_SIZE);
+    UINT coded = implode(ReadStream, WriteStream, work.data(), codedLiterals ? CMP_ASCII : CMP_BINARY,
+                         static_cast<UINT>(dictionarySize));
+    const Streams done = streams;
+    streams = Streams{};
+    if (coded != CMP_NO_ERROR || done.readFailed) {
+        result.problem = done.readFailed ? from + ": read error"
+                                         : from + ": implode result " + std::to_string(coded);
+        return result;
+    }
+    if (done.writeFailed || std::fclose(output.release()) != 0) {
+        result.problem = Why(to);
+        return result;
+    }
+    DWORD expanded = 0;
+    if (!ExplodedCrc(to, expanded, result.problem))
+        return result;
+    result.crc = done.inputCrc ^ CRC32_FINAL_XOR;
+    if (expanded != result.crc) {
+        result.problem = to + ": expands to other bytes than " + from;
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+bool CarryOverFileState(const std::string& from, const std::string& to)
+{
+    struct stat source;
+    struct stat target;
+    if (stat(from.c_str(), &source) != 0 || stat(to.c_str(), &target) != 0)
+        return false;
+    const mode_t mode = (target.st_mode & 07777 & ~mode_t{0111}) | (source.st_mode & 0111);
+    if (chmod(to.c_str(), mode) != 0)
+        return false;
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    return utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
+}
+
+}

@@ -1,0 +1,56 @@
+// Finding the install program: given, installed beside mkdist, or in the build tree.
+#include "tools/mkdist/locate_installer.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace mkdist {
+
+namespace {
+
+bool IsProgram(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string ProgramDirectory()
+{
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return std::string();
+    std::string program(buffer, static_cast<size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+std::string Absolute(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
+}
+
+}
+
+std::string LocateInstaller(const std::string& given)
+{
+    if (!given.empty())
+        return Absolute(given);
+    std::vector<std::string> places;
+    const std::string here = ProgramDirectory();
+    if (!here.empty())
+        places.push_back(here + "/../libexec/vlmdef/install");
+    places.push_back(VLM_INSTALLED_INSTALLER);
+    places.push_back(VLM_BUILD_INSTALLER);
+    for (const std::string& place : places) {
+        if (IsProgram(place))
+            return Absolute(place);
+    }
+    return std::string();
+}
+
+}

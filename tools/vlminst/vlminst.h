@@ -1,0 +1,101 @@
+// VLMINST, the second stage of an installation: install starts it with the distribution
+// directory (and /a or /n in the network modes) once the files are in place. On an
+// ordinary machine or a workstation it sets the mailbox root and creates SYSADMIN through
+// the library's own exports, asking for both through its dialogs; for a shared copy it
+// only records what was made. Each step is appended to VLMINST.LOG.
+#pragma once
+
+#include "include/vlmdef.h"
+#include "platform/win16.h"
+
+namespace vlminst {
+
+inline constexpr const char* kProgramName = "VLMINST";
+
+// Exit codes.
+inline constexpr int kExitDone = 0;        // every step done (or nothing was left to do)
+inline constexpr int kExitFailed = 1;      // a step failed; the log says which
+inline constexpr int kExitCancelled = 2;   // the person (or an exhausted script) cancelled
+inline constexpr int kExitUsage = 3;       // the command line names no distribution directory
+
+// Installation modes, as the installer's letters.
+enum class Mode { Ordinary, Shared, Workstation };
+
+inline constexpr int kDirectoryChars = 259;   // the installer's longest source directory
+inline constexpr int kRootChars = 249;        // a root that leaves room for "VLMSECUR.INI"
+inline constexpr int kPasswordChars = 32;     // what the scrambler takes
+inline constexpr WORD kStoredPasswordSize = 65;
+
+// Dialogs and their controls.
+inline constexpr UINT kRootDialog = 100;
+inline constexpr UINT kPasswordDialog = 200;
+inline constexpr int kRootPromptId = 100;
+inline constexpr int kRootFieldId = 101;
+inline constexpr int kPasswordPromptId = 200;
+inline constexpr int kPasswordLabelId = 201;
+inline constexpr int kConfirmLabelId = 202;
+inline constexpr int kPasswordFieldId = 101;
+inline constexpr int kConfirmFieldId = 102;
+
+inline constexpr const char* kProposedRoot = "C:\\MAIL\\";
+inline constexpr const char* kAdministrator = "SYSADMIN";
+inline constexpr const char* kBoxCaption = "Setup";
+
+// The library's exports that the setup uses.
+struct Exports {
+    decltype(&VLMDEF_8) GetUserInfo;
+    decltype(&VLMDEF_10) ScramblePassword;
+    decltype(&VLMDEF_12) SetUserInfo;
+    decltype(&VLMDEF_15) GetMailboxRoot;
+    decltype(&VLMDEF_16) SetMailboxRoot;
+};
+
+// The program-wide state of one run. A dialog's parameter is 32 bits wide, too narrow
+// for a pointer, so the dialogs reach their texts here.
+struct SetupState {
+    HINSTANCE instance;                       // the program's instance: its resources
+    Mode mode;
+    char sourceDirectory[kDirectoryChars + 2];   // the distribution, ending in a backslash
+    char root[kRootChars + 2];                // proposed, then typed, then set
+    char password[kPasswordChars + 1];        // typed; wiped as soon as it is scrambled
+    char confirmation[kPasswordChars + 1];    // typed again; wiped with it
+    bool failed;                              // a step failed
+};
+
+SetupState& TheSetupState();
+
+// Reads "DIRECTORY [/a|/n]" into the state; false when no directory is given or it is
+// too long. A directory without its trailing backslash gets one.
+bool ParseCommandLine(LPCSTR commandLine, SetupState& state);
+
+// Fills in the exports (the library is bound when the program is loaded).
+void BindExports(Exports& exports);
+
+// Appends "VLMINST: <text>\r\n" to VLMINST.LOG in the Windows directory, formatted as
+// wsprintf formats. False when the log cannot be written.
+bool SetupLog(LPCSTR format, ...);
+
+// The dialogs: 1 when accepted, 0 when cancelled, -1 when the dialog cannot be made.
+int AskMailboxRoot(SetupState& state);
+int AskAdministratorPassword(SetupState& state);
+BOOL RootDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Whether a typed root can be a mailbox root: a full path X:\..., not too long. Adds the
+// trailing backslash; false (with the reason in *problem) when it cannot be.
+bool NormaliseRoot(LPSTR root, int size, LPCSTR* problem);
+
+// Overwrites a secret so that it stays in no buffer after use.
+void Wipe(void* buffer, size_t size);
+
+// The steps. Each logs what it did; a failure also sets state.failed.
+enum class StepResult { Done, Failed, Cancelled };
+StepResult SetUpMailboxRoot(SetupState& state, const Exports& exports);
+StepResult SetUpAdministrator(SetupState& state, const Exports& exports);
+StepResult RecordSharedCopy(const SetupState& state);
+
+const plat::ModuleResources& SetupResources();
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+
+}
