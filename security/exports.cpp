@@ -11,57 +11,90 @@
 
 using vlm::LibraryLock;
 
+namespace {
+
+// Runs an export's body so that no C++ exception can cross the C interface: the caches
+// behind some operations allocate, and an application written in C cannot unwind. A failure
+// that throws answers "not available", the code every caller already handles.
+template <typename Body>
+auto Guarded(Body body) noexcept -> decltype(body())
+{
+    try {
+        return body();
+    } catch (...) {
+        return static_cast<decltype(body())>(VLM_ERR_UNAVAILABLE);
+    }
+}
+
+}
+
 extern "C" {
 
 // --- Library frame ---
 uint16_t VLMDEF_5(const char* name, char* buffer, uint16_t size)
 {
-    LibraryLock lock;
-    return vlm::GetMailboxDir(name, buffer, size);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::GetMailboxDir(name, buffer, size);
+    });
 }
 
 // --- Login and sessions ---
 uint16_t VLMDEF_2(uint16_t window, uint16_t appKind, const char* userName, const char* password,
                   char* nameOut, uint16_t nameOutSize, VLM_SESSION* handleOut)
 {
-    LibraryLock lock;
-    return vlm::Login(window, appKind, userName, password, nameOut, nameOutSize, handleOut);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::Login(window, appKind, userName, password, nameOut, nameOutSize, handleOut);
+    });
 }
 
 uint16_t VLMDEF_3(VLM_SESSION handle)
 {
-    LibraryLock lock;
-    return vlm::Logout(handle);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::Logout(handle);
+    });
 }
 
 uint16_t VLMDEF_4(uint16_t owner, VLM_SESSION handle)
 {
-    LibraryLock lock;
-    return vlm::ChangePassword(owner, handle);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::ChangePassword(owner, handle);
+    });
 }
 
 uint16_t VLMDEF_6(VLM_ENUMSESSIONSPROC callback, uint32_t userData)
 {
-    LibraryLock lock;
-    return vlm::EnumSessions(callback, userData);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::EnumSessions(callback, userData);
+    });
 }
 
 uint16_t VLMDEF_27(const char* userName, const char* password, uint32_t* uidOut, uint32_t* gidOut)
 {
-    LibraryLock lock;
-    return vlm::VerifyPassword(userName, password, uidOut, gidOut);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::VerifyPassword(userName, password, uidOut, gidOut);
+    });
 }
 
 uint16_t VLMDEF_1000(uint16_t dialog, uint16_t message, uint16_t wParam, int32_t lParam)
 {
-    LibraryLock lock;
-    return static_cast<uint16_t>(vlm::LoginDlgProc(dialog, message, wParam, lParam));
+    return Guarded([&] {
+        LibraryLock lock;
+        return static_cast<uint16_t>(vlm::LoginDlgProc(dialog, message, wParam, lParam));
+    });
 }
 
 uint16_t VLMDEF_1001(uint16_t dialog, uint16_t message, uint16_t wParam, int32_t lParam)
 {
-    LibraryLock lock;
-    return static_cast<uint16_t>(vlm::ChangePasswordDlgProc(dialog, message, wParam, lParam));
+    return Guarded([&] {
+        LibraryLock lock;
+        return static_cast<uint16_t>(vlm::ChangePasswordDlgProc(dialog, message, wParam, lParam));
+    });
 }
 
 // --- Reserved: never available ---
@@ -88,149 +121,195 @@ uint16_t VLMDEF_19(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t)
 // --- Passwords and letters ---
 uint16_t VLMDEF_10(const char* password, char* out, uint16_t outSize)
 {
-    LibraryLock lock;
-    return vlm::ScramblePassword(password, out, outSize);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::ScramblePassword(password, out, outSize);
+    });
 }
 
 uint16_t VLMDEF_20(const char* text, char* out, uint16_t outSize)
 {
-    LibraryLock lock;
-    return vlm::EncodeLetters(text, out, outSize);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::EncodeLetters(text, out, outSize);
+    });
 }
 
 uint16_t VLMDEF_21(const char* letters, char* out, uint16_t outSize)
 {
-    LibraryLock lock;
-    return vlm::DecodeLetters(letters, out, outSize);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::DecodeLetters(letters, out, outSize);
+    });
 }
 
 // --- Users ---
 uint16_t VLMDEF_7(VLM_ENUMUSERSPROC callback, uint32_t data)
 {
-    LibraryLock lock;
-    return vlm::EnumUsers(callback, data);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::EnumUsers(callback, data);
+    });
 }
 
 uint16_t VLMDEF_8(const char* name, VLM_USERINFO* buffer, uint16_t size)
 {
-    LibraryLock lock;
-    return vlm::GetUserInfo(name, buffer, size);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::GetUserInfo(name, buffer, size);
+    });
 }
 
 uint16_t VLMDEF_29(uint32_t uid, uint32_t gid, VLM_USERINFO* buffer, uint16_t size)
 {
-    LibraryLock lock;
-    return vlm::FindUserById(uid, gid, buffer, size);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::FindUserById(uid, gid, buffer, size);
+    });
 }
 
 uint16_t VLMDEF_1003(const char* sectionName, uint32_t data)
 {
-    LibraryLock lock;
-    return vlm::FindUserByIdProc(sectionName, data);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::FindUserByIdProc(sectionName, data);
+    });
 }
 
 // --- Administration ---
 uint16_t VLMDEF_12(VLM_SESSION session, const char* name, VLM_USERINFO* record, uint16_t recordSize)
 {
-    LibraryLock lock;
-    return vlm::SetUserInfo(session, name, record, recordSize);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::SetUserInfo(session, name, record, recordSize);
+    });
 }
 
 uint16_t VLMDEF_15(VLM_SESSION session, char* buffer, uint16_t size, char* reservedText,
                    uint16_t reservedTextSize, uint16_t* reservedNumber)
 {
-    LibraryLock lock;
-    return vlm::GetMailboxRoot(session, buffer, size, reservedText, reservedTextSize, reservedNumber);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::GetMailboxRoot(session, buffer, size, reservedText, reservedTextSize, reservedNumber);
+    });
 }
 
 uint16_t VLMDEF_16(VLM_SESSION session, char* root, const char* reservedText, uint16_t reservedNumber)
 {
-    LibraryLock lock;
-    return vlm::SetMailboxRoot(session, root, reservedText, reservedNumber);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::SetMailboxRoot(session, root, reservedText, reservedNumber);
+    });
 }
 
 // --- Access rights ---
 uint16_t VLMDEF_9(VLM_SESSION session, uint16_t rights, const char* path)
 {
-    LibraryLock lock;
-    return vlm::CheckAccess(session, rights, path);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::CheckAccess(session, rights, path);
+    });
 }
 
 uint16_t VLMDEF_13(VLM_SESSION session, const char* userName, VLM_ENUMRIGHTSPROC callback, uint32_t data)
 {
-    LibraryLock lock;
-    return vlm::EnumAccessRights(session, userName, callback, data);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::EnumAccessRights(session, userName, callback, data);
+    });
 }
 
 uint16_t VLMDEF_14(VLM_SESSION session, const char* userName, uint16_t denyMask, uint16_t grantMask,
                    const char* path)
 {
-    LibraryLock lock;
-    return vlm::SetAccessRights(session, userName, denyMask, grantMask, path);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::SetAccessRights(session, userName, denyMask, grantMask, path);
+    });
 }
 
 uint16_t VLMDEF_28(uint32_t uid, uint32_t gid, uint16_t rights, const char* path)
 {
-    LibraryLock lock;
-    return vlm::CheckAccessById(uid, gid, rights, path);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::CheckAccessById(uid, gid, rights, path);
+    });
 }
 
 // --- Profiles ---
 uint32_t VLMDEF_2000(VLM_SESSION session, const char* user, VLM_PROFILERECORD* record, uint16_t size)
 {
-    LibraryLock lock;
-    return vlm::SetProfileRecord(session, user, record, size);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::SetProfileRecord(session, user, record, size);
+    });
 }
 
 uint32_t VLMDEF_2001(const char* user, VLM_PROFILERECORD* record, uint16_t size)
 {
-    LibraryLock lock;
-    return vlm::GetProfileRecord(user, record, size);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::GetProfileRecord(user, record, size);
+    });
 }
 
 uint16_t VLMDEF_2002(const char* user, const char* section, const char* key, char* buffer,
                      uint16_t size, const char* defaultValue)
 {
-    LibraryLock lock;
-    return vlm::GetUserProfileString(user, section, key, buffer, size, defaultValue);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::GetUserProfileString(user, section, key, buffer, size, defaultValue);
+    });
 }
 
 uint32_t VLMDEF_2003(const char* user, const char* section, const char* key, uint32_t* value,
                      uint32_t defaultValue)
 {
-    LibraryLock lock;
-    return vlm::GetUserProfileNumber(user, section, key, value, defaultValue);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::GetUserProfileNumber(user, section, key, value, defaultValue);
+    });
 }
 
 uint32_t VLMDEF_2004(const char* user, const char* section, const char* key, void* buffer, uint16_t size)
 {
-    LibraryLock lock;
-    return vlm::GetUserProfileData(user, section, key, buffer, size);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::GetUserProfileData(user, section, key, buffer, size);
+    });
 }
 
 uint32_t VLMDEF_2005(const char* user, const char* section, const char* key, const char* value)
 {
-    LibraryLock lock;
-    return vlm::SetUserProfileString(user, section, key, value);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::SetUserProfileString(user, section, key, value);
+    });
 }
 
 uint32_t VLMDEF_2006(const char* user, const char* section, const char* key, uint32_t value)
 {
-    LibraryLock lock;
-    return vlm::SetUserProfileNumber(user, section, key, value);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::SetUserProfileNumber(user, section, key, value);
+    });
 }
 
 uint32_t VLMDEF_2007(const char* user, const char* section, const char* key, const void* data,
                      uint16_t size)
 {
-    LibraryLock lock;
-    return vlm::SetUserProfileData(user, section, key, data, size);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::SetUserProfileData(user, section, key, data, size);
+    });
 }
 
 uint32_t VLMDEF_2008(const char* user, const char* section, const char* key, char* buffer, uint16_t size)
 {
-    LibraryLock lock;
-    return vlm::GetUserProfileDataPath(user, section, key, buffer, size);
+    return Guarded([&] {
+        LibraryLock lock;
+        return vlm::GetUserProfileDataPath(user, section, key, buffer, size);
+    });
 }
 
 }

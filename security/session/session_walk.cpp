@@ -2,6 +2,7 @@
 // EnumSessions.
 #include "platform/win16.h"
 #include "security/session/session.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -48,8 +49,11 @@ WORD EnumSessions(VLM_ENUMSESSIONSPROC callback, DWORD userData)
         const SessionEntry* entry = FindSession(handles[index]);
         if (entry == nullptr)
             continue;
-        if (callback(entry->userName, entry->appKind, entry->window, entry->handle, entry->loginTime,
-                     userData) == 0)
+        WORD goOn = callback(entry->userName, entry->appKind, entry->window, entry->handle,
+                             entry->loginTime, userData);
+        // The application's code ran with the lock held: the store may have changed under it.
+        ForgetStoreLook();
+        if (goOn == 0)
             break;
     }
     return VLM_OK;

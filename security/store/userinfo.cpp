@@ -71,6 +71,9 @@ WORD GetUserInfo(LPCSTR name, void* buffer, WORD size)
     record.Uid = ReadIdentifier(name, "Uid", kUidRoom);
     record.Gid = ReadIdentifier(name, "Gid", kGidRoom);
     std::memcpy(buffer, &record, std::min<size_t>(size, sizeof record));
+    // The scrambler takes no key and is easily undone: the stored form stays in the
+    // caller's copy alone, not in the record every application shares.
+    WipeSecret(record.Password, sizeof record.Password);
     return VLM_OK;
 }
 

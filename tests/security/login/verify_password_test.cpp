@@ -71,6 +71,20 @@ TEST_F(VerifyPasswordTest, LongPasswordIsCutTo32)
     EXPECT_EQ(vlm::VerifyPassword("long", password32.substr(1).c_str(), nullptr, nullptr), 2);
 }
 
+// The identifiers are read through the user's whole record; its stored password must not
+// stay behind in the library's state.
+TEST_F(VerifyPasswordTest, NoTraceOfTheStoredFormIsLeft)
+{
+    vlm::LibraryLock lock;
+    DWORD uid = 0;
+    DWORD gid = 0;
+    ASSERT_EQ(vlm::VerifyPassword("jsmith", "abc", &uid, &gid), 0);
+    const auto* bytes = reinterpret_cast<const char*>(&vlm::State());
+    const std::string state(bytes, sizeof(vlm::LibraryState));
+    const size_t found = state.find(std::string(kAbcStored).substr(0, 16));
+    EXPECT_EQ(found, std::string::npos) << "expected no stored form in the state, got one at byte " << found;
+}
+
 // Verification does not care whether a Login is in progress.
 TEST_F(VerifyPasswordTest, IgnoresTheLoginFlag)
 {

@@ -157,6 +157,29 @@ TEST_F(SessionWalkTest, EnumerationGoesOldestFirstAndStopsOnZero)
     EXPECT_EQ(Walked([](const Visit&) { return WORD(0); }), (std::vector<DWORD>{2}));
 }
 
+// The callback is the application's code: what it or another program does to the store
+// meanwhile is seen by the library's next call, as between any two calls.
+TEST_F(SessionWalkTest, CallbackSeesTheStoreAsItIsNow)
+{
+    WriteStore("[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\n");
+    for (const char* user : {"a", "b"})
+        vlm::AddSession(user, 1, 0);
+    std::vector<std::string> canonical;
+    Walked([&](const Visit& visit) {
+        char out[34];
+        vlm::FindCanonicalName("jsmith", out, sizeof out);
+        canonical.emplace_back(out);
+        if (visit.handle == 1) {   // edited by hand, as a person or another program would
+            chmod(StoreHost().c_str(), 0644);
+            std::ofstream(StoreHost(), std::ios::binary | std::ios::trunc)
+                << "[JSMITH]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nComment=renamed\r\n";
+        }
+        return WORD(1);
+    });
+    EXPECT_EQ(canonical, (std::vector<std::string>{"JSmith", "JSMITH"}))
+        << "expected the second callback to see the store as edited";
+}
+
 TEST_F(SessionWalkTest, CallbackMayEndAndStartSessions)
 {
     for (const char* user : {"a", "b", "c", "d"})

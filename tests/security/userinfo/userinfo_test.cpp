@@ -102,6 +102,18 @@ TEST_F(UserInfoTest, NoBytesOfAnEarlierUserLeak)
     EXPECT_EQ(whole.find("EHEFEDEB"), std::string::npos);
 }
 
+// The stored form is as good as the password (the scrambler takes no key), so the copy in
+// the library-wide record goes once the caller has had its own.
+TEST_F(UserInfoTest, StoredFormIsNotKeptInTheLibrary)
+{
+    VLM_USERINFO record = Read("JSmith");
+    ASSERT_EQ(std::string(record.Password), kStored);
+    const char* bytes = reinterpret_cast<const char*>(&vlm::State());
+    std::string state(bytes, sizeof(vlm::LibraryState));
+    EXPECT_EQ(state.find(kStored.substr(0, 16)), std::string::npos)
+        << "expected no stored form in the library's state, got one at byte " << state.find(kStored.substr(0, 16));
+}
+
 TEST_F(UserInfoTest, IdentifiersFollowTheRule)
 {
     struct Case {
