@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include "platform/win16.h"
+#include "security/desktop.h"
 #include "security/resources/resources.h"
 #include "security/state.h"
 #include "security/store/store.h"
@@ -12,22 +13,30 @@
 namespace {
 
 // Registers the library's resources under its module name, with the file it was loaded
-// from (for GetModuleFileName), and starts it with the instance handle that this gives.
+// from (for GetModuleFileName), and starts it with the instance handle that this gives:
+// the first process of the desktop starts the shared state, a later one uses the state
+// that the desktop already has; with sharing turned off the process starts a state of
+// its own.
 __attribute__((constructor)) void StartLibrary()
 {
     Dl_info info{};
     const char* file = nullptr;
     if (dladdr(reinterpret_cast<void*>(&StartLibrary), &info) != 0)
         file = info.dli_fname;
+    HINSTANCE instance = plat::RegisterModule("VLMDEF", &vlm::LibraryResources(), file);
+    if (vlm::StateSharingWanted() && vlm::JoinDesktopState(instance))
+        return;
     vlm::LibraryLock lock;
     vlm::ResetState();
-    HINSTANCE instance = plat::RegisterModule("VLMDEF", &vlm::LibraryResources(), file);
     vlm::LibraryStart(instance);
 }
 
+// The process leaves the desktop's state; the last one to go takes the state with it, as
+// the library's unloading ended every session on Windows.
 __attribute__((destructor)) void UnloadLibrary()
 {
     WEP(0);
+    vlm::LeaveDesktopState();
 }
 
 }

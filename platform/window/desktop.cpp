@@ -3,6 +3,7 @@
 // has been reused 64 times.
 #include "platform/window/desktop.h"
 
+#include "platform/window/desktop_share.h"
 #include "platform/window/window_internal.h"
 
 #include <cstring>
@@ -60,13 +61,21 @@ WindowRecord* Desktop::Find(HWND window)
     return &record;
 }
 
+// On a shared desktop the slot, and so the handle, is one that no other process of the
+// desktop holds either.
 WindowRecord* Desktop::Allocate()
 {
+    BYTE sharedGeneration = 0;
+    int sharedSlot = ClaimSharedSlot(windows_, &sharedGeneration);
+    if (sharedSlot == -1)
+        return nullptr;
     for (int slot = 0; slot < kMaxWindows; ++slot) {
         WindowRecord& record = windows_[slot];
-        if (record.used)
+        if (record.used || (sharedSlot != kPrivateDesktop && slot != sharedSlot))
             continue;
-        generations_[slot] = static_cast<BYTE>((generations_[slot] + 1) & kGenerationMask);
+        generations_[slot] = sharedSlot == kPrivateDesktop
+                                 ? static_cast<BYTE>((generations_[slot] + 1) & kGenerationMask)
+                                 : sharedGeneration;
         std::memset(&record, 0, sizeof record);
         record.used = true;
         record.handle = static_cast<HWND>((generations_[slot] << kSlotBits) | (slot + 1));
@@ -82,6 +91,7 @@ void Desktop::Release(WindowRecord* record)
     if (focus == record->handle)
         focus = 0;
     Purge(record->handle);
+    DropSharedSlot(record->handle);
     std::memset(record, 0, sizeof *record);
 }
 

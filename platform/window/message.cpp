@@ -2,6 +2,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/window/desktop_share.h"
 #include "platform/window/window_internal.h"
 
 using plat::win::Desktop;
@@ -18,8 +19,9 @@ DWORD MillisecondsSinceStart()
 
 }
 
-// A window's message goes to the queue of the thread that created the window; a
-// message without a window to the calling thread's own queue.
+// A window's message goes to the queue of the thread that created the window, in this
+// process or in another of the desktop; a message without a window to the calling
+// thread's own queue.
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Desktop& desktop = Desktop::Instance();
@@ -28,7 +30,7 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (window != 0) {
         const WindowRecord* record = desktop.Find(window);
         if (record == nullptr)
-            return FALSE;
+            return plat::win::PostToOtherProcess(window, message, wParam, lParam) ? TRUE : FALSE;
         queue = record->queue;
     }
     MSG posted = {window, message, wParam, lParam, MillisecondsSinceStart(), {0, 0}};

@@ -209,7 +209,17 @@ static void ScenarioReserved(void)
     }
 }
 
-/* Nothing but WEP and VLMDEF_<n> can be bound: not the operations, not the platform. */
+/* Nothing but WEP and VLMDEF_<n> can be bound: not the operations, not the platform. The
+ * platform is a library of its own that libvlmdef.so depends on, so a platform function
+ * that dlsym finds through the handle must come from that library, not from this one. */
+static int FromTheLibrary(const void* symbol)
+{
+    Dl_info found, own;
+    void* wep = dlsym(library, "WEP");
+    return dladdr(symbol, &found) != 0 && wep != NULL && dladdr(wep, &own) != 0
+           && found.dli_fbase == own.dli_fbase;
+}
+
 static void ScenarioHidden(void)
 {
     static const char* const internal[] = {
@@ -217,7 +227,8 @@ static void ScenarioHidden(void)
         "_Z23GetPrivateProfileStringPKcS0_S0_PciS0_", "_Z11PostMessagettts", "VLMDEF_22",
     };
     for (size_t index = 0; index < sizeof internal / sizeof internal[0]; ++index) {
-        if (dlsym(library, internal[index]) != NULL) {
+        void* symbol = dlsym(library, internal[index]);
+        if (symbol != NULL && FromTheLibrary(symbol)) {
             fprintf(stderr, "expected %s not to be exported\n", internal[index]);
             ++failures;
         }

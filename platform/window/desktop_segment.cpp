@@ -1,0 +1,221 @@
+// Named shared segments of a desktop, their robust mutexes and their attach registries.
+//
+// Joining and leaving are serialised by an flock on the segment itself, so that exactly one
+// process initialises it and a process that removes it (being the last to leave) cannot
+// race one that is joining: a joiner that finds, once it holds the lock, that the object it
+// opened has lost its name starts again with the new one.
+#include "platform/window/desktop_segment.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos/prefix.h"
+
+namespace plat::win {
+
+namespace {
+
+constexpr int kOpenAttempts = 8;        // a name removed under a joiner is retried this often
+constexpr mode_t kSegmentMode = 0600;
+
+// FNV-1a: a short, stable digest of the prefix's identity for the segment's name.
+uint64_t Digest(const std::string& text)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+int LockFile(int fd, int operation)
+{
+    int result;
+    do {
+        result = flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// Opens the named object and takes its file lock; -1 on failure. *created tells a new one.
+int OpenLocked(const std::string& name, size_t size, bool* created)
+{
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kSegmentMode);
+        if (fd < 0)
+            return -1;
+        struct stat info;
+        if (LockFile(fd, LOCK_EX) != 0 || fstat(fd, &info) != 0) {
+            close(fd);
+            return -1;
+        }
+        if (info.st_nlink == 0) {       // removed by the last process to leave; open anew
+            close(fd);
+            continue;
+        }
+        // Someone else's object under our name is never used.
+        if (info.st_uid != getuid() || (info.st_mode & 0777) != kSegmentMode) {
+            close(fd);
+            return -1;
+        }
+        *created = info.st_size == 0;
+        if (*created && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+            close(fd);
+            return -1;
+        }
+        // A segment of another size was made by a build with another layout: not ours to use.
+        if (!*created && static_cast<size_t>(info.st_size) != size) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return -1;
+}
+
+}
+
+bool DesktopSharingEnabled()
+{
+    const char* setting = std::getenv("VLM_SHARED_STATE");
+    return setting == nullptr || std::strcmp(setting, "0") != 0;
+}
+
+std::string SegmentName(const char* purpose)
+{
+    std::string identity = PrefixIdentity();
+    if (identity.empty())
+        return std::string();
+    char name[96];
+    std::snprintf(name, sizeof name, "/vlm-%016llx-%u-%s",
+                  static_cast<unsigned long long>(Digest(identity)),
+                  static_cast<unsigned>(getuid()), purpose);
+    return name;
+}
+
+void* MapSegment(const std::string& name, size_t size, SegmentJoin join, void* context)
+{
+    if (name.empty())
+        return nullptr;
+    bool created = false;
+    int fd = OpenLocked(name, size, &created);
+    if (fd < 0)
+        return nullptr;
+    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    bool joined = base != MAP_FAILED && join(base, size, created, context);
+    LockFile(fd, LOCK_UN);
+    close(fd);
+    if (base == MAP_FAILED)
+        return nullptr;
+    if (!joined) {
+        munmap(base, size);
+        return nullptr;
+    }
+    return base;
+}
+
+void UnmapSegment(const std::string& name, void* base, size_t size, SegmentLeave leave,
+                  void* context)
+{
+    if (base == nullptr)
+        return;
+    int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd >= 0 && LockFile(fd, LOCK_EX) == 0) {
+        if (leave(base, size, context))
+            shm_unlink(name.c_str());
+        LockFile(fd, LOCK_UN);
+    }
+    if (fd >= 0)
+        close(fd);
+    munmap(base, size);
+}
+
+bool InitSharedMutex(pthread_mutex_t* mutex, bool recursive)
+{
+    pthread_mutexattr_t attributes;
+    if (pthread_mutexattr_init(&attributes) != 0)
+        return false;
+    bool ready = pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED) == 0 &&
+                 pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
+                 pthread_mutexattr_settype(&attributes, recursive ? PTHREAD_MUTEX_RECURSIVE
+                                                                  : PTHREAD_MUTEX_NORMAL) == 0 &&
+                 pthread_mutex_init(mutex, &attributes) == 0;
+    pthread_mutexattr_destroy(&attributes);
+    return ready;
+}
+
+LockOutcome LockSharedMutex(pthread_mutex_t* mutex)
+{
+    int result = pthread_mutex_lock(mutex);
+    if (result == 0)
+        return LockOutcome::Locked;
+    if (result == EOWNERDEAD)
+        return LockOutcome::OwnerDied;
+    return LockOutcome::Failed;
+}
+
+void MarkConsistent(pthread_mutex_t* mutex)
+{
+    pthread_mutex_consistent(mutex);
+}
+
+void UnlockSharedMutex(pthread_mutex_t* mutex)
+{
+    pthread_mutex_unlock(mutex);
+}
+
+bool ProcessAlive(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    return kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+void PruneDeadProcesses(AttachRegistry& registry)
+{
+    for (int32_t& pid : registry.pids)
+        if (pid != 0 && !ProcessAlive(pid))
+            pid = 0;
+}
+
+bool AddProcess(AttachRegistry& registry, pid_t pid)
+{
+    for (int32_t& place : registry.pids)
+        if (place == pid)
+            return true;
+    for (int32_t& place : registry.pids) {
+        if (place == 0) {
+            place = pid;
+            return true;
+        }
+    }
+    return false;
+}
+
+void RemoveProcess(AttachRegistry& registry, pid_t pid)
+{
+    for (int32_t& place : registry.pids)
+        if (place == pid)
+            place = 0;
+}
+
+int CountProcesses(const AttachRegistry& registry)
+{
+    int count = 0;
+    for (int32_t pid : registry.pids)
+        if (pid != 0)
+            ++count;
+    return count;
+}
+
+}

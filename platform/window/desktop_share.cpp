@@ -1,0 +1,216 @@
+// Window handles shared by the processes of a desktop.
+//
+// The desktop segment holds, for every window slot, the process that owns it and the
+// slot's generation, so a handle, (generation << 10) | (slot + 1) as in a single process,
+// names one window of the whole desktop. A slot whose owner has ended is free again; so is
+// one that names this process but no window of it (a process that had the same number).
+#include "platform/window/desktop_share.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/window/desktop_segment.h"
+
+namespace plat::win {
+
+namespace {
+
+constexpr DWORD kDesktopMagic = 0x564C4D44;    // "VLMD"
+constexpr DWORD kDesktopVersion = 1;
+constexpr int kSlotBits = 10;
+constexpr HWND kSlotMask = (1u << kSlotBits) - 1;
+constexpr BYTE kGenerationMask = 0x3F;
+
+struct SharedWindowSlot {
+    int32_t owner;          // process that owns the window; 0 when free
+    HWND handle;            // the handle given out for the slot
+    BYTE generation;        // the slot's generation, 0 to 63
+    BYTE reserved;
+};
+static_assert(sizeof(SharedWindowSlot) == 8);
+
+struct SharedDesktop {
+    DWORD magic;                            // kDesktopMagic once initialised
+    DWORD version;                          // kDesktopVersion
+    pthread_mutex_t lock;                   // robust, shared, not recursive
+    AttachRegistry attached;                // processes joined; the last to leave removes it
+    SharedWindowSlot slots[kMaxWindows];
+};
+static_assert(std::is_standard_layout_v<SharedDesktop> && std::is_trivially_copyable_v<SharedWindowSlot>);
+
+struct Joined {
+    bool tried;             // a join was attempted in this process
+    SharedDesktop* desktop; // the mapped segment; nullptr while private
+    std::string name;       // the segment's name, which also names the mailboxes
+};
+
+Joined& Current()
+{
+    static Joined* joined = new Joined{false, nullptr, std::string()};
+    return *joined;
+}
+
+// A fork's child joins anew, with a mailbox of its own, the next time it needs to.
+void AfterFork()
+{
+    Joined& joined = Current();
+    joined.tried = false;
+    joined.desktop = nullptr;
+    ForgetMailbox();
+}
+
+bool JoinSegment(void* base, size_t, bool created, void*)
+{
+    auto* desktop = static_cast<SharedDesktop*>(base);
+    if (created || desktop->magic != kDesktopMagic || desktop->version != kDesktopVersion) {
+        std::memset(desktop, 0, sizeof *desktop);
+        if (!InitSharedMutex(&desktop->lock, false))
+            return false;
+        desktop->version = kDesktopVersion;
+        desktop->magic = kDesktopMagic;
+    }
+    PruneDeadProcesses(desktop->attached);
+    return AddProcess(desktop->attached, getpid());
+}
+
+bool LeaveSegment(void* base, size_t, void*)
+{
+    auto* desktop = static_cast<SharedDesktop*>(base);
+    RemoveProcess(desktop->attached, getpid());
+    PruneDeadProcesses(desktop->attached);
+    return CountProcesses(desktop->attached) == 0;
+}
+
+// At exit: the process's windows go with it, and the last process removes the segment.
+void Leave()
+{
+    SharedDesktop* desktop;
+    std::string name;
+    {
+        Desktop& windows = Desktop::Instance();
+        auto lock = windows.Lock();
+        Joined& joined = Current();
+        desktop = joined.desktop;
+        name = joined.name;
+        joined.desktop = nullptr;
+        joined.tried = true;
+    }
+    if (desktop != nullptr)
+        UnmapSegment(name, desktop, sizeof *desktop, LeaveSegment, nullptr);
+}
+
+SharedDesktop* Join()
+{
+    Joined& joined = Current();
+    if (joined.tried)
+        return joined.desktop;
+    joined.tried = true;
+    static pthread_once_t forkHandler = PTHREAD_ONCE_INIT;
+    pthread_once(&forkHandler, [] { pthread_atfork(nullptr, nullptr, AfterFork); });
+    if (!DesktopSharingEnabled())
+        return nullptr;
+    std::string name = SegmentName("desktop");
+    void* base = MapSegment(name, sizeof(SharedDesktop), JoinSegment, nullptr);
+    if (base == nullptr)
+        return nullptr;
+    joined.name = name;
+    joined.desktop = static_cast<SharedDesktop*>(base);
+    OpenMailbox(joined.name.c_str());
+    static bool leaveRegistered = false;
+    if (!leaveRegistered)
+        leaveRegistered = std::atexit(Leave) == 0;
+    return joined.desktop;
+}
+
+// Holds the desktop segment's mutex for a scope.
+class SegmentLock {
+public:
+    explicit SegmentLock(SharedDesktop* desktop) : desktop_(desktop)
+    {
+        LockOutcome outcome = LockSharedMutex(&desktop_->lock);
+        if (outcome == LockOutcome::OwnerDied)
+            MarkConsistent(&desktop_->lock);   // each slot is changed by whole records
+        locked_ = outcome != LockOutcome::Failed;
+    }
+    ~SegmentLock()
+    {
+        if (locked_)
+            UnlockSharedMutex(&desktop_->lock);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    SharedDesktop* desktop_;
+    bool locked_;
+};
+
+bool SlotFree(const SharedWindowSlot& slot, bool checkOwners)
+{
+    if (slot.owner == 0 || slot.owner == static_cast<int32_t>(getpid()))
+        return true;
+    return checkOwners && !ProcessAlive(slot.owner);
+}
+
+}
+
+int ClaimSharedSlot(const WindowRecord* windows, BYTE* generation)
+{
+    SharedDesktop* desktop = Join();
+    if (desktop == nullptr)
+        return kPrivateDesktop;
+    SegmentLock lock(desktop);
+    if (!lock.locked())
+        return -1;
+    // Slots nobody claims first; only then those of processes that may have ended.
+    for (bool checkOwners : {false, true}) {
+        for (int slot = 0; slot < kMaxWindows; ++slot) {
+            SharedWindowSlot& shared = desktop->slots[slot];
+            if (windows[slot].used || !SlotFree(shared, checkOwners))
+                continue;
+            shared.generation = static_cast<BYTE>((shared.generation + 1) & kGenerationMask);
+            shared.owner = static_cast<int32_t>(getpid());
+            shared.handle = static_cast<HWND>((shared.generation << kSlotBits) | (slot + 1));
+            *generation = shared.generation;
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void DropSharedSlot(HWND handle)
+{
+    Joined& joined = Current();
+    if (joined.desktop == nullptr)
+        return;
+    int slot = static_cast<int>(handle & kSlotMask) - 1;
+    if (slot < 0 || slot >= kMaxWindows)
+        return;
+    SegmentLock lock(joined.desktop);
+    SharedWindowSlot& shared = joined.desktop->slots[slot];
+    if (lock.locked() && shared.handle == handle && shared.owner == static_cast<int32_t>(getpid()))
+        shared.owner = 0;
+}
+
+bool PostToOtherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    SharedDesktop* desktop = Join();
+    int slot = static_cast<int>(window & kSlotMask) - 1;
+    if (desktop == nullptr || slot < 0 || slot >= kMaxWindows)
+        return false;
+    int32_t owner = 0;
+    {
+        SegmentLock lock(desktop);
+        const SharedWindowSlot& shared = desktop->slots[slot];
+        if (lock.locked() && shared.handle == window)
+            owner = shared.owner;
+    }
+    if (owner == 0 || owner == static_cast<int32_t>(getpid()) || !ProcessAlive(owner))
+        return false;
+    return SendMail(Current().name.c_str(), owner, window, message, wParam, lParam);
+}
+
+}

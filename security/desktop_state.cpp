@@ -1,0 +1,137 @@
+// Joining and leaving the desktop's state.
+//
+// The segment holds a header (lock, processes attached) and the library's state record.
+// Who joins and leaves is decided under the segment's file lock: the first process of a
+// desktop (none of those registered still lives) initialises the record and starts the
+// library before any other can map it, so a later process never sees a state half made.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/profile/profile.h"
+#include "platform/window/desktop_segment.h"
+#include "security/desktop.h"
+#include "security/store/store.h"
+
+namespace vlm {
+
+namespace {
+
+constexpr DWORD kSegmentMagic = 0x564C4D4C;    // "VLML"
+constexpr DWORD kSegmentVersion = 1;
+
+struct SharedLibrary {
+    DWORD magic;                        // kSegmentMagic once initialised
+    DWORD version;                      // kSegmentVersion
+    DWORD stateSize;                    // sizeof(LibraryState) of the build that made it
+    pthread_mutex_t lock;               // the library lock: robust, shared, recursive
+    plat::win::AttachRegistry attached; // processes that have the library loaded
+    LibraryState state;
+};
+static_assert(std::is_standard_layout_v<SharedLibrary>);
+
+struct Joining {
+    HINSTANCE instance;     // this process's handle of the library
+};
+
+// Plain data only: the unload routine runs after the static objects have been destroyed.
+SharedLibrary* gJoined = nullptr;       // the mapped segment; nullptr while private
+char gJoinedName[96];                   // its name
+
+bool Usable(const SharedLibrary& shared)
+{
+    return shared.magic == kSegmentMagic && shared.version == kSegmentVersion &&
+           shared.stateSize == sizeof(LibraryState);
+}
+
+// Under the file lock. A state left by processes that have all gone is started afresh.
+bool JoinSegment(void* base, size_t, bool created, void* context)
+{
+    auto* shared = static_cast<SharedLibrary*>(base);
+    const HINSTANCE instance = static_cast<Joining*>(context)->instance;
+    bool fresh = created;
+    if (!fresh) {
+        plat::win::PruneDeadProcesses(shared->attached);
+        fresh = plat::win::CountProcesses(shared->attached) == 0;
+        // Live processes of a build with another layout: theirs, not to be overwritten.
+        if (!fresh && !Usable(*shared))
+            return false;
+    }
+    if (fresh) {
+        std::memset(shared, 0, sizeof *shared);
+        if (!plat::win::InitSharedMutex(&shared->lock, true))
+            return false;
+    }
+    if (!plat::win::AddProcess(shared->attached, getpid())) {
+        std::fprintf(stderr, "VLMDEF: too many processes share the library; this one keeps "
+                             "a state of its own\n");
+        return false;
+    }
+    UseSharedRecord(&shared->state, &shared->lock, instance);
+    if (fresh) {
+        LibraryLock lock;
+        ResetState();
+        LibraryStart(instance);
+        shared->stateSize = sizeof(LibraryState);
+        shared->version = kSegmentVersion;
+        shared->magic = kSegmentMagic;
+    }
+    return true;
+}
+
+bool LeaveSegment(void* base, size_t, void*)
+{
+    auto* shared = static_cast<SharedLibrary*>(base);
+    plat::win::RemoveProcess(shared->attached, getpid());
+    plat::win::PruneDeadProcesses(shared->attached);
+    return plat::win::CountProcesses(shared->attached) == 0;
+}
+
+}
+
+bool StateSharingWanted()
+{
+    if (!plat::win::DesktopSharingEnabled())
+        return false;
+    if (std::getenv("VLM_SHARED_STATE") != nullptr)
+        return true;    // set, and not to 0: the environment decides over WIN.INI
+    return GetProfileInt("Platform", "SharedState", 1) != 0;
+}
+
+bool JoinDesktopState(HINSTANCE instance)
+{
+    if (gJoined != nullptr)
+        return true;
+    std::string name = plat::win::SegmentName("library");
+    if (name.size() >= sizeof gJoinedName)
+        return false;
+    Joining joining = {instance};
+    void* base = plat::win::MapSegment(name, sizeof(SharedLibrary), JoinSegment, &joining);
+    if (base == nullptr) {
+        UsePrivateRecord();
+        return false;
+    }
+    gJoined = static_cast<SharedLibrary*>(base);
+    std::snprintf(gJoinedName, sizeof gJoinedName, "%s", name.c_str());
+    return true;
+}
+
+void LeaveDesktopState()
+{
+    if (gJoined == nullptr)
+        return;
+    SharedLibrary* shared = gJoined;
+    gJoined = nullptr;
+    UsePrivateRecord();
+    plat::win::UnmapSegment(gJoinedName, shared, sizeof *shared, LeaveSegment, nullptr);
+}
+
+bool DesktopStateJoined()
+{
+    return gJoined != nullptr;
+}
+
+}

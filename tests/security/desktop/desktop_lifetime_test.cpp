@@ -1,0 +1,114 @@
+// How long the desktop's state lives, what a crash does to it, and where it is not shared.
+#include "desktop_fixture.h"
+
+#include <chrono>
+#include <thread>
+
+namespace vlmtest {
+namespace {
+
+using DesktopLifetimeTest = DesktopFixture;
+
+TEST_F(DesktopLifetimeTest, AProcessKilledHoldingTheLockDoesNotBlockTheOthers)
+{
+    AppProcess& holder = Start();
+    AppProcess& waiter = Start();
+    ASSERT_EQ(Login(holder, 8, "U1")[1], "0");
+    ASSERT_EQ(holder.Ask("hold"), "holding");
+    // The other process's call waits for the lock ...
+    waiter.Send("login 8 0 U2 -");
+    EXPECT_EQ(waiter.ReadLine(200), "") << "a call went through while the lock was held";
+    // ... and goes on once the holder has died.
+    holder.Kill();
+    std::vector<std::string> answer = Words(waiter.ReadLine(10000));
+    ASSERT_EQ(answer.size(), 4u) << "the waiting call never finished";
+    EXPECT_EQ(answer[1], "0");
+    EXPECT_EQ(answer[2], "2") << "the counter was lost";
+    // The dead process's session stays until someone logs it out.
+    EXPECT_EQ(waiter.Ask("enum"), "enum 2 1:U1:8:0 2:U2:8:0");
+    EXPECT_EQ(waiter.Ask("logout 1"), "logout 0");
+}
+
+TEST_F(DesktopLifetimeTest, SessionsStayWhileAnyProcessHasTheLibrary)
+{
+    AppProcess& first = Start();
+    AppProcess& second = Start();
+    ASSERT_EQ(Login(first, 8, "U1")[1], "0");
+    first.Quit();
+    EXPECT_EQ(second.Ask("enum"), "enum 1 1:U1:8:0");
+    AppProcess& third = Start();
+    EXPECT_EQ(Number(Login(third, 8, "U2"), 2), 2u);
+}
+
+TEST_F(DesktopLifetimeTest, TheNextLoadAfterTheLastProcessStartsAfresh)
+{
+    struct Case {
+        const char* comment;
+        bool killed;        // the last process dies instead of exiting
+    } cases[] = {
+        {"the last process exits", false},
+        {"the last process is killed", true},
+    };
+    for (const Case& test : cases) {
+        AppProcess first;
+        ASSERT_TRUE(first.Start(prefix_));
+        ASSERT_EQ(Login(first, 8, "U1")[1], "0");
+        ASSERT_EQ(Login(first, 8, "U2")[1], "0");
+        if (test.killed)
+            first.Kill();
+        else
+            first.Quit();
+        AppProcess next;
+        ASSERT_TRUE(next.Start(prefix_));
+        EXPECT_EQ(next.Ask("enum"), "enum 0") << test.comment;
+        EXPECT_EQ(Number(Login(next, 8, "U3"), 2), 1u) << test.comment << ": expected handle 1";
+        next.Quit();
+    }
+}
+
+TEST_F(DesktopLifetimeTest, TwoPrefixesNeverShareState)
+{
+    std::string otherRoot = MakePrefix();
+    ASSERT_FALSE(otherRoot.empty());
+    otherRoots_.push_back(otherRoot);
+    plat::SetPrefixDirectory(prefix_);
+    AppProcess& here = Start();
+    AppProcess& there = Start({}, false, otherRoot + "/prefix");
+    EXPECT_EQ(Number(Login(here, 8, "U1"), 2), 1u);
+    EXPECT_EQ(Number(Login(there, 8, "U2"), 2), 1u) << "the other prefix continued this one's counter";
+    EXPECT_EQ(there.Ask("enum"), "enum 1 1:U2:8:0");
+    // Nor window handles: each prefix has a desktop of its own.
+    EXPECT_EQ(here.Ask("window"), there.Ask("window"));
+}
+
+TEST_F(DesktopLifetimeTest, ASettingKeepsTheStateWithinEachProcess)
+{
+    struct Case {
+        const char* comment;
+        std::vector<std::pair<std::string, std::string>> environment;
+        const char* winIniSetting;      // [Platform] SharedState, or null
+    } cases[] = {
+        {"VLM_SHARED_STATE=0", {{"VLM_SHARED_STATE", "0"}}, nullptr},
+        {"[Platform] SharedState=0", {}, "0"},
+        {"the environment decides over WIN.INI", {{"VLM_SHARED_STATE", "0"}}, "1"},
+    };
+    for (const Case& test : cases) {
+        WriteProfileString("Platform", "SharedState", test.winIniSetting);
+        AppProcess first, second;
+        ASSERT_TRUE(first.Start(prefix_, test.environment));
+        ASSERT_TRUE(second.Start(prefix_, test.environment));
+        EXPECT_EQ(Number(Login(first, 8, "U1"), 2), 1u) << test.comment;
+        EXPECT_EQ(Number(Login(second, 8, "U2"), 2), 1u) << test.comment << ": the state was shared";
+        EXPECT_EQ(second.Ask("enum"), "enum 1 1:U2:8:0") << test.comment;
+    }
+    // And the environment can turn sharing back on over WIN.INI.
+    WriteProfileString("Platform", "SharedState", "0");
+    AppProcess first, second;
+    ASSERT_TRUE(first.Start(prefix_, {{"VLM_SHARED_STATE", "1"}}));
+    ASSERT_TRUE(second.Start(prefix_, {{"VLM_SHARED_STATE", "1"}}));
+    Login(first, 8, "U1");
+    EXPECT_EQ(Number(Login(second, 8, "U2"), 2), 2u);
+}
+
+}
+}
