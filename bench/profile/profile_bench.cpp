@@ -1,6 +1,7 @@
 // The profile functions on a store of 10,000 sections of 6 keys, named by DOS path as
 // the library names its store: a lookup on an unchanged file (target below 2 us), the
-// first lookup after the file changed (below 5 ms), and one write (its fsync).
+// first lookup after the file changed (below 5 ms), and one write (its fsync); beside
+// them the two parts of an unchanged lookup, the index's lookup and the stat.
 
 #include <benchmark/benchmark.h>
 
@@ -96,6 +97,33 @@ void BM_LookupUnchangedHostPath(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LookupUnchangedHostPath);
+
+// The lookup alone, in a parse already held: the index's share of the cost.
+void BM_LookupInParsedIndex(benchmark::State& state)
+{
+    Store& store = TheStore();
+    const auto index = plat::profile::LoadProfile(store.host);
+    char buffer[64];
+    int section = 0;
+    for (auto _ : state) {
+        const std::string name = "user" + std::to_string(section);
+        section = (section + 7919) % kSections;
+        benchmark::DoNotOptimize(
+            plat::profile::ReadIndexString(index.get(), name.c_str(), "KEY3", "", buffer, sizeof buffer));
+    }
+}
+BENCHMARK(BM_LookupInParsedIndex);
+
+// One stat of the store's host path: the floor of a lookup that must see an edit by
+// hand at the next call, on any file system.
+void BM_StatOfTheStore(benchmark::State& state)
+{
+    Store& store = TheStore();
+    struct stat status;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stat(store.host.c_str(), &status));
+}
+BENCHMARK(BM_StatOfTheStore);
 
 void BM_FirstLookupAfterChange(benchmark::State& state)
 {

@@ -75,10 +75,37 @@ WORD AbandonCopy(CopyEngineState& engine, LPCSTR destination, WORD result)
     return result;
 }
 
-// The plain copy: the source's bytes through the block, 16 KB at a time.
+// Takes bytes that the platform writes from its mapping of the source into the CRC
+// register, as WriteDestBlock takes those of the block before writing them.
+void FeedCrc(const void* bytes, UINT count, void* context)
+{
+    CopyEngineState& engine = *static_cast<CopyEngineState*>(context);
+    engine.crcRegister = Crc32Update(engine.crcRegister, bytes, count);
+}
+
+// The bytes that the platform can copy without the block, 16 KB at a time from where
+// the kernel already holds them: kCopyOk also when it could copy none of them.
+WORD CopyMapped(CopyEngineState& engine)
+{
+    switch (plat::CopyThroughMapping(engine.source, engine.destination, kCopyBlockSize, FeedCrc, &engine)) {
+    case plat::MappedCopyResult::ReadFailed:
+        return kCopyReadFailed;
+    case plat::MappedCopyResult::WriteFailed:
+        return kCopyWriteFailed;
+    case plat::MappedCopyResult::Copied:
+    case plat::MappedCopyResult::Unavailable:
+        break;
+    }
+    return kCopyOk;
+}
+
+// The plain copy: the source's bytes 16 KB at a time, through the block for whatever
+// the mapped copy left (all of a source that cannot be mapped, nothing of most files).
 WORD CopyPlain(CopyEngineState& engine, char* block)
 {
     engine.readFailed = 0;
+    if (WORD mapped = CopyMapped(engine); mapped != kCopyOk)
+        return mapped;
     for (;;) {
         UINT size = kCopyBlockSize;
         UINT got = ReadSourceBlock(block, &size);

@@ -94,6 +94,9 @@ WORD ReadFileEntry(InstallFileEntry* entry)
     ReadEntryKey("DestFile", number, "", destFile, sizeof destFile);
     bool directoryWhole = DestinationDirectory(number, dest, detail::kWorkPathSize);
     bool destWhole = Append(dest, detail::kWorkPathSize, destFile) && directoryWhole;
+    // The numbers come first, so that a refused entry that does not apply here is
+    // skipped like any other.
+    ReadNumbers(number, entry);
     if (!Fits(sourceWhole && sourceLength <= kEntryPathChars, source))
         return kSourceTooLong;
     if (!Fits(destWhole, dest))
@@ -102,7 +105,6 @@ WORD ReadFileEntry(InstallFileEntry* entry)
     lstrcpy(entry->sourcePath, source);
     lstrcpy(entry->destPath, dest);
     source[0] = dest[0] = '\0';
-    ReadNumbers(number, entry);
     return kEntryRead;
 }
 

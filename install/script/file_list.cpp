@@ -54,12 +54,12 @@ WORD CopyFileList()
         WORD read = ReadFileEntry(&entry);
         if (read == kListEnded)
             return 1;
+        if (!EntryApplies(entry.checkWin, entry.windowsVersion))
+            continue;
         if (read != kEntryRead) {
             ReportFailedCopy(script.refusedSource, script.refusedDest, RefusalResult(read));
             return 0;
         }
-        if (!EntryApplies(entry.checkWin, entry.windowsVersion))
-            continue;
         WORD result = InstallCopy(entry.sourcePath, entry.destPath, entry.crc, entry.method);
         if (result != kCopyOk && result != kCopyDestExists) {
             ReportFailedCopy(entry.sourcePath, entry.destPath, result);

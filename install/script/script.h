@@ -48,7 +48,8 @@ inline constexpr WORD kDestTooLong = 3;     // nor the destination path
 
 // Reads entry n of the current section into the record and advances n. An entry whose
 // path would not fit is not cut: it is refused, and the record's paths are left empty;
-// RefusedSourcePath and RefusedDestPath then give the whole texts for the message.
+// RefusedSourcePath and RefusedDestPath then give the whole texts for the message. Its
+// numbers are read all the same, so that an entry that does not apply is just skipped.
 WORD ReadFileEntry(InstallFileEntry* entry);
 
 // Walks the current section from entry 0: 1 when every entry was copied or skipped, 0

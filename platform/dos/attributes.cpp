@@ -213,11 +213,19 @@ unsigned _dos_getfileattr(LPCSTR path, unsigned* attributes)
     return result;
 }
 
+// A symbolic link is an entry of its own, as a search lists it (archive and nothing
+// else), and is never followed here: otherwise a tree removal, which clears the
+// attributes of every entry it deletes, would give a write bit to a read-only file that
+// a link in the tree points to, anywhere on the host. The link holds no read-only,
+// hidden or system bit, so asking for one fails with error 5.
 unsigned _dos_setfileattr(LPCSTR path, unsigned attributes)
 {
     plat::detail::DosPath dos;
     int error = plat::detail::ResolveDosPath(path, dos);
     if (error != 0)
         return static_cast<unsigned>(error);
+    struct stat info;
+    if (lstat(dos.host.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        return (attributes & (_A_RDONLY | kStoredBits)) != 0 ? DOSERR_ACCESS_DENIED : 0;
     return plat::detail::WriteHostAttributes(dos.host, attributes);
 }

@@ -21,7 +21,10 @@ int RaisedOpen(const std::string& host, int flags)
 }
 
 // Creates the file (O_EXCL when `fresh`), then gives it the attributes; the handle is
-// open for reading and writing whatever they are, as on DOS.
+// open for reading and writing whatever they are, as on DOS. A symbolic link under the
+// name is an entry of its own, never followed: the file is made in a directory that
+// others may write (the new-mail marker in a user's mailbox), where a planted link would
+// otherwise have the caller truncate and protect a file anywhere on the host.
 unsigned CreateWithAttributes(LPCSTR path, unsigned attributes, HFILE* file, bool fresh)
 {
     if (file != nullptr)
@@ -31,16 +34,16 @@ unsigned CreateWithAttributes(LPCSTR path, unsigned attributes, HFILE* file, boo
     if (error != 0)
         return static_cast<unsigned>(error);
     struct stat info;
-    if (stat(dos.host.c_str(), &info) == 0) {
+    if (lstat(dos.host.c_str(), &info) == 0) {
         if (fresh)
             return DOSERR_FILE_EXISTS;
-        if (S_ISDIR(info.st_mode) || plat::detail::IsReadOnlyMode(info.st_mode))
+        if (S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode) || plat::detail::IsReadOnlyMode(info.st_mode))
             return DOSERR_ACCESS_DENIED;
     }
-    int flags = O_RDWR | O_CREAT | (fresh ? O_EXCL : O_TRUNC);
+    int flags = O_RDWR | O_CREAT | O_NOFOLLOW | (fresh ? O_EXCL : O_TRUNC);
     int fd = RaisedOpen(dos.host, flags);
     if (fd < 0)
-        return DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND);
+        return errno == ELOOP ? DOSERR_ACCESS_DENIED : DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND);
     unsigned result = plat::detail::WriteHostAttributes(dos.host, attributes & ~unsigned(_A_SUBDIR));
     if (result != 0) {
         close(fd);

@@ -67,7 +67,11 @@ LONG _filelength(HFILE file);                               // -1 on error
 
 // DOS services of the run-time (Microsoft C's _dos_ family): 0 or a DOS error number.
 unsigned _dos_getfileattr(LPCSTR path, unsigned* attributes);
+// A symbolic link is not followed: it is an entry of its own without read-only, hidden
+// or system, and asking it for one of them fails with 5.
 unsigned _dos_setfileattr(LPCSTR path, unsigned attributes);
+// Neither creates through a symbolic link under the name: _dos_creat fails with 5 there,
+// _dos_creatnew with 80, as for any entry that exists.
 unsigned _dos_creat(LPCSTR path, unsigned attributes, HFILE* file);      // create or truncate
 unsigned _dos_creatnew(LPCSTR path, unsigned attributes, HFILE* file);   // fails on existing
 unsigned _dos_getftime(HFILE file, unsigned* date, unsigned* time);

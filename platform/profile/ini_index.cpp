@@ -2,21 +2,24 @@
 
 namespace plat::ini {
 
-size_t FoldedHash::operator()(std::string_view name) const
+uint32_t FoldedHash(std::string_view name)
 {
     // FNV-1a over the folded bytes: cheap, and names are short.
-    uint64_t hash = 1469598103934665603ull;
+    uint32_t hash = 2166136261u;
     for (char c : name) {
         const unsigned char folded =
             static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
-        hash = (hash ^ folded) * 1099511628211ull;
+        hash = (hash ^ folded) * 16777619u;
     }
-    return static_cast<size_t>(hash);
+    // The table takes the low bits; mix the high ones into them.
+    hash ^= hash >> 16;
+    hash *= 0x7FEB352Du;
+    return hash ^ (hash >> 15);
 }
 
 std::shared_ptr<const ProfileIndex> ProfileIndex::Build(std::string text)
 {
-    // The index is built in its final place: the hash keys point into text_.
+    // Built in its final place, with the text it indexes.
     std::shared_ptr<ProfileIndex> index(new ProfileIndex(std::move(text)));
     index->Parse();
     return index;
@@ -29,22 +32,52 @@ void ProfileIndex::Parse()
     bool inSection = false;   // lines before the first header belong to no section
     ScanLines(text_, [this, &inSection](const Line& line) {
         if (line.kind == LineKind::Section) {
-            const uint32_t number = static_cast<uint32_t>(sections_.size());
             sections_.push_back(
                 IndexedSection{line.name, static_cast<uint32_t>(keys_.size()), 0});
-            first_.try_emplace(View(text_, line.name), number);   // the first one wins
             inSection = true;
         } else if (line.kind == LineKind::Key && inSection) {
             keys_.push_back(IndexedKey{line.name, line.value});
             ++sections_.back().keyCount;
         }
     });
+    IndexSectionNames();
+}
+
+void ProfileIndex::IndexSectionNames()
+{
+    size_t capacity = 8;
+    while (capacity < 2 * sections_.size())
+        capacity *= 2;
+    slots_.assign(capacity, SectionSlot{0, 0, Span{}, 0});
+    const size_t mask = capacity - 1;
+    for (uint32_t number = 0; number < sections_.size(); ++number) {
+        const std::string_view name = Text(sections_[number].name);
+        const uint32_t hash = FoldedHash(name);
+        size_t at = hash & mask;
+        // A name already in the table keeps its first section.
+        while (slots_[at].section != 0 &&
+               !(slots_[at].hash == hash && EqualFolded(Text(sections_[slots_[at].section - 1].name), name)))
+            at = (at + 1) & mask;
+        if (slots_[at].section == 0)
+            slots_[at] = SectionSlot{hash, number + 1, sections_[number].name, sections_[number].firstKey};
+    }
 }
 
 const IndexedSection* ProfileIndex::FindSection(std::string_view name) const
 {
-    const auto found = first_.find(name);
-    return found == first_.end() ? nullptr : &sections_[found->second];
+    const uint32_t hash = FoldedHash(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask; slots_[at].section != 0; at = (at + 1) & mask) {
+        const SectionSlot& slot = slots_[at];
+        if (slot.hash != hash)
+            continue;
+        const IndexedSection& section = sections_[slot.section - 1];
+        __builtin_prefetch(&section);
+        __builtin_prefetch(keys_.data() + slot.firstKey);
+        if (EqualFolded(Text(slot.name), name))
+            return &section;
+    }
+    return nullptr;
 }
 
 const IndexedKey* ProfileIndex::FindKey(const IndexedSection& section, std::string_view key) const

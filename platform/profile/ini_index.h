@@ -1,13 +1,12 @@
 // A parsed INI file, indexed for lookups: the text itself, its sections in file
-// order and the key lines of each, and a hash of folded section names that finds the
-// first section of a name in constant time.
+// order and the key lines of each, and a hash table of folded section names that finds
+// the first section of a name in constant time.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/profile/ini_text.h"
@@ -25,13 +24,20 @@ struct IndexedKey {
     Span value;           // trimmed value, quotes still on
 };
 
-// Hash and equality of names with ASCII letters folded.
-struct FoldedHash {
-    size_t operator()(std::string_view name) const;
+// Hash of a name with ASCII letters folded: names equal without regard to case hash alike.
+uint32_t FoldedHash(std::string_view name);
+
+// One slot of the table of section names: open addressing, so that a lookup reads one
+// slot instead of chasing a list node. The slot holds where the name and the section's
+// keys lie, so that the reads of the name, of the section record and of its keys, each
+// likely a cache miss in a large file, can all be under way at once.
+struct SectionSlot {
+    uint32_t hash;       // FoldedHash of the name
+    uint32_t section;    // index in ProfileIndex::sections_ plus 1; 0 marks an empty slot
+    Span name;           // the section's name in the text
+    uint32_t firstKey;   // the section's first key line in ProfileIndex::keys_
 };
-struct FoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return EqualFolded(a, b); }
-};
+static_assert(sizeof(SectionSlot) == 20);
 
 class ProfileIndex {
 public:
@@ -53,12 +59,13 @@ public:
 private:
     explicit ProfileIndex(std::string text) : text_(std::move(text)) {}
     void Parse();
+    void IndexSectionNames();
 
     std::string text_;                       // the file's bytes; spans point into it
     std::vector<IndexedSection> sections_;   // every section header, in file order
     std::vector<IndexedKey> keys_;           // key lines of all sections, in file order
-    std::unordered_map<std::string_view, uint32_t, FoldedHash, FoldedEqual> first_;
-                                             // folded name -> first section of that name
+    std::vector<SectionSlot> slots_;         // the first section of each folded name; a
+                                             // power of two, at least twice the sections
 };
 
 // A value as the reading functions hand it out: one enclosing pair of matching double

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -26,6 +27,7 @@ struct CachedProfile {
 constexpr size_t kMaxCachedFiles = 64;
 
 std::mutex cacheMutex;                                          // guards `cache`
+std::atomic<uint64_t> generation{0};                            // counts the drops
 // Built on first use, not at load: the library's start routine reads profiles while
 // the shared object is still running its static constructors.
 std::unordered_map<std::string, CachedProfile>& Cache()
@@ -69,26 +71,34 @@ std::shared_ptr<const ini::ProfileIndex> Parse(const std::string& hostPath, File
 
 }
 
-std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath)
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
+                                                     FileIdentity& identity)
 {
     struct stat status {};
     if (stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         ForgetProfile(hostPath);
         return nullptr;
     }
-    if (auto index = Cached(hostPath, FileIdentity::Of(status)))
+    identity = FileIdentity::Of(status);
+    if (auto index = Cached(hostPath, identity))
         return index;
-    FileIdentity identity;
     auto index = Parse(hostPath, identity);
     if (index)
         Remember(hostPath, identity, index);
     return index;
 }
 
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath)
+{
+    FileIdentity identity;
+    return LoadProfile(hostPath, identity);
+}
+
 void ForgetProfile(const std::string& hostPath)
 {
     std::lock_guard<std::mutex> hold(cacheMutex);
     Cache().erase(hostPath);
+    generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ForgetAllProfiles()
@@ -96,8 +106,14 @@ void ForgetAllProfiles()
     {
         std::lock_guard<std::mutex> hold(cacheMutex);
         Cache().clear();
+        generation.fetch_add(1, std::memory_order_acq_rel);
     }
     ForgetProfileNames();
+}
+
+uint64_t ProfileCacheGeneration()
+{
+    return generation.load(std::memory_order_acquire);
 }
 
 }

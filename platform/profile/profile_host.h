@@ -9,6 +9,7 @@
 
 #include "platform/profile/ini_index.h"
 #include "platform/profile/ini_result.h"
+#include "platform/profile/profile_io.h"
 #include "platform/profile/profile.h"
 
 namespace plat::profile {
@@ -22,8 +23,16 @@ bool ResolveProfilePath(LPCSTR file, std::string& hostPath);
 // are unchanged; null when the file is missing or cannot be read.
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath);
 
+// The same, and the identity of the version parsed when the result is not null.
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
+                                                     FileIdentity& identity);
+
 // Drops the cached parse of one file.
 void ForgetProfile(const std::string& hostPath);
+
+// Changes whenever a parse is dropped: a parse kept outside the cache stays current
+// while this and its file's identity are both unchanged.
+uint64_t ProfileCacheGeneration();
 
 // Drops every cached parse.
 void ForgetAllProfiles();

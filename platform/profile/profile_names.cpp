@@ -4,12 +4,24 @@
 // file is therefore remembered with its host path, per prefix, and used again for as
 // long as a file is found there; a name whose file has gone is walked afresh.
 //
+// The name also keeps the parse of the version it last found, so that a lookup on an
+// unchanged file costs one stat of the host path and one table lookup by a short name:
+// no string is built, and the cache of host paths is not asked. The parse is used only
+// while the file's device, inode, size and modification time are those it was read
+// with and the cache has dropped nothing since (a write through the layer drops its
+// file), so an edit by hand, in place or by replacement, is seen at the next call.
+//
 // FIXME: a drive mapped anew (plat::MapDrive) while the old drive's file still exists
 // is seen only after plat::FlushProfileCache.
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/dos/prefix.h"
@@ -22,40 +34,85 @@ namespace {
 // Past this many names, the table starts over.
 constexpr size_t kMaxNames = 256;
 
+// What a name led to. Never changed once made: a lookup holds it without the lock.
+struct NamedProfile {
+    const std::string* prefix;                      // PrefixDirectory's entry when it was found
+    std::string hostPath;                           // the real host path
+    FileIdentity identity;                          // the version of `index`
+    std::shared_ptr<const ini::ProfileIndex> index;  // its parse
+    uint64_t generation;                            // ProfileCacheGeneration before the parse was had
+};
+
+// Hashes a name as a string view, so that a lookup by the caller's text builds no string.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+using NameTable = std::unordered_map<std::string, std::shared_ptr<const NamedProfile>, NameHash,
+                                     std::equal_to<>>;
+
 std::mutex namesMutex;                                  // guards `names`
 // Built on first use, not at load: the library's start routine reads profiles while
 // the shared object is still running its static constructors.
-std::unordered_map<std::string, std::string>& Names()
+NameTable& Names()
 {
-    static std::unordered_map<std::string, std::string> table;   // prefix and name -> host path
+    static NameTable table;   // name -> what it led to
     return table;
 }
 
-std::string NameKey(LPCSTR file)
+// The key of a name: the text as given. Null (WIN.INI) is the empty text, which names
+// no file (ResolveProfilePath refuses it).
+std::string_view NameOf(LPCSTR file)
 {
-    std::string key = PrefixDirectory();
-    key += '\n';
-    key += file == nullptr ? "" : file;   // null (WIN.INI) differs from any real name
-    key += file == nullptr ? '\1' : '\0';
-    return key;
+    return file == nullptr ? std::string_view() : std::string_view(file);
 }
 
-bool Remembered(const std::string& key, std::string& hostPath)
+std::shared_ptr<const NamedProfile> Remembered(std::string_view name)
 {
     std::lock_guard<std::mutex> hold(namesMutex);
-    const auto found = Names().find(key);
-    if (found == Names().end())
-        return false;
-    hostPath = found->second;
-    return true;
+    const auto found = Names().find(name);
+    return found == Names().end() ? nullptr : found->second;
 }
 
-void Remember(const std::string& key, const std::string& hostPath)
+void Remember(std::string_view name, std::shared_ptr<const NamedProfile> entry)
 {
     std::lock_guard<std::mutex> hold(namesMutex);
-    if (Names().size() >= kMaxNames)
+    if (Names().size() >= kMaxNames && Names().find(name) == Names().end())
         Names().clear();
-    Names()[key] = hostPath;
+    Names().insert_or_assign(std::string(name), std::move(entry));
+}
+
+// Whether the remembered parse is still the file's, as a stat of its path says now.
+bool StillCurrent(const NamedProfile& entry)
+{
+    if (entry.generation != ProfileCacheGeneration())
+        return false;
+    struct stat status;
+    return stat(entry.hostPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           FileIdentity::Of(status) == entry.identity;
+}
+
+// Loads the file at `hostPath` and remembers it under `name`; null when it is missing.
+std::shared_ptr<const ini::ProfileIndex> LoadAndRemember(std::string_view name, const std::string* prefix,
+                                                         const std::string& hostPath, bool isReal)
+{
+    const uint64_t generation = ProfileCacheGeneration();
+    FileIdentity identity;
+    auto index = LoadProfile(hostPath, identity);
+    if (!index)
+        return nullptr;
+    std::string path = hostPath;
+    if (!isReal) {
+        // The real path skips the drive's link on every later stat.
+        char* real = realpath(hostPath.c_str(), nullptr);
+        if (real != nullptr)
+            path = real;
+        std::free(real);
+    }
+    Remember(name, std::make_shared<const NamedProfile>(
+                       NamedProfile{prefix, std::move(path), identity, index, generation}));
+    return index;
 }
 
 }
@@ -68,22 +125,21 @@ void ForgetProfileNames()
 
 std::shared_ptr<const ini::ProfileIndex> LoadProfileByName(LPCSTR file)
 {
-    const std::string key = NameKey(file);
-    std::string hostPath;
-    if (Remembered(key, hostPath)) {
-        if (auto index = LoadProfile(hostPath))
+    if (file != nullptr && *file == '\0')
+        return nullptr;   // no file; its key is WIN.INI's
+    const std::string_view name = NameOf(file);
+    const std::string* prefix = &PrefixDirectory();
+    const auto entry = Remembered(name);
+    if (entry != nullptr && entry->prefix == prefix) {
+        if (StillCurrent(*entry))
+            return entry->index;
+        if (auto index = LoadAndRemember(name, prefix, entry->hostPath, true))
             return index;
     }
+    std::string hostPath;
     if (!ResolveProfilePath(file, hostPath))
         return nullptr;
-    auto index = LoadProfile(hostPath);
-    if (index) {
-        // The real path skips the drive's link on every later stat.
-        char* real = realpath(hostPath.c_str(), nullptr);
-        Remember(key, real != nullptr ? real : hostPath);
-        std::free(real);
-    }
-    return index;
+    return LoadAndRemember(name, prefix, hostPath, false);
 }
 
 }

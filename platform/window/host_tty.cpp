@@ -101,7 +101,7 @@ struct Editor {
             return "\a";
         text += static_cast<char>(key);
         char shown = fields[current]->passwordChar != 0 ? fields[current]->passwordChar : static_cast<char>(key);
-        return std::string(1, shown);
+        return Printable(std::string(1, shown));
     }
 
     DialogAction Press(int button) const
@@ -143,7 +143,7 @@ public:
         std::string choices;
         for (const BoxKey& key : keys)
             choices += "[" + ButtonName(key.button) + "] " + key.key + "   ";
-        terminal.Write(std::string("\r\n== ") + caption + " ==\r\n  " + TerminalLines(text) + "\r\n  " +
+        terminal.Write("\r\n== " + Printable(caption) + " ==\r\n  " + TerminalLines(text) + "\r\n  " +
                        choices + "(Enter: " + ButtonName(answer) + ")\r\n");
         answer = ReadBoxAnswer(terminal, keys, answer);
         terminal.Write("  -> " + ButtonName(answer) + "\r\n");

@@ -18,7 +18,7 @@ std::string ControlText(const ControlView& control)
     case ControlView::Kind::Edit:
         return "[" + Shown(control, control.text) + "]";
     case ControlView::Kind::Button:
-        return "<" + WithoutMnemonic(control.text) + ">";
+        return "<" + Printable(WithoutMnemonic(control.text)) + ">";
     default:
         return "";
     }
@@ -48,6 +48,19 @@ std::vector<std::vector<const ControlView*>> Rows(const DialogView& view)
 
 }
 
+std::string Printable(const std::string& text)
+{
+    std::string shown = text;
+    for (char& c : shown) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+        else if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return shown;
+}
+
 std::string TerminalLines(const std::string& text)
 {
     std::string lines;
@@ -55,19 +68,20 @@ std::string TerminalLines(const std::string& text)
         if (c == '\n')
             lines += "\r\n  ";
         else if (c != '\r')
-            lines += c;
+            lines += Printable(std::string(1, c));
     }
     return lines;
 }
 
+// A password character is the application's choice, and so made printable too.
 std::string Shown(const ControlView& field, const std::string& text)
 {
-    return field.passwordChar != 0 ? std::string(text.size(), field.passwordChar) : text;
+    return Printable(field.passwordChar != 0 ? std::string(text.size(), field.passwordChar) : text);
 }
 
 std::string Render(const DialogView& view)
 {
-    std::string screen = "\r\n== " + view.caption + " ==\r\n";
+    std::string screen = "\r\n== " + Printable(view.caption) + " ==\r\n";
     for (const auto& row : Rows(view)) {
         std::string line;
         for (const ControlView* control : row) {
@@ -87,7 +101,8 @@ std::string Label(const DialogView& view, const ControlView& field)
         const ControlView* before = nullptr;
         for (const ControlView* control : row) {
             if (control == &field)
-                return before != nullptr ? WithoutMnemonic(before->text) : "Field " + std::to_string(field.id) + ":";
+                return before != nullptr ? Printable(WithoutMnemonic(before->text))
+                                         : "Field " + std::to_string(field.id) + ":";
             before = control->kind == ControlView::Kind::Static ? control : nullptr;
         }
     }
@@ -98,7 +113,7 @@ std::string ButtonLabel(const DialogView& view, int id)
 {
     for (const ControlView& control : view.controls)
         if (control.kind == ControlView::Kind::Button && control.id == id)
-            return WithoutMnemonic(control.text);
+            return Printable(WithoutMnemonic(control.text));
     return ButtonName(id);
 }
 

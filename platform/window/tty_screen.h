@@ -9,7 +9,13 @@
 
 namespace plat::win {
 
-// Text with every line break made a terminal line end, continued with an indent.
+// One line of text as the terminal may show it: blanks for tabs and line breaks, '?' for
+// every other control character, so that no text (a name from a file, a user's entry)
+// can send the terminal an escape sequence.
+std::string Printable(const std::string& text);
+
+// Text with every line break made a terminal line end, continued with an indent, and
+// its other control characters made harmless as Printable does.
 std::string TerminalLines(const std::string& text);
 
 // A field's text as the screen may show it: password characters in place of a password.

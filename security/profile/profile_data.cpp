@@ -28,10 +28,18 @@ WORD PrepareDataCall(LPCSTR user)
     return VLM_OK;
 }
 
+// A data file is named by one key of one section. Without either, the profile read
+// would list the file's sections or the section's keys, and a write without a key would
+// remove the whole section: such a call names no data file and reserves none.
+bool NamesOneKey(LPCSTR section, LPCSTR key) { return section != nullptr && key != nullptr; }
+
 // The data file name that the key holds, or an empty name for none (also for a value
 // that is no plain file name).
 void ReadDataName(LPCSTR section, LPCSTR key, LPSTR name, int size)
 {
+    name[0] = '\0';
+    if (!NamesOneKey(section, key))
+        return;
     GetPrivateProfileString(section, key, "", name, size, State().profile.profilePath);
     if (!IsPlainFileName(name))
         name[0] = '\0';
@@ -131,6 +139,8 @@ DWORD SetUserProfileData(LPCSTR user, LPCSTR section, LPCSTR key, const void* da
     WORD prepared = PrepareDataCall(user);
     if (prepared != VLM_OK)
         return ProfileResult(prepared);
+    if (!NamesOneKey(section, key))
+        return ProfileResult(VLM_ERR_PERMISSION);   // the new name could not be recorded
     ProfileState& profile = State().profile;
     char oldName[kProfileNameRoom];
     ReadDataName(section, key, oldName, sizeof oldName);
@@ -152,7 +162,7 @@ DWORD GetUserProfileDataPath(LPCSTR user, LPCSTR section, LPCSTR key, LPSTR buff
         return ProfileResult(VLM_ERR_PASSWORD);
     ProfileState& profile = State().profile;
     GetUserProfileString(user, section, key, profile.dataName, sizeof profile.dataName, "");
-    if (!IsPlainFileName(profile.dataName))
+    if (!NamesOneKey(section, key) || !IsPlainFileName(profile.dataName))
         profile.dataName[0] = '\0';
     VLM_USERINFO record{};
     if (GetUserInfo(user, &record, sizeof record) != VLM_OK)
@@ -169,7 +179,8 @@ DWORD GetUserProfileDataPath(LPCSTR user, LPCSTR section, LPCSTR key, LPSTR buff
     size_t length = std::strlen(profile.dataPath);
     if (length >= size)
         return ProfileResult(VLM_ERR_TOO_LONG);
-    if (isNew && SetUserProfileString(user, section, key, profile.dataName) != VLM_OK)
+    if (isNew && (!NamesOneKey(section, key)
+                  || SetUserProfileString(user, section, key, profile.dataName) != VLM_OK))
         return ProfileResult(VLM_ERR_DENIED);
     std::memcpy(buffer, profile.dataPath, length + 1);
     return ProfileResult(VLM_OK);

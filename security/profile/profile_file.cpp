@@ -15,7 +15,7 @@ namespace vlm {
 
 namespace {
 
-// Tries so many seconds on from the current one before giving up on a data file name.
+// Tries so many seconds on from the current one before giving up on a file name.
 constexpr DWORD kDataNameTries = 4096;
 
 bool FileExists(LPCSTR path)
@@ -33,7 +33,27 @@ bool PathExists(LPCSTR path)
 
 DWORD Now() { return static_cast<DWORD>(plat::CalendarTime()); }
 
-// The user has no profile file yet: makes one under a new name and records it.
+// A name "%lX.<extension>" that nothing in the directory has yet, from the current
+// second on. A name taken within the current second is not waited out: the names of the
+// seconds that follow are tried instead, so that a call never spins on the clock (nor
+// forever on a clock held still).
+bool ChooseTimeName(LPCSTR directory, LPCSTR extension, LPSTR name, int nameSize, LPSTR path,
+                    int pathSize)
+{
+    DWORD start = Now();
+    for (DWORD offset = 0; offset < kDataNameTries; ++offset) {
+        MakeTimeName(start + offset, extension, name, nameSize);
+        if (!JoinProfilePath(directory, name, path, pathSize))
+            return false;
+        if (!PathExists(path))
+            return true;
+    }
+    return false;
+}
+
+// The user has no profile file yet: makes one under a new name and records it. Users
+// may share a mailbox directory (POSTMASTER borrows SYSADMIN's), so a name that another
+// profile file has already is passed over rather than emptied.
 WORD CreateProfileFile(LPCSTR user, LPSTR path, WORD size)
 {
     char name[kProfileNameRoom];
@@ -43,6 +63,8 @@ WORD CreateProfileFile(LPCSTR user, LPSTR path, WORD size)
         return VLM_ERR_DENIED;
     if (!JoinProfilePath(directory, name, path, size))
         return VLM_ERR_DENIED;
+    if (!ChooseTimeName(directory, "PRF", name, sizeof name, path, size))
+        return VLM_ERR_PERMISSION;
     OFSTRUCT info{};
     HFILE file = OpenFile(path, &info, OF_CREATE);
     if (file == HFILE_ERROR)
@@ -82,20 +104,9 @@ bool JoinProfilePath(LPCSTR directory, LPCSTR name, LPSTR path, int size)
     return true;
 }
 
-// A name taken within the current second is not waited out: the names of the seconds
-// that follow are tried instead, so that a call never spins on the clock (nor forever
-// on a clock held still).
 bool ChooseDataName(LPCSTR directory, LPSTR name, int nameSize, LPSTR path, int pathSize)
 {
-    DWORD start = Now();
-    for (DWORD offset = 0; offset < kDataNameTries; ++offset) {
-        MakeTimeName(start + offset, "DAT", name, nameSize);
-        if (!JoinProfilePath(directory, name, path, pathSize))
-            return false;
-        if (!PathExists(path))
-            return true;
-    }
-    return false;
+    return ChooseTimeName(directory, "DAT", name, nameSize, path, pathSize);
 }
 
 // Returns 0 and the profile file's path, 6 when the user's mailbox directory cannot be

@@ -80,18 +80,28 @@ void TerminateFields(VLM_PROFILERECORD& record)
         FieldOf(record, field)[field.size - 1] = '\0';
 }
 
-// Writes the fields that differ from the current record. The postal address is encoded
-// before anything is written, so that an address too long for its stored form is
-// refused with nothing changed.
+bool FieldChanged(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD& current,
+                  const RecordField& field, bool allChanged)
+{
+    return allChanged || std::strcmp(FieldOf(given, field), FieldOf(current, field)) != 0;
+}
+
+// Writes the fields that differ from the current record. A changed postal address is
+// encoded before anything is written, so that an address too long for its stored form
+// is refused with nothing changed. An unchanged one is not encoded at all: read back
+// from the longest stored form, it may need more room than that to be encoded again.
 WORD WriteChangedFields(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD& current,
                         bool allChanged)
 {
-    char stored[kStoredAddressRoom];
-    if (!EncodeProfileText(given.PostalAddress, stored, sizeof stored))
+    char stored[kStoredAddressRoom] = "";
+    const RecordField& address = kFields[5];
+    static_assert(kFields[5].offset == kPostalAddressOffset, "the postal address is the sixth field");
+    if (FieldChanged(given, current, address, allChanged)
+        && !EncodeProfileText(given.PostalAddress, stored, sizeof stored))
         return VLM_ERR_PERMISSION;
     for (const RecordField& field : kFields) {
         LPCSTR value = FieldOf(given, field);
-        if (!allChanged && std::strcmp(value, FieldOf(current, field)) == 0)
+        if (!FieldChanged(given, current, field, allChanged))
             continue;
         if (field.offset == kPostalAddressOffset)
             value = stored;

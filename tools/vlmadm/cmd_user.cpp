@@ -250,7 +250,7 @@ int ChangeOwnPassword(Context& context)
     AdminSession session(context);
     if (int status = session.Open(SessionNeed::Always); status != kExitOk)
         return status;
-    const uint16_t code = context.api.ChangePassword(kOwnerWindow, session.handle());
+    const uint16_t code = context.api.ChangePassword(OwnerWindow(), session.handle());
     if (code != VLM_OK)
         return Fail(context, Operation::ChangePassword, code, "user passwd " + session.userName());
     return Done(context, "password of " + session.userName() + " changed");

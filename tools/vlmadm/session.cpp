@@ -53,7 +53,7 @@ int AdminSession::Open(SessionNeed need)
     }
     char name[34] = {};
     VLM_SESSION handle = 0;
-    const uint16_t code = context_.api.Login(kOwnerWindow, kind, user.c_str(),
+    const uint16_t code = context_.api.Login(OwnerWindow(), kind, user.c_str(),
                                              havePassword ? password.c_str() : nullptr, name,
                                              sizeof name, &handle);
     Wipe(password);

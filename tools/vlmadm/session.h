@@ -34,11 +34,8 @@ private:
     std::string userName_;
 };
 
-// The owner window vlmadm gives Login and ChangePassword. The library's window manager lives
-// inside the library, where no window of vlmadm's own could be known; the library needs only
-// a nonzero owner to know that its dialog may be shown. The value's slot bits (its low ten)
-// name no window there, so the dialog is placed on the screen.
-inline constexpr uint16_t kOwnerWindow = 0x03FF;
+// The hidden window of vlmadm's own that owns the dialogs of Login and ChangePassword.
+uint16_t OwnerWindow();
 
 // The login name vlmadm uses: --user, or SYSADMIN.
 std::string LoginUser(const Context& context);

@@ -155,15 +155,21 @@ int Run(const std::vector<const char*>& args)
 
 }
 
+// Options come before the command only: after it every word is an argument, so that a
+// value or default spelled like an option ("-h") is written or printed, not taken as one.
 int main(int argc, char** argv)
 {
     std::vector<const char*> args;
     for (int i = 1; i < argc; ++i) {
+        if (!args.empty()) {
+            args.push_back(argv[i]);
+            continue;
+        }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kHelp, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--prefix") == 0 && args.empty()) {
+        if (std::strcmp(argv[i], "--prefix") == 0) {
             if (i + 1 >= argc)
                 return Usage("--prefix needs a directory");
             plat::SetPrefixDirectory(argv[++i]);

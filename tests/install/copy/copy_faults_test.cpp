@@ -1,7 +1,10 @@
 // The copy engine's answers to failures that real files seldom give: a read error, a
-// date that cannot be read or set, a close that loses data. This program is linked with
-// --wrap for read, fstat, futimens and close, so that the host calls under the platform's
-// file functions can be made to fail on cue.
+// date that cannot be read or set, a close that loses data. This program defines read,
+// fstat, futimens and close itself, ahead of the C library, so that the host calls under
+// the platform's file functions can be made to fail on cue. Defined in the program, they
+// are also the ones that the platform's shared library calls, which a link-time --wrap
+// would not reach.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,14 +27,44 @@ Faults gFaults;
 
 }
 
+namespace {
+
+// The C library's own function of that name, found once.
+template <typename Function>
+Function Next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+ssize_t RealRead(int fd, void* buffer, size_t count)
+{
+    static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+    return next(fd, buffer, count);
+}
+
+int RealFstat(int fd, struct stat* info)
+{
+    static const auto next = Next<int (*)(int, struct stat*)>("fstat");
+    return next(fd, info);
+}
+
+int RealFutimens(int fd, const struct timespec times[2])
+{
+    static const auto next = Next<int (*)(int, const struct timespec*)>("futimens");
+    return next(fd, times);
+}
+
+int RealClose(int fd)
+{
+    static const auto next = Next<int (*)(int)>("close");
+    return next(fd);
+}
+
+}
+
 extern "C" {
 
-ssize_t __real_read(int fd, void* buffer, size_t count);
-int __real_fstat(int fd, struct stat* info);
-int __real_futimens(int fd, const struct timespec times[2]);
-int __real_close(int fd);
-
-ssize_t __wrap_read(int fd, void* buffer, size_t count)
+ssize_t read(int fd, void* buffer, size_t count)
 {
     if (gFaults.readsBeforeFailure == 0) {
         ++gFaults.hits;
@@ -40,23 +73,23 @@ ssize_t __wrap_read(int fd, void* buffer, size_t count)
     }
     if (gFaults.readsBeforeFailure > 0)
         --gFaults.readsBeforeFailure;
-    ssize_t got = __real_read(fd, buffer, count);
+    ssize_t got = RealRead(fd, buffer, count);
     if (got == 0 && gFaults.failFstatAtEnd)
         gFaults.fstatFailing = fd;
     return got;
 }
 
-int __wrap_fstat(int fd, struct stat* info)
+int fstat(int fd, struct stat* info)
 {
     if (fd == gFaults.fstatFailing) {
         ++gFaults.hits;
         errno = EIO;
         return -1;
     }
-    return __real_fstat(fd, info);
+    return RealFstat(fd, info);
 }
 
-int __wrap_futimens(int fd, const struct timespec times[2])
+int futimens(int fd, const struct timespec times[2])
 {
     gFaults.dated = fd;
     if (gFaults.failFutimens) {
@@ -64,18 +97,18 @@ int __wrap_futimens(int fd, const struct timespec times[2])
         errno = EPERM;
         return -1;
     }
-    return __real_futimens(fd, times);
+    return RealFutimens(fd, times);
 }
 
-int __wrap_close(int fd)
+int close(int fd)
 {
     if (gFaults.failCloseOfDated && fd == gFaults.dated) {
         ++gFaults.hits;
-        __real_close(fd);   // the descriptor goes; the data is what is lost
+        RealClose(fd);   // the descriptor goes; the data is what is lost
         errno = EIO;
         return -1;
     }
-    return __real_close(fd);
+    return RealClose(fd);
 }
 
 }

@@ -168,6 +168,36 @@ TEST_F(FileListTest, AnEntryTooLongForItsRecordIsReportedWhole)
     EXPECT_EQ("Couldn't Copy C:\\DIST\\A.TXT to " + longPath + "\\A.TXT; InstallCopy error 2.\r\n", Log());
 }
 
+// An entry that does not apply here is skipped without a trace, however long its paths:
+// they would never be used, so they are no reason to end the pass.
+TEST_F(FileListTest, AnEntryThatDoesNotApplyIsSkippedEvenWhenTooLong)
+{
+    struct Case {
+        const char* what;
+        const char* key;     // the key made too long
+        std::string value;
+    };
+    const Case cases[] = {
+        {"a SourceFile of 300 characters", "SourceFile", std::string(300, 'S')},
+        {"a DestPath of 300 characters", "DestPath", "C:\\" + std::string(297, 'P')},
+    };
+    Source("A.TXT", "a");
+    Source("B.TXT", "b");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        host_.boxes.clear();
+        std::remove(prefix_.Host("APP/B.TXT").c_str());
+        Entry(0, "A.TXT");
+        FileKey(row.key, 0, row.value);
+        FileKey("CheckWin", 0, "2");   // never copied
+        Entry(1, "B.TXT");
+        EXPECT_EQ(1, inst::CopyFileList()) << "expected the pass to succeed";
+        EXPECT_TRUE(host_.boxes.empty()) << "expected no box, got " << host_.boxes.size();
+        EXPECT_FALSE(prefix_.Exists("WINDOWS/VLMINST.LOG")) << "expected nothing logged";
+        EXPECT_TRUE(Installed("B.TXT")) << "expected the next entry copied";
+    }
+}
+
 TEST_F(FileListTest, TheCurrentSectionIsTheOneWalked)
 {
     Source("N.TXT", "n");

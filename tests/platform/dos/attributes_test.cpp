@@ -82,6 +82,52 @@ TEST_F(AttributesTest, DirectoriesKeepTheirWriteBits)
     EXPECT_EQ(read, _A_SUBDIR) << "read-only is not kept on a directory, got 0x" << std::hex << read;
 }
 
+// A link is an entry of its own, as a search lists it: attributes set through it never
+// reach its target, so that a tree removal that clears every entry it meets cannot
+// change a file outside the tree that a link points to.
+TEST_F(AttributesTest, LinksNeverPassAttributesToTheirTarget)
+{
+    const std::string target = root_ + "/outside.txt";
+    const std::string link = DriveC() + "/LINK.TXT";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const bool xattrs = HasUserXattrs();
+    const struct {
+        mode_t targetMode;     // the target's mode before the call
+        bool targetHidden;     // whether the target carries hidden (when xattrs work)
+        unsigned set;          // attributes given through the link
+        unsigned result;       // what _dos_setfileattr answers
+        const char* why;
+    } cases[] = {
+        {0444, false, _A_NORMAL, 0, "normal: what a link is; a read-only target stays so"},
+        {0644, false, _A_RDONLY, 5, "a link cannot be made read-only, nor its target"},
+        {0644, true, _A_NORMAL, 0, "a hidden target keeps hidden"},
+        {0644, false, _A_HIDDEN | _A_SYSTEM, 5, "nor hidden and system"},
+        {0444, false, _A_ARCH, 0, "archive is never stored"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        if (c.targetHidden && !xattrs)
+            continue;
+        WriteHostFile(target, "outside");
+        ASSERT_EQ(chmod(target.c_str(), c.targetMode), 0);
+        removexattr(target.c_str(), "user.DOSATTRIB");
+        if (c.targetHidden) {
+            ASSERT_EQ(setxattr(target.c_str(), "user.DOSATTRIB", "0x2", 3, 0), 0);
+        }
+        unsigned got = _dos_setfileattr("C:\\LINK.TXT", c.set);
+        EXPECT_EQ(got, c.result) << "case " << i << " (" << c.why << "): expected " << c.result << ", got " << got;
+        struct stat info;
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.targetMode)
+            << "case " << i << " (" << c.why << "): expected the target's mode 0" << std::oct << c.targetMode
+            << ", got 0" << (info.st_mode & 0777);
+        char value[16];
+        bool hidden = getxattr(target.c_str(), "user.DOSATTRIB", value, sizeof value) > 0;
+        EXPECT_EQ(hidden, c.targetHidden) << "case " << i << " (" << c.why << "): the target's hidden bit changed";
+        chmod(target.c_str(), 0644);
+    }
+}
+
 TEST_F(AttributesTest, MissingPathsReportTheDosErrors)
 {
     unsigned read = 0x1234;

@@ -210,6 +210,44 @@ TEST_F(FileTest, DirectoryCallsReportDosErrors)
     EXPECT_EQ(_doserrno_last(), 2u);
 }
 
+// A file made in a directory that others may write (a user's mailbox holds the new-mail
+// marker) is never made through a symbolic link: a link planted under the file's name
+// would otherwise have the caller truncate, and make read-only, a file anywhere on the
+// host, or make one where the link points.
+TEST_F(FileTest, CreateNeverGoesThroughALink)
+{
+    const std::string target = root_ + "/outside.txt";
+    const std::string absent = root_ + "/absent.txt";
+    WriteHostFile(target, "keep");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    ASSERT_EQ(symlink(target.c_str(), (DriveC() + "/MAIL.NEW").c_str()), 0);
+    ASSERT_EQ(symlink(absent.c_str(), (DriveC() + "/DANGLING").c_str()), 0);
+    const struct {
+        const char* path;
+        bool fresh;        // _dos_creatnew rather than _dos_creat
+        unsigned error;
+    } cases[] = {
+        {"C:\\MAIL.NEW", false, 5},   // a link to a file
+        {"C:\\DANGLING", false, 5},   // a link to nothing yet
+        {"C:\\MAIL.NEW", true, 80},   // a link is an entry that exists
+        {"C:\\DANGLING", true, 80},
+    };
+    for (const auto& c : cases) {
+        HFILE file = HFILE_ERROR;
+        unsigned got = c.fresh ? _dos_creatnew(c.path, _A_RDONLY | _A_HIDDEN, &file)
+                               : _dos_creat(c.path, _A_RDONLY | _A_HIDDEN, &file);
+        EXPECT_EQ(got, c.error) << c.path << (c.fresh ? " (new)" : "") << ": expected " << c.error << ", got " << got;
+        EXPECT_EQ(file, HFILE_ERROR) << c.path;
+        if (file != HFILE_ERROR)
+            _lclose(file);
+    }
+    EXPECT_EQ(ReadHostFile(target), "keep") << "the link's target was truncated";
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u) << "the link's target changed its mode";
+    EXPECT_NE(lstat(absent.c_str(), &info), 0) << "a file was made where a dangling link points";
+}
+
 TEST_F(FileTest, UnlinkRemovesALinkNotItsTarget)
 {
     ASSERT_EQ(symlink(host_.c_str(), (DriveC() + "/LINK").c_str()), 0);

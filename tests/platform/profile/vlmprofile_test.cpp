@@ -67,6 +67,10 @@ TEST_F(VlmprofileTest, CommandsReadAndWriteByTheProfileRules)
         {"set TOOL.INI S k v", 0, ""},                        // bare: the Windows directory
         {"get C:\\\\WINDOWS\\\\tool.ini s K", 0, "v\n"},
         {"get Q:\\\\X.INI s k", 1, ""},                       // no such drive
+        {"set ./t.ini Mail Flag -h", 0, ""},                  // an option's spelling as a value
+        {"get ./t.ini Mail Flag", 0, "-h\n"},
+        {"get ./t.ini Mail None --help", 0, "--help\n"},      // and as a default
+        {"delete ./t.ini Mail Flag", 0, ""},
         {"frobnicate ./t.ini", 2, ""},
         {"get ./t.ini", 2, ""},
     };

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "platform/window/hosts.h"
+#include "platform/window/tty_screen.h"
 #include "test_dialogs.h"
 #include "window_fixture.h"
 
@@ -32,6 +33,55 @@ TEST(DefaultMessageBoxButton, FollowsTheTypeAndDefaultButton)
     };
     for (const auto& row : kCases)
         EXPECT_EQ(plat::DefaultMessageBoxButton(row.type), row.button) << "type 0x" << std::hex << row.type;
+}
+
+// Texts that come from outside (a name filled into a field, a file name in a message)
+// reach the terminal without their control characters: an escape sequence among them
+// would retitle, clear or reprogram the person's terminal. Line breaks of a static text
+// stay line breaks.
+TEST(TtyScreenTest, ControlCharactersNeverReachTheTerminal)
+{
+    using plat::win::ControlView;
+    const std::string hostile = "A\x1b]0;owned\x07" "B\x1b[2J\b\x7f\tC";
+    plat::win::DialogView view;
+    view.caption = hostile;
+    view.focus = 0;
+    ControlView label = {};
+    label.kind = ControlView::Kind::Static;
+    label.text = hostile + "\nnext line";
+    label.rect = RECT{0, 0, 50, 10};
+    ControlView field = {};
+    field.kind = ControlView::Kind::Edit;
+    field.id = 10;
+    field.text = hostile;
+    field.rect = RECT{60, 0, 100, 10};
+    ControlView button = {};
+    button.kind = ControlView::Kind::Button;
+    button.id = IDOK;
+    button.text = hostile;
+    button.rect = RECT{0, 20, 40, 30};
+    view.controls = {label, field, button};
+    const struct {
+        const char* what;
+        std::string drawn;
+    } rows[] = {
+        {"the dialog", plat::win::Render(view)},
+        {"a message text", plat::win::TerminalLines(hostile)},
+        {"a caption", plat::win::Printable(hostile)},
+        {"a field", plat::win::Shown(field, hostile)},
+        {"a field's label", plat::win::Label(view, view.controls[1])},
+        {"a button's label", plat::win::ButtonLabel(view, IDOK)},
+    };
+    for (const auto& row : rows) {
+        for (char c : row.drawn) {
+            unsigned char byte = static_cast<unsigned char>(c);
+            bool control = (byte < 0x20 && c != '\r' && c != '\n') || byte == 0x7F;
+            EXPECT_FALSE(control) << row.what << ": expected no control characters, got byte 0x" << std::hex
+                                  << static_cast<int>(byte) << " in \"" << row.drawn << "\"";
+        }
+        EXPECT_NE(row.drawn.find("owned"), std::string::npos) << row.what << ": the visible text went: " << row.drawn;
+    }
+    EXPECT_NE(plat::win::Render(view).find("\r\n  next line"), std::string::npos) << "a line break was lost";
 }
 
 TEST_F(WindowTest, MessageBoxesAndBeepsGoToTheHost)

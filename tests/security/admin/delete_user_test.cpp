@@ -148,9 +148,21 @@ TEST_F(DeleteUser, LinksAreRemovedNotFollowed)
     MakeUser("Bob", "C:\\MAIL\\BOB\\");
     WriteHostFile("OUTSIDE/PRECIOUS.TXT", "keep");
     ASSERT_EQ(symlink(HostC("OUTSIDE").c_str(), HostC("MAIL/BOB/LINK").c_str()), 0);
+    // A link to a protected file: removing the link must not unprotect its target.
+    WriteHostFile("OUTSIDE/LOCKED.TXT", "locked");
+    ASSERT_EQ(_dos_setfileattr("C:\\OUTSIDE\\LOCKED.TXT", _A_RDONLY | _A_HIDDEN), 0u);
+    unsigned protectedAttributes = 0;
+    ASSERT_EQ(_dos_getfileattr("C:\\OUTSIDE\\LOCKED.TXT", &protectedAttributes), 0u);
+    ASSERT_EQ(symlink(HostC("OUTSIDE/LOCKED.TXT").c_str(), HostC("MAIL/BOB/FILELINK").c_str()), 0);
     ASSERT_EQ(vlm::SetUserInfo(0, "Bob", nullptr, 0), VLM_OK);
     EXPECT_FALSE(HostExists("MAIL/BOB/LINK"));
+    EXPECT_FALSE(HostExists("MAIL/BOB/FILELINK"));
     EXPECT_TRUE(HostExists("OUTSIDE/PRECIOUS.TXT"));
+    unsigned attributes = 0;
+    ASSERT_EQ(_dos_getfileattr("C:\\OUTSIDE\\LOCKED.TXT", &attributes), 0u);
+    EXPECT_EQ(attributes, protectedAttributes)
+        << "expected the link's target to keep attributes 0x" << std::hex << protectedAttributes
+        << ", got 0x" << attributes;
 }
 
 // A mailbox that is not the user's own alone: the section goes, the directory stays.

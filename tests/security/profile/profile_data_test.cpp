@@ -133,6 +133,42 @@ TEST_F(ProfileData, TraversalValuesRefused)
     }
 }
 
+// A null section or key names no data file. Read through the platform, it would list
+// the section's keys (or the file's sections) instead, and the list would be taken for a
+// file name; a write with a null key would remove the whole section.
+TEST_F(ProfileData, NullSectionOrKeyNamesNoFile)
+{
+    ASSERT_EQ(vlm::SetUserProfileData("Bob", "Data", "Blob", "old", 3), VLM_OK);
+    WriteHostFile("MAIL/BOB/Blob", "a file named like the key");
+    WriteHostFile("MAIL/BOB/Data", "a file named like the section");
+    struct Case {
+        const char* why;
+        const char* section;
+        const char* key;
+    } const cases[] = {
+        {"null key", "Data", nullptr},
+        {"null section", nullptr, "Blob"},
+    };
+    for (const Case& c : cases) {
+        char buffer[64];
+        std::memset(buffer, '#', sizeof buffer);
+        DWORD got = vlm::GetUserProfileData("Bob", c.section, c.key, buffer, sizeof buffer);
+        EXPECT_EQ(got, VLM_ERR_BUFFER) << c.why << ": expected 4 (no file named), got " << got;
+        EXPECT_EQ(buffer[0], '#') << c.why << ": a file was read";
+        got = vlm::SetUserProfileData("Bob", c.section, c.key, "new", 3);
+        EXPECT_EQ(got, VLM_ERR_PERMISSION) << c.why << ": expected 3, got " << got;
+        char path[300] = "";
+        got = vlm::GetUserProfileDataPath("Bob", c.section, c.key, path, sizeof path);
+        EXPECT_EQ(got, VLM_ERR_DENIED) << c.why << ": expected 6 (nothing reserved), got " << got
+                                       << " with " << path;
+        EXPECT_EQ(KeyValue("Blob"), kFirstData) << c.why << ": the section lost its key";
+        EXPECT_EQ(DataFile(kFirstData), "old") << c.why;
+        EXPECT_EQ(DataFile("Blob"), "a file named like the key") << c.why;
+        EXPECT_EQ(DataFile("Data"), "a file named like the section") << c.why;
+        EXPECT_FALSE(HostExists(std::string("MAIL/BOB/") + kNextData)) << c.why << ": a data file was left";
+    }
+}
+
 // Failures after the new file was written: the partial file goes, the old file and the
 // key stay as they were.
 TEST_F(ProfileData, FailedWriteLosesNothing)

@@ -105,6 +105,21 @@ TEST_F(ProfileKeys, NumbersInAndOut)
     }
 }
 
+// Two users may share one mailbox directory (POSTMASTER borrows SYSADMIN's). A profile
+// file made within the same second as the other's must not empty that one.
+TEST_F(ProfileKeys, SharedMailboxKeepsEachProfile)
+{
+    MakeUser("SYSADMIN", "C:\\MAIL\\SYSADMIN\\");
+    ASSERT_EQ(vlm::SetUserProfileString("SYSADMIN", "App", "Key", "admin's"), VLM_OK);
+    ASSERT_EQ(vlm::SetUserProfileString("POSTMASTER", "App", "Other", "postmaster's"), VLM_OK);
+    char buffer[32];
+    vlm::GetUserProfileString("SYSADMIN", "App", "Key", buffer, sizeof buffer, "<lost>");
+    EXPECT_STREQ(buffer, "admin's") << "expected SYSADMIN's value to survive, got " << buffer;
+    vlm::GetUserProfileString("POSTMASTER", "App", "Key", buffer, sizeof buffer, "<none>");
+    EXPECT_STREQ(buffer, "<none>") << "the two users share one profile file";
+    EXPECT_NE(StoreKey("SYSADMIN", "Profile"), StoreKey("POSTMASTER", "Profile"));
+}
+
 TEST_F(ProfileKeys, LineBreaksAreRefused)
 {
     ASSERT_EQ(vlm::SetUserProfileString("Bob", "App", "Key", "one"), VLM_OK);

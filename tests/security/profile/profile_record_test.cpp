@@ -134,6 +134,27 @@ TEST_F(ProfileRecord, WritesOnlyWhatChanged)
     EXPECT_EQ(StoreKey("Bob", "PostalAddress"), "") << "a cleared address is an empty value";
 }
 
+// An address read back from the longest stored form may need more room than that to be
+// encoded again; handing the record back unchanged still writes nothing and succeeds.
+TEST_F(ProfileRecord, UnchangedLongAddressIsNotEncodedAgain)
+{
+    std::string escapes;
+    for (int i = 0; i < 400; ++i)
+        escapes += "\\r";                      // 800 characters: 400 carriage returns
+    SetStoreKey("Bob", "PostalAddress", escapes.c_str());
+    VLM_PROFILERECORD record = Current("Bob");
+    ASSERT_EQ(std::string(record.PostalAddress), std::string(400, '\r'));
+    std::string before = StoreBytes();
+    DWORD got = vlm::SetProfileRecord(0, "Bob", &record, kSize);
+    EXPECT_EQ(got, VLM_OK) << "expected the unchanged record to be accepted, got " << got;
+    EXPECT_EQ(StoreBytes(), before) << "an unchanged record wrote something";
+    std::snprintf(record.Title, sizeof record.Title, "Chief");
+    got = vlm::SetProfileRecord(0, "Bob", &record, kSize);
+    EXPECT_EQ(got, VLM_OK) << "expected a change of the title alone to be written, got " << got;
+    EXPECT_EQ(StoreKey("Bob", "Title"), "Chief");
+    EXPECT_EQ(StoreKey("Bob", "PostalAddress"), escapes) << "the unchanged address was rewritten";
+}
+
 TEST_F(ProfileRecord, RefusedWrites)
 {
     VLM_PROFILERECORD record = Current("Bob");

@@ -1,0 +1,131 @@
+// Reads by DOS name, which keep the name's host path and last parse between calls: every
+// change to the file must still show at the next call, and the table of section names
+// must find every section, the first of equal names, without regard to case.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "profile_fixture.h"
+
+namespace {
+
+class ProfileNamesTest : public ProfileTest {
+protected:
+    void SetUp() override
+    {
+        ProfileTest::SetUp();
+        path_ = Host("n.ini");
+        dos_ = Dos(path_);
+    }
+    std::string Read(const char* section, const char* key)
+    {
+        char buffer[64];
+        GetPrivateProfileString(section, key, "missing", buffer, sizeof buffer, dos_.c_str());
+        return buffer;
+    }
+    void SetTimes(const std::string& path, long nanoseconds)
+    {
+        struct timespec times[2] = {{1000, nanoseconds}, {1000, nanoseconds}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    std::string path_;   // host path of the file read
+    std::string dos_;    // its DOS name
+};
+
+TEST_F(ProfileNamesTest, EditInPlaceOfTheSameSizeIsSeenByItsNanoseconds)
+{
+    Put(path_, "[A]\r\nk=1\r\n");
+    SetTimes(path_, 1);
+    EXPECT_EQ(Read("A", "k"), "1");
+    Put(path_, "[A]\r\nk=2\r\n");
+    SetTimes(path_, 2);
+    EXPECT_EQ(Read("A", "k"), "2") << "expected the edit one nanosecond later to be seen";
+}
+
+TEST_F(ProfileNamesTest, ReplacementWithTheSameSizeAndTimesIsSeen)
+{
+    const std::string other = Host("other.ini");
+    Put(path_, "[A]\r\nk=1\r\n");
+    SetTimes(path_, 5);
+    EXPECT_EQ(Read("A", "k"), "1");
+    Put(other, "[A]\r\nk=2\r\n");
+    SetTimes(other, 5);
+    ASSERT_EQ(rename(other.c_str(), path_.c_str()), 0);
+    EXPECT_EQ(Read("A", "k"), "2");
+}
+
+TEST_F(ProfileNamesTest, DeletedFileReadsAsMissingAndItsReturnIsSeen)
+{
+    Put(path_, "[A]\r\nk=1\r\n");
+    EXPECT_EQ(Read("A", "k"), "1");
+    ASSERT_EQ(unlink(path_.c_str()), 0);
+    EXPECT_EQ(Read("A", "k"), "missing");
+    Put(path_, "[A]\r\nk=3\r\n");
+    EXPECT_EQ(Read("A", "k"), "3");
+}
+
+TEST_F(ProfileNamesTest, WritesThroughTheLayerAreReadBack)
+{
+    Put(path_, "[A]\r\nk=1\r\n");
+    EXPECT_EQ(Read("A", "k"), "1");
+    for (const char* value : {"2", "3", "4"}) {
+        ASSERT_TRUE(WritePrivateProfileString("A", "k", value, dos_.c_str()));
+        EXPECT_EQ(Read("A", "k"), value) << "expected the value just written";
+    }
+    ASSERT_TRUE(WritePrivateProfileString("A", nullptr, nullptr, dos_.c_str()));
+    EXPECT_EQ(Read("A", "k"), "missing") << "expected the deleted section gone";
+}
+
+// Null is WIN.INI; an empty name is no file at all, whatever was read before it.
+TEST_F(ProfileNamesTest, EmptyNameIsNoFileEvenAfterWinIniWasRead)
+{
+    ASSERT_TRUE(WriteProfileString("S", "k", "win"));
+    char buffer[16];
+    GetPrivateProfileString("S", "k", "missing", buffer, sizeof buffer, nullptr);
+    EXPECT_STREQ(buffer, "win");
+    GetPrivateProfileString("S", "k", "missing", buffer, sizeof buffer, "");
+    EXPECT_STREQ(buffer, "missing");
+    GetPrivateProfileString("S", "k", "missing", buffer, sizeof buffer, "WIN.INI");
+    EXPECT_STREQ(buffer, "win");
+}
+
+// Enough sections for the name table to grow several times and its probes to wrap.
+TEST_F(ProfileNamesTest, EverySectionOfALargeFileIsFoundWithoutRegardToCase)
+{
+    constexpr int kSections = 3000;
+    std::string text;
+    for (int s = 0; s < kSections; ++s)
+        text += "[Section" + std::to_string(s) + "]\r\nk=" + std::to_string(s) + "\r\n";
+    Put(path_, text);
+    for (int s = 0; s < kSections; ++s) {
+        const std::string name = "SECTION" + std::to_string(s);
+        const std::string value = Read(name.c_str(), "K");
+        ASSERT_EQ(value, std::to_string(s)) << "section " << s << ": expected its value, got " << value;
+    }
+    EXPECT_EQ(Read("Section3000", "k"), "missing");
+    EXPECT_EQ(Read("Section", "k"), "missing");
+}
+
+TEST_F(ProfileNamesTest, FirstOfSectionsEqualButForCaseWins)
+{
+    Put(path_, "[b]\r\nk=0\r\n[Dup]\r\nk=1\r\n[x]\r\nk=2\r\n[DUP]\r\nk=3\r\nj=4\r\n[dup]\r\nk=5\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"dup", "k", "1"},
+        {"DuP", "k", "1"},
+        {"dup", "j", "missing"},   // only the first section of the name is read
+        {"B", "k", "0"},
+        {"X", "k", "2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Read(c.section, c.key), c.expected) << "[" << c.section << "] " << c.key;
+}
+
+}
