@@ -78,11 +78,15 @@ WORD ReadFileEntry(InstallFileEntry* entry)
 {
     detail::ScriptState& script = detail::TheScriptState();
     WORD number = script.entryNumber;
+    // The 16-bit number would wrap to entry 0 and walk the list again for ever.
+    if (script.numbersUsedUp)
+        return kListEnded;
     char sourceFile[detail::kWorkPathSize];
     int sourceLength = ReadEntryKey("SourceFile", number, "", sourceFile, sizeof sourceFile);
     if (sourceLength == 0)
         return kListEnded;
     script.entryNumber = static_cast<WORD>(number + 1);
+    script.numbersUsedUp = number == 0xFFFF;
     entry->sourcePath[0] = entry->destPath[0] = '\0';
 
     char* source = script.refusedSource;

@@ -10,7 +10,7 @@ namespace detail {
 
 ScriptState& TheScriptState()
 {
-    static ScriptState state = {"Files", 0, "", ""};
+    static ScriptState state = {"Files", 0, false, "", ""};
     return state;
 }
 
@@ -48,6 +48,7 @@ WORD CopyFileList()
 {
     detail::ScriptState& script = detail::TheScriptState();
     script.entryNumber = 0;
+    script.numbersUsedUp = false;
     InstallFileEntry entry{};
     entry.windowsVersion = GetVersion();
     for (;;) {
@@ -81,6 +82,7 @@ LPCSTR FileSection()
 void SetEntryNumber(WORD number)
 {
     detail::TheScriptState().entryNumber = number;
+    detail::TheScriptState().numbersUsedUp = false;
 }
 
 LPCSTR RefusedSourcePath()

@@ -43,6 +43,12 @@ int HostAccess(UINT style)
 int OpenHost(const std::string& host, int access, bool create, unsigned& error)
 {
     struct stat info;
+    // A created file is made where the name says, never through a link planted under that
+    // name (a user's own mailbox is writable by that user; DOS has no links to follow).
+    if (create && lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        error = DOSERR_ACCESS_DENIED;
+        return -1;
+    }
     bool exists = stat(host.c_str(), &info) == 0;
     if (!exists && !create) {
         error = DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
@@ -59,12 +65,13 @@ int OpenHost(const std::string& host, int access, bool create, unsigned& error)
     }
     int flags = access | O_CLOEXEC | O_NOCTTY;
     if (create)
-        flags |= O_CREAT | O_TRUNC;
+        flags |= O_CREAT | O_TRUNC | O_NOFOLLOW;   // a link swapped in after the check too
     if (create && access == O_RDONLY)
         flags = (flags & ~O_ACCMODE) | O_RDWR;   // a created file is always writable
     int fd = plat::detail::RaiseDescriptor(open(host.c_str(), flags, 0666));
     if (fd < 0)
-        error = DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+        error = create && errno == ELOOP ? DOSERR_ACCESS_DENIED
+                                         : DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
     return fd;
 }
 

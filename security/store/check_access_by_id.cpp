@@ -14,7 +14,11 @@ WORD CheckAccessById(DWORD uid, DWORD gid, WORD rights, LPCSTR path)
     if (AccessCacheHolds(uid, gid, rights, path))
         return VLM_OK;
     VLM_USERINFO& record = State().accessRecord;
-    if (FindUserById(uid, gid, &record, sizeof record) != VLM_OK)
+    WORD found = FindUserById(uid, gid, &record, sizeof record);
+    // Only the name is needed; the stored form of the password is not left in the record
+    // that every application's calls share.
+    WipeSecret(record.Password, sizeof record.Password);
+    if (found != VLM_OK)
         return VLM_ERR_USER;
     char name[sizeof record.Name];
     std::memcpy(name, record.Name, sizeof name);

@@ -7,6 +7,7 @@
 
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -68,7 +69,9 @@ bool ReportEntryLine(LPSTR line, VLM_ENUMRIGHTSPROC callback, DWORD data)
         line[length - 1] = '\0';
     if (callback == nullptr)
         return true;
-    return callback(static_cast<WORD>(0xFFFF - rights), rights, line, data) != 0;
+    bool goOn = callback(static_cast<WORD>(0xFFFF - rights), rights, line, data) != 0;
+    ForgetStoreLook();   // the application may have changed the store meanwhile
+    return goOn;
 }
 
 // The rules of a rights entry's key: a drive letter and colon, then nothing or a

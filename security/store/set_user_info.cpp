@@ -137,6 +137,14 @@ WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSi
         name = "";
     if (!AdministratorAllows(session, name))
         return VLM_ERR_PERMISSION;
+    // The name may lie in the caller's record (its Name field, as GetUserInfo filled it),
+    // which this call rewrites: work on a copy. A name too long for one is no user name.
+    char ownName[kMaxUserName + 2];
+    size_t length = strnlen(name, sizeof ownName);
+    if (length > static_cast<size_t>(kMaxUserName))
+        return VLM_ERR_USER;
+    std::memcpy(ownName, name, length + 1);
+    name = ownName;
     VLM_USERINFO current{};
     bool isNew = GetUserInfo(name, &current, sizeof current) != VLM_OK;
     if (isNew) {

@@ -197,6 +197,18 @@ TEST_F(FileEntryTest, EntriesAreReadInNumberOrderUpToTheFirstGap)
     EXPECT_EQ(inst::kListEnded, inst::ReadFileEntry(&entry)) << "entry 2 is missing: the list ends";
 }
 
+TEST_F(FileEntryTest, TheListEndsAfterTheLastNumber)
+{
+    Entry(0, "A.TXT");
+    Entry(65535, "Z.TXT");
+    inst::SetEntryNumber(65535);
+    inst::InstallFileEntry entry{};
+    ASSERT_EQ(inst::kEntryRead, inst::ReadFileEntry(&entry));
+    EXPECT_STREQ("C:\\DIST\\Z.TXT", entry.sourcePath);
+    EXPECT_EQ(inst::kListEnded, inst::ReadFileEntry(&entry))
+        << "the 16-bit entry number wrapped to entry 0";
+}
+
 TEST_F(FileEntryTest, AListWithoutEntryZeroIsEmpty)
 {
     Entry(1, "B.TXT");

@@ -241,6 +241,15 @@ TEST_F(FileTest, CreateNeverGoesThroughALink)
         if (file != HFILE_ERROR)
             _lclose(file);
     }
+    // OpenFile's create goes the same way, for both kinds of link.
+    for (const char* path : {"C:\\MAIL.NEW", "C:\\DANGLING"}) {
+        OFSTRUCT info{};
+        HFILE file = OpenFile(path, &info, OF_CREATE | OF_WRITE);
+        EXPECT_EQ(file, HFILE_ERROR) << path << ": OpenFile(OF_CREATE) went through the link";
+        EXPECT_EQ(info.nErrCode, 5u) << path << ": expected 5, got " << info.nErrCode;
+        if (file != HFILE_ERROR)
+            _lclose(file);
+    }
     EXPECT_EQ(ReadHostFile(target), "keep") << "the link's target was truncated";
     struct stat info;
     ASSERT_EQ(stat(target.c_str(), &info), 0);

@@ -1,5 +1,6 @@
 // CheckAccessById: the temporary session, and the cache of granted requests (hits,
 // misses, the flush on every change, the order in which entries are replaced).
+#include <cstring>
 #include <string>
 
 #include "security/admin/store_fixture.h"
@@ -40,6 +41,16 @@ TEST_F(CheckById, ChecksThroughATemporarySession)
     std::string tooLong = "C:\\" + std::string(258, 'A');
     EXPECT_EQ(vlm::CheckAccessById(kUid, kGid, VLM_RIGHT_R, tooLong.c_str()), VLM_ERR_TOO_LONG);
     EXPECT_EQ(SessionCount(), 0) << "the temporary sessions were left in the table";
+}
+
+TEST_F(CheckById, StoredFormIsNotKeptInTheLibrary)
+{
+    const std::string stored(64, 'K');
+    SetStoreKey("JSmith", "Password", stored.c_str());
+    EXPECT_EQ(vlm::CheckAccessById(kUid, kGid, VLM_RIGHT_R, "C:\\DATA"), VLM_OK);
+    const auto& record = vlm::State().accessRecord;
+    const std::string left(record.Password, strnlen(record.Password, sizeof record.Password));
+    EXPECT_EQ(left.find('K'), std::string::npos) << "the shared record still holds \"" << left << "\"";
 }
 
 TEST_F(CheckById, FullSessionTable)

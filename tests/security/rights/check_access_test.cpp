@@ -1,6 +1,8 @@
 // CheckAccess: the nearest entry up the tree decides, the L rule for files and
 // directories, and the limits.
 #include <cstdio>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "security/admin/store_fixture.h"
@@ -163,6 +165,37 @@ TEST_F(EnumRights, CallbackStops)
     g_reported.stopAfter = 1;
     EXPECT_EQ(vlm::EnumAccessRights(admin_, "JSmith", Collect, kToken), VLM_OK);
     EXPECT_EQ(g_reported.calls, 1);
+}
+
+// A callback runs the application's code, which may change the store; library calls from
+// the next callback see the store as it is then.
+std::vector<std::string> g_canonical;
+std::string g_storeHost;
+
+uint16_t RenameOtherOnFirstCall(uint16_t, uint16_t, const char*, uint32_t)
+{
+    char out[34];
+    vlm::FindCanonicalName("other", out, sizeof out);
+    g_canonical.emplace_back(out);
+    if (g_canonical.size() == 1) {   // replaced by hand, as another program would
+        const std::string fresh = g_storeHost + ".new";
+        std::ofstream(fresh, std::ios::binary)
+            << "[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nC:\\A=R\r\nC:\\B=C\r\n"
+               "[OTHER]\r\nMailBox=C:\\MAIL\\OTHER\\\r\n";
+        std::rename(fresh.c_str(), g_storeHost.c_str());
+    }
+    return 1;
+}
+
+TEST_F(EnumRights, CallbackSeesTheStoreAsItIsNow)
+{
+    WriteStoreText("[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nC:\\A=R\r\nC:\\B=C\r\n"
+                   "[Other]\r\nMailBox=C:\\MAIL\\OTHER\\\r\n");
+    g_canonical.clear();
+    g_storeHost = HostC("MAIL/VLMSECUR.INI");
+    ASSERT_EQ(vlm::EnumAccessRights(admin_, "JSmith", RenameOtherOnFirstCall, 0), VLM_OK);
+    EXPECT_EQ(g_canonical, (std::vector<std::string>{"Other", "OTHER"}))
+        << "expected the second callback to see the store as replaced";
 }
 
 TEST_F(EnumRights, UserWithoutSectionReportsNothing)
