@@ -6,7 +6,9 @@
 // dialog host says what the person does next. EndDialog ends the loop, and the dialog is
 // destroyed (WM_DESTROY) before DialogBoxParam returns the result.
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/window/dialog.h"
@@ -118,6 +120,13 @@ HWND FirstTabStop(HWND dialog)
     return 0;
 }
 
+// What was typed may be a password: once it is in its field, no other copy is kept.
+void WipeText(std::string& text)
+{
+    if (!text.empty())
+        explicit_bzero(text.data(), text.size());
+}
+
 // Typed text goes in as the person could have typed it: no longer than the field's limit.
 void TypeIntoField(HWND dialog, int id, const std::string& typed)
 {
@@ -130,16 +139,19 @@ void TypeIntoField(HWND dialog, int id, const std::string& typed)
         text.size() > static_cast<size_t>(state.limit))
         text.resize(static_cast<size_t>(state.limit));
     SetWindowText(control, text.c_str());
+    WipeText(text);
 }
 
-void ApplyAction(HWND dialog, const plat::DialogAction& action)
+void ApplyAction(HWND dialog, plat::DialogAction& action)
 {
     if (action.kind == plat::DialogAction::Kind::Destroy) {
         DestroyWindow(dialog);
         return;
     }
-    for (const auto& field : action.fields)
+    for (auto& field : action.fields) {
         TypeIntoField(dialog, field.first, field.second);
+        WipeText(field.second);
+    }
     HWND button = GetDlgItem(dialog, action.command);
     SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(action.command), MAKELPARAM(button, kClicked));
 }
@@ -159,7 +171,8 @@ void RunModalLoop(const ModalState& state)
             DispatchMessage(&message);
             continue;
         }
-        ApplyAction(state.dialog, plat::CurrentDialogHost().NextAction(state.dialog));
+        plat::DialogAction action = plat::CurrentDialogHost().NextAction(state.dialog);
+        ApplyAction(state.dialog, action);
     }
     plat::CurrentDialogHost().DialogEnded(state.dialog);
 }
