@@ -1,4 +1,4 @@
-// USER's formatter. Each specification is parsed into a record, its argument taken from
+// USER's formatter. Each conversion is parsed into a record, its argument taken from
 // the list, and its characters appended to an output that stops at the limit.
 #include "platform/memory/format.h"
 
@@ -25,8 +25,8 @@ struct Output {
     }
 };
 
-// One conversion specification.
-struct Spec {
+// One conversion: flags, width, precision, size and type.
+struct Conversion {
     bool leftAlign = false;   // '-'
     bool alternate = false;   // '#': 0x before hexadecimal
     bool zeroPad = false;     // '0'
@@ -49,44 +49,44 @@ int ReadNumber(LPCSTR& p)
     return value;
 }
 
-// Parses the specification after a '%'; p is left on the character after the type.
-Spec ParseSpec(LPCSTR& p)
+// Parses the conversion after a '%'; p is left on the character after the type.
+Conversion ParseConversion(LPCSTR& p)
 {
-    Spec spec;
+    Conversion conversion;
     for (;; ++p) {
         if (*p == '-')
-            spec.leftAlign = true;
+            conversion.leftAlign = true;
         else if (*p == '#')
-            spec.alternate = true;
+            conversion.alternate = true;
         else if (*p == '0')
-            spec.zeroPad = true;
+            conversion.zeroPad = true;
         else
             break;
     }
-    spec.width = ReadNumber(p);
+    conversion.width = ReadNumber(p);
     if (*p == '.') {
         ++p;
-        spec.precision = ReadNumber(p);
+        conversion.precision = ReadNumber(p);
     }
     if (*p == 'l' || *p == 'h') {
-        spec.wide = *p == 'l';
+        conversion.wide = *p == 'l';
         ++p;
     }
-    spec.type = *p;
+    conversion.type = *p;
     if (*p != '\0')
         ++p;
-    return spec;
+    return conversion;
 }
 
 // Puts `body` (count characters) in the field, with `prefix` (a sign or 0x) before it.
-void PutField(Output& out, const Spec& spec, LPCSTR prefix, LPCSTR body, int count)
+void PutField(Output& out, const Conversion& conversion, LPCSTR prefix, LPCSTR body, int count)
 {
     int prefixLength = static_cast<int>(std::strlen(prefix));
-    int padding = spec.width - prefixLength - count;
+    int padding = conversion.width - prefixLength - count;
     if (padding < 0)
         padding = 0;
-    bool zeros = spec.zeroPad && !spec.leftAlign;
-    if (!spec.leftAlign && !zeros)
+    bool zeros = conversion.zeroPad && !conversion.leftAlign;
+    if (!conversion.leftAlign && !zeros)
         out.Repeat(' ', padding);
     for (int i = 0; i < prefixLength; ++i)
         out.Put(prefix[i]);
@@ -94,19 +94,19 @@ void PutField(Output& out, const Spec& spec, LPCSTR prefix, LPCSTR body, int cou
         out.Repeat('0', padding);
     for (int i = 0; i < count; ++i)
         out.Put(body[i]);
-    if (spec.leftAlign)
+    if (conversion.leftAlign)
         out.Repeat(' ', padding);
 }
 
-void PutText(Output& out, const Spec& spec, LPCSTR text)
+void PutText(Output& out, const Conversion& conversion, LPCSTR text)
 {
     if (text == nullptr)
         text = "(null)";
     int count = 0;
-    while (text[count] != '\0' && (spec.precision < 0 || count < spec.precision) &&
+    while (text[count] != '\0' && (conversion.precision < 0 || count < conversion.precision) &&
            count < kMostCharacters)
         ++count;
-    Spec plain = spec;
+    Conversion plain = conversion;
     plain.zeroPad = false;
     PutField(out, plain, "", text, count);
 }
@@ -132,12 +132,12 @@ int Digits(DWORD magnitude, unsigned base, bool upper, int precision, char* digi
     return length;
 }
 
-void PutNumber(Output& out, Spec spec, va_list& arguments)
+void PutNumber(Output& out, Conversion conversion, va_list& arguments)
 {
-    bool isSigned = spec.type == 'd' || spec.type == 'i';
+    bool isSigned = conversion.type == 'd' || conversion.type == 'i';
     LONG value = 0;
     DWORD bits = 0;
-    if (spec.wide) {
+    if (conversion.wide) {
         long argument = va_arg(arguments, long);
         bits = static_cast<DWORD>(argument);
         value = static_cast<LONG>(bits);
@@ -152,27 +152,27 @@ void PutNumber(Output& out, Spec spec, va_list& arguments)
         prefix = "-";
         magnitude = static_cast<DWORD>(0) - static_cast<DWORD>(value);
     }
-    bool hex = spec.type == 'x' || spec.type == 'X';
-    if (hex && spec.alternate && bits != 0)
-        prefix = spec.type == 'X' ? "0X" : "0x";
-    if (spec.precision >= 0)
-        spec.zeroPad = false;   // as in C: a precision takes over the zero padding
+    bool hex = conversion.type == 'x' || conversion.type == 'X';
+    if (hex && conversion.alternate && bits != 0)
+        prefix = conversion.type == 'X' ? "0X" : "0x";
+    if (conversion.precision >= 0)
+        conversion.zeroPad = false;   // as in C: a precision takes over the zero padding
     char digits[WSPRINTF_LIMIT];
-    int count = Digits(magnitude, hex ? 16 : 10, spec.type == 'X', spec.precision, digits,
+    int count = Digits(magnitude, hex ? 16 : 10, conversion.type == 'X', conversion.precision, digits,
                        static_cast<int>(sizeof digits));
-    PutField(out, spec, prefix, digits, count);
+    PutField(out, conversion, prefix, digits, count);
 }
 
-// Handles one specification; an unknown type prints as itself.
-void PutConversion(Output& out, const Spec& spec, va_list& arguments)
+// Handles one conversion; an unknown type prints as itself.
+void PutConversion(Output& out, const Conversion& conversion, va_list& arguments)
 {
-    switch (spec.type) {
+    switch (conversion.type) {
     case 's':
-        PutText(out, spec, va_arg(arguments, LPCSTR));
+        PutText(out, conversion, va_arg(arguments, LPCSTR));
         break;
     case 'c': {
         char c = static_cast<char>(va_arg(arguments, int));
-        Spec plain = spec;
+        Conversion plain = conversion;
         plain.zeroPad = false;
         PutField(out, plain, "", &c, 1);
         break;
@@ -182,12 +182,12 @@ void PutConversion(Output& out, const Spec& spec, va_list& arguments)
     case 'u':
     case 'x':
     case 'X':
-        PutNumber(out, spec, arguments);
+        PutNumber(out, conversion, arguments);
         break;
     case '\0':
         break;   // a lone '%' at the end
     default:
-        out.Put(spec.type);   // "%%" among them
+        out.Put(conversion.type);   // "%%" among them
         break;
     }
 }
@@ -207,8 +207,8 @@ int wvsprintf(LPSTR buffer, LPCSTR format, va_list arguments)
             continue;
         }
         ++p;
-        Spec spec = ParseSpec(p);
-        PutConversion(out, spec, list);
+        Conversion conversion = ParseConversion(p);
+        PutConversion(out, conversion, list);
     }
     va_end(list);
     buffer[out.length] = '\0';

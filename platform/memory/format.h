@@ -1,6 +1,6 @@
 // USER's formatter, wsprintf and wvsprintf, with Windows' rules rather than C's.
 //
-// A specification is %[-][#][0][width][.precision][h|l]type:
+// A conversion is %[-][#][0][width][.precision][h|l]type:
 //   - left-aligns in the width; 0 pads numbers with zeros; # puts 0x or 0X before a
 //   hexadecimal number that is not 0; precision is the least number of digits of a number
 //   and the most characters taken from a text.
