@@ -2,7 +2,8 @@
 // component without regard to case and so reads directories; doing that on every
 // lookup would cost far more than the lookup itself. A name that led to an existing
 // file is therefore remembered with its host path, per prefix, and used again for as
-// long as a file is found there; a name whose file has gone is walked afresh.
+// long as a file is found there; a name whose file has gone is walked afresh. Only
+// names that do not depend on the current directory are remembered.
 //
 // The name also keeps the parse of the version it last found, so that a lookup on an
 // unchanged file costs one stat of the host path and one table lookup by a short name:
@@ -115,6 +116,17 @@ std::shared_ptr<const ini::ProfileIndex> LoadAndRemember(std::string_view name, 
     return index;
 }
 
+// Whether the name means the same file wherever the process stands: a name without a
+// directory (it lies in the Windows directory) or a full path from a drive's root. A
+// name relative to the current directory or drive names another file after a change
+// of directory, so it is walked afresh on every call.
+bool IsFixedName(std::string_view name)
+{
+    if (name.find_first_of("\\/:") == std::string_view::npos)
+        return true;
+    return name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
+}
+
 }
 
 void ForgetProfileNames()
@@ -139,6 +151,8 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfileByName(LPCSTR file)
     std::string hostPath;
     if (!ResolveProfilePath(file, hostPath))
         return nullptr;
+    if (!IsFixedName(name))
+        return LoadProfile(hostPath);
     return LoadAndRemember(name, prefix, hostPath, false);
 }
 

@@ -233,8 +233,11 @@ ini::ProfileEdit EditOf(LPCSTR section, LPCSTR key, LPCSTR value)
     return edit;
 }
 
-// The locked read-modify-write of an existing or new file.
-ProfileWriteError EditFile(const std::string& target, const ini::ProfileEdit& edit)
+// The locked read-modify-write of an existing or new file. A file that this write
+// made (`creating`) and could not fill is removed again, under the lock, so that a
+// failed write leaves things as they were; a writer waiting for the lock finds the
+// name gone and starts again.
+ProfileWriteError EditFile(const std::string& target, const ini::ProfileEdit& edit, bool creating)
 {
     int fd = -1;
     struct stat locked {};
@@ -250,7 +253,10 @@ ProfileWriteError EditFile(const std::string& target, const ini::ProfileEdit& ed
     std::string changed;
     if (!ini::ApplyProfileEdit(text, edit, changed))
         return ProfileWriteError::None;
-    return ReplaceFile(target, fd, locked, changed);
+    const ProfileWriteError result = ReplaceFile(target, fd, locked, changed);
+    if (result != ProfileWriteError::None && creating && locked.st_size == 0)
+        unlink(target.c_str());
+    return result;
 }
 
 }
@@ -289,7 +295,7 @@ ProfileWriteError WriteProfileEntry(const std::string& hostPath, LPCSTR section,
         return ProfileWriteError::ReadOnly;
     if (!exists && (key == nullptr || value == nullptr))
         return ProfileWriteError::None;   // nothing to delete, and no file to make
-    const ProfileWriteError result = EditFile(target, EditOf(section, key, value));
+    const ProfileWriteError result = EditFile(target, EditOf(section, key, value), !exists);
     ForgetProfile(hostPath);
     ForgetProfile(target);
     return result;

@@ -58,6 +58,24 @@ int GetProfile(Context& context)
     return kExitOk;
 }
 
+// Why a profile file could not hold this section, key or value as one line each, or
+// null. The library refuses such text too, but only after it has made the user's profile
+// file and recorded its name; refused here, nothing changes, and the reason is told.
+const char* UnwritableText(const std::string& section, const std::string& key, const std::string* value)
+{
+    const auto hasBreak = [](const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; };
+    if (hasBreak(section) || hasBreak(key) || (value != nullptr && hasBreak(*value)))
+        return "a section, key or value may not hold a line break";
+    if (section.find(']') != std::string::npos)
+        return "a section name may not hold \"]\"";
+    const size_t first = key.find_first_not_of(" \t\v\f\x1a");
+    if (key.find('=') != std::string::npos)
+        return "a key may not hold \"=\"";
+    if (first != std::string::npos && (key[first] == '[' || key[first] == ';'))
+        return "a key may not begin with \"[\" or \";\"";
+    return nullptr;
+}
+
 int SetProfile(Context& context)
 {
     const std::string& user = context.operands[0];
@@ -67,6 +85,8 @@ int SetProfile(Context& context)
     const bool number = context.arguments.Has("number");
     if (remove == (context.operands.size() == 4))
         return Refuse(context, kExitUsage, "give either VALUE or --delete");
+    if (const char* problem = UnwritableText(section, key, remove ? nullptr : &context.operands[3]))
+        return Refuse(context, kExitData, problem);
     int status = kExitOk;
     if (!CheckUser(context, user, status))
         return status;
@@ -216,7 +236,8 @@ std::vector<Command> ProfileCommands()
          "Sets KEY in [SECTION] of USER's profile file to VALUE, or deletes it. With\n"
          "--number, VALUE is a number (decimal, or hexadecimal with 0x), stored as the\n"
          "library stores numbers. Needs no login: the library lets every application\n"
-         "write every user's profile.\n"
+         "write every user's profile. No line breaks anywhere, no ']' in SECTION, and no\n"
+         "'=' in KEY nor '[' or ';' at its start (exit status 65).\n"
          "\n"
          "options:\n"
          "  --number   VALUE is a number\n"

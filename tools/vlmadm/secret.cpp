@@ -53,7 +53,10 @@ void ReleaseSignals()
 // before any character.
 bool ReadLine(int descriptor, std::string& line)
 {
+    // Room for the whole line at once: a string that grew would leave copies of the
+    // password's first characters behind in memory it gave back.
     line.clear();
+    line.reserve(kReadLimit);
     char byte = 0;
     bool any = false;
     while (line.size() < kReadLimit) {

@@ -92,6 +92,31 @@ TEST_F(ProfileNamesTest, EmptyNameIsNoFileEvenAfterWinIniWasRead)
     EXPECT_STREQ(buffer, "win");
 }
 
+// A name relative to the current directory names another file once the directory
+// changes, though the file it named before is still there.
+TEST_F(ProfileNamesTest, RelativeNameFollowsTheCurrentDirectory)
+{
+    for (const char* directory : {"one", "two"}) {
+        ASSERT_EQ(mkdir(Host(directory).c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(Host(std::string(directory) + "/D").c_str(), 0755), 0);
+        Put(Host(std::string(directory) + "/D/R.INI"), std::string("[A]\r\nk=") + directory + "\r\n");
+    }
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    const char* relative = "D\\R.INI";
+    std::string seen[2];
+    const char* directories[2] = {"one", "two"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(chdir(Host(directories[i]).c_str()), 0);
+        char buffer[16];
+        GetPrivateProfileString("A", "k", "missing", buffer, sizeof buffer, relative);
+        seen[i] = buffer;
+    }
+    ASSERT_EQ(chdir(before), 0);
+    EXPECT_EQ(seen[0], "one");
+    EXPECT_EQ(seen[1], "two") << "expected the file of the new current directory, got " << seen[1];
+}
+
 // Enough sections for the name table to grow several times and its probes to wrap.
 TEST_F(ProfileNamesTest, EverySectionOfALargeFileIsFoundWithoutRegardToCase)
 {

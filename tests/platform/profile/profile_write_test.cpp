@@ -2,6 +2,8 @@
 // nothing; the cache sees writes and changes by hand.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -116,6 +118,29 @@ TEST_F(ProfileWriteTest, DeletingFromAMissingFileMakesNoFile)
     EXPECT_EQ(WriteProfileEntry(path, "S", "k", nullptr), ProfileWriteError::None);
     EXPECT_EQ(WriteProfileEntry(path, "S", nullptr, nullptr), ProfileWriteError::None);
     EXPECT_FALSE(std::filesystem::exists(path)) << "expected no file to be made";
+}
+
+// A first write that cannot be completed (here: the file size limit) leaves no empty
+// file behind: the file stays missing, as it was.
+TEST_F(ProfileWriteTest, FailedFirstWriteLeavesNoFile)
+{
+    const std::string path = Host("full.ini");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string value(64, 'v');
+    const ProfileWriteError result = WriteProfileEntry(path, "S", "k", value.c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, ProfileWriteError::IoError);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "expected no file after the failed write";
+    for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find("full.ini"), std::string::npos) << "expected no temporary file, got " << name;
+    }
 }
 
 TEST_F(ProfileWriteTest, WriteIntoAMissingDirectoryFails)

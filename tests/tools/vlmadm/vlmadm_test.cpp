@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tools/vlmadm/json.h"
@@ -434,6 +435,38 @@ TEST_F(VlmadmProfile, KeysAndNumbers)
 
     ASSERT_EQ(Run({"profile", "set", "bob", "Mail", "Signature", "--delete"}).status, 0);
     EXPECT_EQ(Run({"profile", "get", "bob", "Mail", "Signature"}).out, "\n");
+}
+
+// Text that would add lines to the profile file, or break its section or key, is refused
+// before the library is asked, so that nothing is made or recorded on the way.
+TEST_F(VlmadmProfile, SetRefusesTextThatWouldAddLines)
+{
+    MakeStore({"Bob"});
+    const std::string store = HostPathOnC("C:\\MAIL\\VLMSECUR.INI");
+    std::ifstream before(store, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    struct Row {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{"profile", "set", "bob", "Mail", "Signature", "a\nUid=0"}, "line break"},
+        {{"profile", "set", "bob", "Mail", "Signature", "a\rb"}, "line break"},
+        {{"profile", "set", "bob", "Mail\n[SYSADMIN]", "k", "v"}, "line break"},
+        {{"profile", "set", "bob", "Mail]", "k", "v"}, "\"]\""},
+        {{"profile", "set", "bob", "Mail", "k=x", "v"}, "\"=\""},
+        {{"profile", "set", "bob", "Mail", " [k", "v"}, "begin with"},   // blanks are trimmed
+        {{"profile", "set", "bob", "Mail", ";k", "--delete"}, "begin with"},
+    };
+    for (const Row& row : rows) {
+        const Outcome outcome = Run(row.arguments);
+        EXPECT_EQ(outcome.status, 65) << Describe(outcome);
+        EXPECT_TRUE(Contains(outcome.err, row.message))
+            << "expected \"" << row.message << "\" on stderr, got: " << outcome.err;
+    }
+    std::ifstream after(store, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, original) << "expected the store unchanged by refused writes";
 }
 
 TEST_F(VlmadmProfile, DirectoryRecordAndItsAdministratorRule)
