@@ -26,16 +26,16 @@ bool TakeOption(int argc, char** argv, int& index, const OptionLookup& lookup,
         value = text.substr(equals + 1);
         text.resize(equals);
     }
-    const OptionSpec* spec = lookup.Find(text, arguments.words);
-    if (spec == nullptr) {
+    const OptionRule* rule = lookup.Find(text, arguments.words);
+    if (rule == nullptr) {
         problem = "unknown option --" + text;
         return false;
     }
-    if (!spec->takesValue && inlineValue) {
+    if (!rule->takesValue && inlineValue) {
         problem = "option --" + text + " takes no value";
         return false;
     }
-    if (spec->takesValue && !inlineValue) {
+    if (rule->takesValue && !inlineValue) {
         if (index + 1 >= argc) {
             problem = "option --" + text + " needs a value";
             return false;

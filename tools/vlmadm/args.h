@@ -9,7 +9,7 @@
 
 namespace vlmadm {
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;       // without the leading "--"
     bool takesValue;        // --name VALUE or --name=VALUE
 };
@@ -28,7 +28,7 @@ struct Arguments {
 class OptionLookup {
 public:
     virtual ~OptionLookup() = default;
-    virtual const OptionSpec* Find(const std::string& name,
+    virtual const OptionRule* Find(const std::string& name,
                                    const std::vector<std::string>& words) const = 0;
 };
 

@@ -199,9 +199,9 @@ int SetRecord(Context& context)
     return Done(context, "directory information of " + user + " changed");
 }
 
-std::vector<OptionSpec> RecordOptions()
+std::vector<OptionRule> RecordOptions()
 {
-    std::vector<OptionSpec> options;
+    std::vector<OptionRule> options;
     for (const RecordField& field : kFields)
         options.push_back({field.option, true});
     return options;

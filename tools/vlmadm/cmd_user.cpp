@@ -278,14 +278,14 @@ int ChangePassword(Context& context)
     return Done(context, "password of " + FieldText(info.Name, sizeof info.Name) + " changed");
 }
 
-const std::vector<OptionSpec> kAccountOptions = {
+const std::vector<OptionRule> kAccountOptions = {
     {"mailbox", true}, {"comment", true}, {"uid", true}, {"gid", true},
     {"single-user", false}, {"no-single-user", false}, {"new-mail", false},
 };
 
-std::vector<OptionSpec> AddOptions()
+std::vector<OptionRule> AddOptions()
 {
-    std::vector<OptionSpec> options = kAccountOptions;
+    std::vector<OptionRule> options = kAccountOptions;
     options.push_back({"new-password-file", true});
     options.push_back({"no-password", false});
     return options;

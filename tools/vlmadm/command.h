@@ -25,7 +25,7 @@ struct Command {
     const char* name;                   // second word: "add"; "" for a one-word command
     const char* summary;                // one line for the lists
     const char* help;                   // the whole help text
-    std::vector<OptionSpec> options;    // the command's own options
+    std::vector<OptionRule> options;    // the command's own options
     size_t minOperands;
     size_t maxOperands;
     int (*run)(Context& context);

@@ -18,7 +18,7 @@ namespace vlmadm {
 
 namespace {
 
-const std::vector<OptionSpec> kGlobalOptions = {
+const std::vector<OptionRule> kGlobalOptions = {
     {"prefix", true}, {"user", true}, {"password-file", true}, {"kind", true},
     {"json", false}, {"help", false},
 };
@@ -59,20 +59,20 @@ class Lookup : public OptionLookup {
 public:
     explicit Lookup(const std::vector<Command>& commands) : commands_(commands) {}
 
-    const OptionSpec* Find(const std::string& name,
+    const OptionRule* Find(const std::string& name,
                            const std::vector<std::string>& words) const override
     {
-        for (const OptionSpec& spec : kGlobalOptions) {
-            if (name == spec.name)
-                return &spec;
+        for (const OptionRule& rule : kGlobalOptions) {
+            if (name == rule.name)
+                return &rule;
         }
         size_t used = 0;
         const Command* command = FindCommand(commands_, words, used);
         if (command == nullptr)
             return nullptr;
-        for (const OptionSpec& spec : command->options) {
-            if (name == spec.name)
-                return &spec;
+        for (const OptionRule& rule : command->options) {
+            if (name == rule.name)
+                return &rule;
         }
         return nullptr;
     }
