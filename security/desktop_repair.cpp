@@ -94,10 +94,13 @@ void RepairState(LibraryState& state)
     Terminate(state.profile.directory);
     Terminate(state.search.foundName);
     // The process that died may have held a flag; one held by a live process stays set, and
-    // a flag outside 0 and 1 (the death came mid-write) is taken as the dead one's.
-    if (state.login.loginInProgress > 1 || state.login.dialogActive > 1)
+    // a flag outside 0 and 1 (the death came mid-write), or one without its owner (the
+    // death came between setting the flag and recording whose it is), is the dead one's.
+    if (state.login.loginInProgress > 1 || state.login.dialogActive > 1 ||
+        (state.login.loginInProgress != 0 && state.login.ownerPid == 0))
         ClearLogin(state.login);
-    if (state.change.changeInProgress > 1)
+    if (state.change.changeInProgress > 1 ||
+        (state.change.changeInProgress != 0 && state.change.ownerPid == 0))
         ClearChange(state.change);
     Terminate(state.login.loginName);
     Terminate(state.login.textBuffer);

@@ -4,6 +4,7 @@
 // Who joins and leaves is decided under the segment's file lock: the first process of a
 // desktop (none of those registered still lives) initialises the record and starts the
 // library before any other can map it, so a later process never sees a state half made.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,6 +41,7 @@ struct Joining {
 // Plain data only: the unload routine runs after the static objects have been destroyed.
 SharedLibrary* gJoined = nullptr;       // the mapped segment; nullptr while private
 char gJoinedName[96];                   // its name
+pid_t gJoinedPid = 0;                   // the process that joined (not a child made by fork)
 
 bool Usable(const SharedLibrary& shared)
 {
@@ -115,6 +117,7 @@ bool JoinDesktopState(HINSTANCE instance)
         return false;
     }
     gJoined = static_cast<SharedLibrary*>(base);
+    gJoinedPid = getpid();
     std::snprintf(gJoinedName, sizeof gJoinedName, "%s", name.c_str());
     return true;
 }
@@ -126,6 +129,12 @@ void LeaveDesktopState()
     SharedLibrary* shared = gJoined;
     gJoined = nullptr;
     UsePrivateRecord();
+    // A child made by fork was never registered: it has nothing to leave, and by now the
+    // name may be that of a newer desktop's segment, which its leaving would remove.
+    if (getpid() != gJoinedPid) {
+        munmap(shared, sizeof *shared);
+        return;
+    }
     plat::win::UnmapSegment(gJoinedName, shared, sizeof *shared, LeaveSegment, nullptr);
 }
 

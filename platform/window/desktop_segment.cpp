@@ -47,6 +47,12 @@ int LockFile(int fd, int operation)
     return result;
 }
 
+// Whether a segment is the calling user's own, at the mode that keeps other users out.
+bool OwnObject(const struct stat& info)
+{
+    return info.st_uid == getuid() && (info.st_mode & 0777) == kSegmentMode;
+}
+
 // Opens the named object and takes its file lock; -1 on failure. *created tells a new one.
 int OpenLocked(const std::string& name, size_t size, bool* created)
 {
@@ -54,8 +60,11 @@ int OpenLocked(const std::string& name, size_t size, bool* created)
         int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kSegmentMode);
         if (fd < 0)
             return -1;
+        // Someone else's object under our name is never used, nor its lock waited for: any
+        // user may make an object of that name, and hold its lock for ever.
         struct stat info;
-        if (LockFile(fd, LOCK_EX) != 0 || fstat(fd, &info) != 0) {
+        if (fstat(fd, &info) != 0 || !OwnObject(info) || LockFile(fd, LOCK_EX) != 0 ||
+            fstat(fd, &info) != 0) {
             close(fd);
             return -1;
         }
@@ -63,8 +72,7 @@ int OpenLocked(const std::string& name, size_t size, bool* created)
             close(fd);
             continue;
         }
-        // Someone else's object under our name is never used.
-        if (info.st_uid != getuid() || (info.st_mode & 0777) != kSegmentMode) {
+        if (!OwnObject(info)) {
             close(fd);
             return -1;
         }

@@ -11,8 +11,11 @@
 //   get                            -> "message <hwnd> <message>"   waits in GetMessage
 //   peek                           -> "messages <count> <hwnd>:<message> ..."
 //   hold                           -> "holding", then waits inside EnumSessions for ever
+//   forkwait <path>                -> "forked <pid>"; the child made by fork waits until the
+//                                     file exists, then ends with exit
 //   stress <ms> <seed>             -> "stress <errors> <handle> ..."
 //   quit                           -> "bye", then exits normally
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -174,6 +177,22 @@ std::string Stress(std::istringstream& words)
     return "stress " + std::to_string(errors) + handles;
 }
 
+// A child made by fork without exec that outlives its parent and then ends normally, as a
+// helper of an application may: its unloading of the library must leave the desktop as it is.
+std::string ForkAndWait(std::istringstream& words)
+{
+    std::string path;
+    words >> path;
+    pid_t child = fork();
+    if (child == 0) {
+        struct stat info;
+        for (int wait = 0; wait < 1000 && stat(path.c_str(), &info) != 0; ++wait)
+            usleep(10000);
+        std::exit(0);
+    }
+    return "forked " + std::to_string(child);
+}
+
 std::string Obey(const std::string& line)
 {
     std::istringstream words(line);
@@ -211,6 +230,8 @@ std::string Obey(const std::string& line)
     }
     if (verb == "stress")
         return Stress(words);
+    if (verb == "forkwait")
+        return ForkAndWait(words);
     return "unknown " + verb;
 }
 

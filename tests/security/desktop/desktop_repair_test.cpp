@@ -130,5 +130,31 @@ TEST_F(DesktopRepairTest, DialogFlagsOfEndedProcessesAreCleared)
     }
 }
 
+
+// Login and ChangePassword set their flag and then its owner, under the lock; a flag without
+// an owner after a death holding the lock was the dead process's, cut short between the two.
+TEST_F(DesktopRepairTest, AFlagWithoutAnOwnerIsTheDeadHoldersAfterADeath)
+{
+    struct Case {
+        const char* comment;
+        pid_t owner;
+        WORD expectedFlag;
+    } cases[] = {
+        {"no owner recorded yet", 0, 0},
+        {"owner alive (this process)", getpid(), 1},
+    };
+    for (const Case& test : cases) {
+        state_->login.loginInProgress = 1;
+        state_->login.ownerPid = test.owner;
+        state_->change.changeInProgress = 1;
+        state_->change.ownerPid = test.owner;
+        vlm::RepairState(*state_);
+        EXPECT_EQ(state_->login.loginInProgress, test.expectedFlag)
+            << test.comment << ": expected the login flag " << test.expectedFlag;
+        EXPECT_EQ(state_->change.changeInProgress, test.expectedFlag)
+            << test.comment << ": expected the change flag " << test.expectedFlag;
+    }
+}
+
 }
 }
