@@ -2,13 +2,19 @@
 // processes arrive as datagrams and go into the queue of the thread that made the window,
 // which wakes a GetMessage waiting there.
 //
-// The socket lives in the abstract namespace, named for the desktop segment and the
-// process, so it needs no file and goes with the process. Such a name has no permissions of
-// its own, so the kernel's record of each sender's user is checked: mail from another user
-// is dropped.
+// The socket is a file named for the process in a directory of the user's own (mode 0700,
+// checked, never through a link), in $XDG_RUNTIME_DIR or else /tmp/vlm-<uid>, one
+// subdirectory per desktop. So no other user can send to it or take its name, as one could
+// in the abstract namespace, whose names anyone may bind. The kernel's record of each
+// sender's user is checked as well: mail from another user is dropped.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
 
 #include <atomic>
 #include <cerrno>
@@ -38,18 +44,69 @@ static_assert(sizeof(Mail) == 20);
 std::atomic<int> gMailbox{-1};      // this process's receiving socket
 std::atomic<int> gSender{-1};       // an unbound socket to send from
 
-// The abstract address "\0<desktop>/<pid>"; false when it does not fit.
+// A directory that is the user's own: made with mode 0700 if missing, then accepted only
+// when it is a directory (not a link), owned by this user and open to nobody else.
+bool PrivateDirectory(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+// The directory that holds the mailboxes of one desktop; empty when none can be had.
+std::string MailDirectory(const char* desktopName)
+{
+    static std::mutex made;
+    static std::string directory;
+    static std::string madeFor;
+    std::lock_guard<std::mutex> hold(made);
+    if (madeFor == desktopName)
+        return directory;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string base = runtime != nullptr && runtime[0] == '/'
+                           ? std::string(runtime) + "/vlm"
+                           : "/tmp/vlm-" + std::to_string(static_cast<unsigned long>(geteuid()));
+    const char* name = desktopName[0] == '/' ? desktopName + 1 : desktopName;
+    std::string desktop = base + "/" + name;
+    if (!PrivateDirectory(base) || !PrivateDirectory(desktop))
+        desktop.clear();
+    directory = desktop;
+    madeFor = desktopName;
+    return directory;
+}
+
+// The address "<mail directory>/<pid>"; false when there is none or it does not fit.
 bool AddressOf(const char* desktopName, pid_t pid, sockaddr_un* address, socklen_t* length)
 {
+    std::string directory = MailDirectory(desktopName);
+    if (directory.empty())
+        return false;
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
-    const char* name = desktopName[0] == '/' ? desktopName + 1 : desktopName;
-    int written = std::snprintf(address->sun_path + 1, sizeof address->sun_path - 1, "%s/%d",
-                                name, static_cast<int>(pid));
-    if (written <= 0 || static_cast<size_t>(written) >= sizeof address->sun_path - 1)
+    int written = std::snprintf(address->sun_path, sizeof address->sun_path, "%s/%d",
+                                directory.c_str(), static_cast<int>(pid));
+    if (written <= 0 || static_cast<size_t>(written) >= sizeof address->sun_path)
         return false;
-    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + written);
+    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + written + 1);
     return true;
+}
+
+char gOwnAddress[sizeof(sockaddr_un::sun_path)];   // this process's socket file, to remove at exit
+
+// At exit: the process's socket file goes, and the desktop's directory with it when this
+// was the last mailbox there (rmdir leaves a directory that still holds others).
+void RemoveOwnAddress()
+{
+    if (gOwnAddress[0] == '\0')
+        return;
+    unlink(gOwnAddress);
+    char* slash = std::strrchr(gOwnAddress, '/');
+    if (slash != nullptr) {
+        *slash = '\0';
+        rmdir(gOwnAddress);
+    }
 }
 
 DWORD MillisecondsNow()
@@ -120,12 +177,18 @@ bool OpenMailbox(const char* desktopName)
     int mailbox = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (mailbox < 0)
         return false;
+    // A file of this name can only be a dead process's with the same id: the directory is
+    // ours alone.
+    unlink(address.sun_path);
     int on = 1;
     if (setsockopt(mailbox, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
         bind(mailbox, reinterpret_cast<sockaddr*>(&address), length) != 0) {
         close(mailbox);
         return false;
     }
+    static std::once_flag removal;
+    std::memcpy(gOwnAddress, address.sun_path, sizeof gOwnAddress);
+    std::call_once(removal, [] { std::atexit(RemoveOwnAddress); });
     int sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     gSender.store(sender);
     gMailbox.store(mailbox);
@@ -154,6 +217,7 @@ void ForgetMailbox()
     int mailbox = gMailbox.exchange(-1);
     if (mailbox >= 0)
         close(mailbox);
+    gOwnAddress[0] = '\0';   // the parent's file, which the parent removes
     int sender = gSender.exchange(-1);
     if (sender >= 0)
         close(sender);

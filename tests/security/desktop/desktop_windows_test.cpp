@@ -2,6 +2,10 @@
 // windows of other users' applications wherever they run.
 #include "desktop_fixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 
 namespace vlmtest {
@@ -42,6 +46,49 @@ TEST_F(DesktopWindowsTest, APrimaryLoginClosesOtherUsersWindowsInOtherProcesses)
     EXPECT_EQ(mail.Ask("get", 5000), "message " + ordinaryWindow + " " + std::to_string(kWmClose));
     // ... and the kept kind's window is left alone.
     EXPECT_EQ(mail.Ask("peek"), "messages 0");
+}
+
+// Mailboxes are files in a directory of the user's own: a directory that others may write
+// to is not used (no mail goes through it, nothing is made there), and a new one is 0700.
+TEST_F(DesktopWindowsTest, MailboxesLiveOnlyInADirectoryOfTheUsersOwn)
+{
+    struct Case {
+        const char* what;
+        mode_t existingMode;   // 0: the directory does not exist yet
+        bool delivered;
+    } cases[] = {
+        {"a directory others may write to", 0777, false},
+        {"no directory yet", 0, true},
+    };
+    for (const Case& c : cases) {
+        const std::string run = root_ + "/run-" + std::to_string(c.existingMode);
+        const std::string mail = run + "/vlm";
+        ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+        if (c.existingMode != 0) {
+            ASSERT_EQ(mkdir(mail.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(mail.c_str(), c.existingMode), 0);
+        }
+        AppProcess& receiver = Start({{"XDG_RUNTIME_DIR", run}});
+        AppProcess& primary = Start({{"XDG_RUNTIME_DIR", run}});
+        std::string window = Words(receiver.Ask("window"))[1];
+        ASSERT_EQ(Login(receiver, 1, "Guest", std::stoul(window))[1], "0") << c.what;
+        std::vector<std::string> bob = Login(primary, 3, "Bob", 0, "abc");
+        ASSERT_EQ(bob[1], "0") << c.what;
+        if (c.delivered) {
+            EXPECT_EQ(receiver.Ask("get", 5000), "message " + window + " " + std::to_string(kWmClose))
+                << c.what;
+        } else {
+            usleep(300 * 1000);
+            EXPECT_EQ(receiver.Ask("peek"), "messages 0") << c.what << ": mail went through it";
+        }
+        struct stat info;
+        ASSERT_EQ(lstat(mail.c_str(), &info), 0) << c.what;
+        if (c.existingMode == 0)
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << c.what << ": the new directory is open to others";
+        else
+            EXPECT_TRUE(std::filesystem::is_empty(mail)) << c.what << ": something was made in it";
+        EXPECT_EQ(primary.Ask("logout " + bob[2]), "logout 0") << c.what;
+    }
 }
 
 TEST_F(DesktopWindowsTest, APrimaryLogoutClosesTheSameUsersWindowsInOtherProcesses)
