@@ -202,7 +202,14 @@ void AppendEntry(std::string& text, unsigned number, const Entry& entry, unsigne
 std::string ScriptText(const Manifest& manifest, const std::vector<unsigned long>& crcs,
                        const std::string& madeFrom)
 {
-    std::string text = "; Made by mkdist from " + madeFrom + ". CRCn is the CRC-32 of the installed bytes.\r\n";
+    // A host file name may hold line breaks; in the comment they would begin lines of the
+    // script's own, sections and keys among them.
+    std::string from = madeFrom;
+    for (char& c : from) {
+        if (static_cast<unsigned char>(c) < ' ' || c == 0x7F)
+            c = '?';
+    }
+    std::string text = "; Made by mkdist from " + from + ". CRCn is the CRC-32 of the installed bytes.\r\n";
     if (!manifest.productName.empty())
         text += "\r\n[Release]\r\nName=" + manifest.productName + "\r\n";
     for (Section section : {Section::Files, Section::NetFiles}) {

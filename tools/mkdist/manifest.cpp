@@ -185,12 +185,19 @@ bool CheckEntry(Entry& entry, bool dictionaryGiven, std::string& problem)
     }
     if (entry.distributionName.empty())
         entry.distributionName = DefaultDistributionName(entry);
+    // The installer and the script own their names in any case: a DOS drive serving the
+    // distribution has one file for both spellings, and the script written last would
+    // replace a program of that name. The owner's entry takes the spelling mkdist writes.
     const std::string lower = Lower(entry.distributionName);
-    if (entry.kind == SourceKind::File && (lower == "install" || lower == "install.inf")) {
+    const bool installerName = lower == "install";
+    const bool scriptName = lower == "install.inf";
+    if ((installerName && entry.kind != SourceKind::Installer) || (scriptName && entry.kind != SourceKind::Script)) {
         problem = "\"" + entry.distributionName +
-                  "\" is the installer's own name in the distribution; give the file another with as=NAME";
+                  "\" is the installer's own name or its script's in the distribution; give the entry another with as=NAME";
         return false;
     }
+    if (installerName || scriptName)
+        entry.distributionName = DefaultDistributionName(entry);
     if (!IsPlainFileName(entry.distributionName) || entry.distributionName.size() > kScriptValueChars) {
         problem = "name in the distribution \"" + entry.distributionName + "\": a plain file name";
         return false;
@@ -270,7 +277,9 @@ bool CheckUnique(const Manifest& manifest, std::string& problem, int& line)
         for (size_t second = first + 1; second < manifest.entries.size(); ++second) {
             const Entry& a = manifest.entries[first];
             const Entry& b = manifest.entries[second];
-            bool sameFile = a.kind == b.kind && a.kind != SourceKind::File;
+            // Two entries of the installer or of the script under one name share its file.
+            bool sameFile = a.kind == b.kind && a.kind != SourceKind::File &&
+                            a.distributionName == b.distributionName;
             if (!sameFile && Lower(a.distributionName) == Lower(b.distributionName)) {
                 problem = "\"" + b.distributionName + "\" is already in the distribution (line " +
                           std::to_string(a.line) + ")";

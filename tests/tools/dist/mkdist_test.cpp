@@ -8,6 +8,7 @@
 
 #include "platform/win16.h"
 #include "tests/tools/dist/dist_fixture.h"
+#include "tools/mkdist/distribution.h"
 #include "tools/mkdist/manifest.h"
 
 namespace {
@@ -42,6 +43,12 @@ const ManifestCase kManifestCases[] = {
     {"file A.TXT A.TXT [Elsewhere]", -1, "destination directory"},
     {"file A.TXT A.TXT \" C:\\APP\"", -1, "destination directory"},
     {"file A.TXT install [Windows]", -1, "installer's own name"},
+    // The two reserved names belong to their own kinds, in whatever case they are given:
+    // the script must not overwrite the installer, nor the installer the script.
+    {"netfile <script> INSTALL.INF as=install", -1, "installer's own name"},
+    {"file <install> INSTALL.EXE [Windows] as=INSTALL.INF", -1, "installer's own name"},
+    {"file <install> INSTALL.EXE [Windows] as=INSTALL", 0x0, "install"},
+    {"netfile <script> INSTALL.INF as=install.inf", 0x0, "INSTALL.INF"},
     {"netfile <script> INSTALL.INF implode", -1, "cannot be imploded"},
     {"file <other> X [Windows]", -1, "<install> or <script>"},
     {"copy A B C", -1, "unknown directive"},
@@ -80,6 +87,28 @@ TEST(MkdistManifest, ProductNameAndDuplicates)
     mkdist::Manifest twice;
     EXPECT_FALSE(mkdist::ParseManifest("file A.TXT A.TXT [Windows]\nfile B.TXT a.txt [System]\n", "m", twice, problem));
     EXPECT_NE(std::string::npos, problem.find("m:2: ")) << "expected the second line blamed, got " << problem;
+
+    // Copies of the installer under names that differ only in case are two files on Linux
+    // but one on the DOS drive a distribution is served from.
+    mkdist::Manifest cased;
+    EXPECT_FALSE(mkdist::ParseManifest("file <install> A.EXE [Windows] as=SETUP.EXE\n"
+                                       "netfile <install> B.EXE as=setup.exe\n",
+                                       "m", cased, problem))
+        << "expected SETUP.EXE and setup.exe refused as one file";
+}
+
+// A manifest's file name may hold any byte but "/"; the script names it only in its
+// opening comment, which must stay one line.
+TEST(MkdistScript, ManifestNameCannotAddLines)
+{
+    mkdist::Manifest manifest;
+    std::string problem;
+    ASSERT_TRUE(mkdist::ParseManifest("file A.TXT A.TXT [Windows]\n", "m", manifest, problem)) << problem;
+    const std::string text = mkdist::ScriptText(manifest, {0x1234}, "m\n[Files]\r\nSourceFile9=EVIL.EXE");
+    const std::string comment = text.substr(0, text.find("\r\n"));
+    EXPECT_EQ(std::string::npos, comment.find_first_of("\r\n")) << "expected one comment line, got " << comment;
+    EXPECT_EQ(std::string::npos, text.find("\nSourceFile9")) << "expected no injected key, got:\n" << text;
+    EXPECT_EQ(text.find("\n[Files]"), text.rfind("\n[Files]")) << "expected one [Files] section, got:\n" << text;
 }
 
 TEST(MkdistManifest, CompressedNames)
