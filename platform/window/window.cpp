@@ -174,6 +174,8 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         WindowRecord* record = desktop.Find(window);
         if (record == nullptr || (text == nullptr && lParam != 0))
             return FALSE;
+        // The old text may have been a password: nothing of it stays behind the new one.
+        std::memset(record->text, 0, sizeof record->text);
         plat::win::CopyText(record->text, sizeof record->text, text);
         return TRUE;
     }
