@@ -24,9 +24,9 @@ inline std::string DataFile(const std::string& name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::string RandomBytes(size_t count, unsigned seed)
+inline std::string RandomBytes(size_t count, unsigned variant)
 {
-    std::mt19937 generator(seed);
+    std::mt19937 generator(variant);
     std::string bytes(count, '\0');
     for (char& c : bytes)
         c = static_cast<char>(generator() & 0xFF);

@@ -11,9 +11,9 @@
 
 namespace {
 
-std::vector<unsigned char> RandomBytes(size_t length, unsigned seed)
+std::vector<unsigned char> RandomBytes(size_t length, unsigned variant)
 {
-    std::mt19937 random(seed);
+    std::mt19937 random(variant);
     std::vector<unsigned char> bytes(length);
     for (unsigned char& byte : bytes)
         byte = static_cast<unsigned char>(random());

@@ -111,9 +111,9 @@ Bytes BitWriter::Finish()
     return bytes_;
 }
 
-Bytes RandomBytes(size_t length, unsigned seed)
+Bytes RandomBytes(size_t length, unsigned variant)
 {
-    std::mt19937 random(seed);
+    std::mt19937 random(variant);
     Bytes bytes(length);
     for (BYTE& byte : bytes)
         byte = static_cast<BYTE>(random());
@@ -121,12 +121,12 @@ Bytes RandomBytes(size_t length, unsigned seed)
 }
 
 // Words from a small vocabulary with blanks and line ends: text that matches often.
-Bytes TextLike(size_t length, unsigned seed)
+Bytes TextLike(size_t length, unsigned variant)
 {
     static const char* const kWords[] = {"the", "user", "mailbox", "of", "password", "store",
                                          "session", "and", "VLMSECUR.INI", "a", "directory",
                                          "install", "copy", "0x1F", "rights", "login"};
-    std::mt19937 random(seed);
+    std::mt19937 random(variant);
     Bytes bytes;
     while (bytes.size() < length) {
         const char* word = kWords[random() % std::size(kWords)];
@@ -143,9 +143,9 @@ Bytes Run(size_t length, BYTE value)
 }
 
 // Random bytes repeating with the given period: matches exactly at that distance.
-Bytes Periodic(size_t length, size_t period, unsigned seed)
+Bytes Periodic(size_t length, size_t period, unsigned variant)
 {
-    const Bytes unit = RandomBytes(period, seed);
+    const Bytes unit = RandomBytes(period, variant);
     Bytes bytes(length);
     for (size_t index = 0; index < length; ++index)
         bytes[index] = unit[index % period];

@@ -52,9 +52,9 @@ private:
 };
 
 // Data shapes for round trips.
-Bytes RandomBytes(size_t length, unsigned seed);
-Bytes TextLike(size_t length, unsigned seed);
+Bytes RandomBytes(size_t length, unsigned variant);
+Bytes TextLike(size_t length, unsigned variant);
 Bytes Run(size_t length, BYTE value);
-Bytes Periodic(size_t length, size_t period, unsigned seed);
+Bytes Periodic(size_t length, size_t period, unsigned variant);
 
 }  // namespace dcltest

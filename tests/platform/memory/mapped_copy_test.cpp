@@ -21,9 +21,9 @@ using plat::MappedCopyResult;
 
 constexpr UINT kStep = 16384;
 
-std::string Bytes(size_t count, unsigned seed)
+std::string Bytes(size_t count, unsigned variant)
 {
-    std::mt19937 generator(seed);
+    std::mt19937 generator(variant);
     std::string bytes(count, '\0');
     for (char& c : bytes)
         c = static_cast<char>(generator() & 0xFF);

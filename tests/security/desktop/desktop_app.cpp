@@ -13,7 +13,7 @@
 //   hold                           -> "holding", then waits inside EnumSessions for ever
 //   forkwait <path>                -> "forked <pid>"; the child made by fork waits until the
 //                                     file exists, then ends with exit
-//   stress <ms> <seed>             -> "stress <errors> <handle> ..."
+//   stress <ms> <variant>             -> "stress <errors> <handle> ..."
 //   quit                           -> "bye", then exits normally
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,11 +143,11 @@ std::string Get()
 std::string Stress(std::istringstream& words)
 {
     int milliseconds = 0;
-    unsigned seed = 0;
-    words >> milliseconds >> seed;
+    unsigned variant = 0;
+    words >> milliseconds >> variant;
     static const char* const kUsers[] = {"U1", "U2", "U3", "U4"};
     static const uint16_t kKinds[] = {8, 2, 13};
-    std::srand(seed);
+    std::srand(variant);
     std::string handles;
     int errors = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
