@@ -1,6 +1,6 @@
 # What `cmake --install` puts where: the shared library with its soname links, the header,
 # a CMake package (find_package(VLMDEF) gives VLMDEF::vlmdef) and a pkg-config file, the
-# programs, and the documentation. Included last from the top CMakeLists, so that every
+# programs, their manual pages and vlmadm's shell completion, and the documentation. Included last from the top CMakeLists, so that every
 # target already exists and a program that is not built simply is not installed.
 include(CMakePackageConfigHelpers)
 
@@ -75,7 +75,33 @@ endforeach()
 if(TARGET vlm_install_program)
   install(PROGRAMS "$<TARGET_FILE:vlm_install_program>" RENAME install
           DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/vlmdef")
+  # A program installed as a file keeps the run path of the build tree; give it the
+  # target's INSTALL_RPATH instead, as install(TARGETS) would (none: the system's search).
+  set(vlm_installed_installer "${CMAKE_INSTALL_LIBEXECDIR}/vlmdef/install")
+  install(CODE "
+    set(installer \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${vlm_installed_installer}\")
+    set(run_path \"$<JOIN:$<TARGET_PROPERTY:vlm_install_program,INSTALL_RPATH>,:>\")
+    if(run_path STREQUAL \"\")
+      file(RPATH_REMOVE FILE \"\${installer}\")
+    else()
+      file(RPATH_SET FILE \"\${installer}\" NEW_RPATH \"\${run_path}\")
+    endif()")
+endif()
+
+# --- Manual pages and shell completion ---
+include(cmake/ManPages.cmake)
+# bash-completion loads a command's completion from this directory by the command's name;
+# zsh finds _vlmadm on its fpath, whose vendor directory differs between distributions.
+set(VLM_ZSH_COMPLETION_DIR "${CMAKE_INSTALL_DATAROOTDIR}/zsh/site-functions" CACHE STRING
+    "Where the zsh completion _vlmadm is installed (Debian: share/zsh/vendor-completions)")
+if(TARGET vlmadm)
+  install(FILES "${PROJECT_SOURCE_DIR}/tools/vlmadm/completion/vlmadm.bash" RENAME vlmadm
+          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions")
+  install(FILES "${PROJECT_SOURCE_DIR}/tools/vlmadm/completion/_vlmadm"
+          DESTINATION "${VLM_ZSH_COMPLETION_DIR}")
 endif()
 
 # --- Documentation ---
-install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${VLMDEF_DOC_DIR}")
+# The manual pages' sources are installed as pages, not as documents.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${VLMDEF_DOC_DIR}"
+        PATTERN "man" EXCLUDE)

@@ -43,7 +43,7 @@ std::string LocateInstaller(const std::string& given)
     std::vector<std::string> places;
     const std::string here = ProgramDirectory();
     if (!here.empty())
-        places.push_back(here + "/../libexec/vlmdef/install");
+        places.push_back(here + "/" VLM_RELATIVE_INSTALLER);
     places.push_back(VLM_INSTALLED_INSTALLER);
     places.push_back(VLM_BUILD_INSTALLER);
     for (const std::string& place : places) {

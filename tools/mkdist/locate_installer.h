@@ -6,8 +6,9 @@
 namespace mkdist {
 
 // The install program to put into a distribution: the one given (--install), else the
-// one the packaging installs beside mkdist (<bindir>/../libexec/vlmdef/install), else
-// the configured libexec directory, else the build tree's. Empty when none is there.
+// one the packaging installs beside mkdist (<libexecdir>/vlmdef/install, found relative to
+// <bindir>), else the configured libexec directory, else the build tree's. Empty when none
+// is there.
 std::string LocateInstaller(const std::string& given);
 
 }

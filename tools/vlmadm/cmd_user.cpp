@@ -313,8 +313,8 @@ std::vector<Command> UserCommands()
          "\n"
          "Shows the account of NAME: canonical name, mailbox directory, comment, user and\n"
          "group identifiers, whether a password is set (never the password itself),\n"
-         "whether NAME is the single user, and the number of open sessions in this\n"
-         "process. Needs no login.\n"
+         "whether NAME is the single user, and the number of NAME's open sessions. Needs\n"
+         "no login.\n"
          "\n"
          "example:\n"
          "  vlmadm user show jsmith --json\n",

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The Debian packages as their users meet them: built by tools/package (which has lintian
+# check them), unpacked into an empty root, and used from there.
+#
+#   deb_test.sh SOURCE_DIR WORK_PARENT
+#
+# In the root: the files are in their packages; vlmadm --help runs; man shows every
+# page without a warning; examples/vlmhello.c from the documentation builds against the
+# -dev package with pkg-config, the consumer of tests/packaging/consumer with
+# find_package(VLMDEF), and dpkg-shlibdeps gives it a dependency on libvlmdef1; mkdist
+# makes the sample distribution, whose install and VLMINST set up a fresh prefix, and
+# vlmadm and vlmhello then work on it.
+set -euo pipefail
+
+source_dir="$1"
+work_parent="$2"
+
+missing=()
+for tool in dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian scdoc:scdoc man:man-db \
+            pkg-config:pkg-config cc:gcc cmake:cmake ninja:ninja-build; do
+  command -v "${tool%%:*}" >/dev/null 2>&1 || missing+=("${tool#*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "SKIPPED: the Debian packaging tools are missing (apt-get install ${missing[*]})"
+  exit 77
+fi
+
+mkdir -p "$work_parent"
+work="$(mktemp -d "$work_parent/deb.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+packages="$work/packages"
+root="$work/root"
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+libdir="$root/usr/lib/$multiarch"
+failures=0
+
+fail() {
+  echo "$*"
+  failures=$((failures + 1))
+}
+
+# Runs a step; on failure shows its output and stops the test.
+step() {
+  local name="$1"
+  shift
+  if ! "$@" >"$work/step.out" 2>&1; then
+    cat "$work/step.out"
+    echo "expected success of: $name"
+    exit 1
+  fi
+}
+
+# --- the packages, checked by lintian ----------------------------------------------------
+step "tools/package" "$source_dir/tools/package" --out "$packages"
+mkdir "$root"
+for deb in "$packages"/*.deb; do
+  case "$deb" in *-dbgsym_*) continue ;; esac
+  dpkg-deb -x "$deb" "$root"
+done
+
+# --- the files are in their packages -----------------------------------------------------
+contents() { dpkg-deb -c "$packages/$1"_*.deb | awk '{ print $6 }' | sed 's|^\./|/|'; }
+expect_in() {
+  local package="$1" file
+  shift
+  for file in "$@"; do
+    contents "$package" | grep -qxF -- "$file" || fail "expected $file in $package, found none"
+  done
+}
+expect_in libvlmdef1 "/usr/lib/$multiarch/libvlmdef.so.1" "/usr/lib/$multiarch/libvlmplatform.so.1"
+expect_in libvlmdef-dev /usr/include/vlmdef.h "/usr/lib/$multiarch/libvlmdef.so" \
+  "/usr/lib/$multiarch/pkgconfig/vlmdef.pc" "/usr/lib/$multiarch/cmake/VLMDEF/VLMDEFConfig.cmake" \
+  /usr/share/man/man3/vlmdef.3.gz
+expect_in vlmdef-tools /usr/bin/vlmadm /usr/bin/mkdist /usr/bin/vlmdcl /usr/bin/vlmprofile \
+  /usr/lib/vlmdef/install /usr/lib/vlmdef/VLMINST /usr/share/bash-completion/completions/vlmadm
+expect_in vlmdef-doc /usr/share/doc/vlmdef-doc/admin-guide.md \
+  /usr/share/doc/vlmdef-doc/examples/sample/sample.manifest /usr/share/doc/vlmdef-doc/examples/vlmhello.c
+[ ! -e "$root/usr/bin/install" ] || fail "expected no program install on the search path, found /usr/bin/install"
+if contents libvlmdef1 | grep -q '\.so$'; then
+  fail "expected no unversioned link in libvlmdef1, found $(contents libvlmdef1 | grep '\.so$')"
+fi
+depends="$(dpkg-deb -f "$packages"/vlmdef-tools_*.deb Depends)"
+version="$(dpkg-deb -f "$packages"/libvlmdef1_*.deb Version)"
+[[ "$depends" == *"libvlmdef1 (= $version)"* ]] ||
+  fail "expected vlmdef-tools to depend on libvlmdef1 (= $version), got: $depends"
+
+# --- the programs and their pages ---------------------------------------------------------
+# Only the root: no library of the build, none of the system's search path but libc's.
+if ! env -i PATH=/usr/bin:/bin "$root/usr/bin/vlmadm" --help >"$work/help.txt" 2>&1 ||
+   ! grep -q '^usage: vlmadm' "$work/help.txt"; then
+  fail "expected vlmadm --help from the root to print its usage, got: $(head -n 3 "$work/help.txt")"
+fi
+expected_pages="man1/mkdist.1.gz man1/vlmdcl.1.gz man1/vlmprofile.1.gz man3/vlmdef.3.gz man8/VLMINST.8.gz man8/install.8.gz man8/vlmadm.8.gz"
+pages="$(cd "$root/usr/share/man" && ls -1 man*/* | sort | tr '\n' ' ' | sed 's/ $//')"
+[ "$pages" = "$(echo "$expected_pages" | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')" ] ||
+  fail "expected the pages $expected_pages, got $pages"
+for page in "$root"/usr/share/man/man*/*.gz; do
+  name="$(basename "$page" .gz)"
+  if ! LC_ALL=C MANWIDTH=80 man --warnings -l "$page" >"$work/page.txt" 2>"$work/page.err" ||
+     [ -s "$work/page.err" ]; then
+    fail "expected man -l $name without warnings, got: $(cat "$work/page.err")"
+  elif ! grep -A1 '^NAME' "$work/page.txt" | grep -q "^       ${name%.*} - "; then
+    fail "expected $name to be named ${name%.*} in its NAME section"
+  fi
+done
+bash "$source_dir/tests/packaging/man_help_test.sh" "$root/usr/bin/vlmadm" "$root/usr/share/man/man8/vlmadm.8.gz" >"$work/compare.txt" ||
+  fail "expected the installed vlmadm(8) to agree with vlmadm --help: $(cat "$work/compare.txt")"
+
+# --- building against the -dev package ----------------------------------------------------
+export PKG_CONFIG_LIBDIR="$libdir/pkgconfig"
+modversion="$(pkg-config --modversion vlmdef)"
+[ "$modversion" = "${version%%-*}" ] || fail "expected pkg-config vlmdef at ${version%%-*}, got $modversion"
+include="$(pkg-config --cflags-only-I vlmdef | sed 's/^-I//; s/ *$//')"
+[ "$(realpath -m "$include")" = "$root/usr/include" ] ||
+  fail "expected pkg-config's flags to name the root's include directory, got -I$include"
+# shellcheck disable=SC2046  # pkg-config's flags are words
+step "cc vlmhello.c with pkg-config" cc -o "$work/vlmhello" "$root/usr/share/doc/vlmdef-doc/examples/vlmhello.c" \
+  $(pkg-config --cflags --libs vlmdef) -ldl
+step "cmake the consumer with find_package(VLMDEF)" cmake -S "$source_dir/tests/packaging/consumer" -B "$work/consumer" \
+  -G Ninja "-DCMAKE_PREFIX_PATH=$root/usr" -DCONSUMER_USE_PKGCONFIG=OFF
+step "build the consumer" cmake --build "$work/consumer"
+mkdir "$work/consumer-prefix"
+scrambled="$(LD_LIBRARY_PATH="$libdir" VLM_PREFIX="$work/consumer-prefix" VLM_UI=none "$work/consumer/consumer")"
+[ "$scrambled" = "EHEFEDEBEPEBEDEBEHEBEDEBFPEBEDEBEHEBEDEBEPEBEDEBEHEBEDEBDPMBMDMB" ] ||
+  fail "expected the consumer to print the stored form of abc, got \"$scrambled\""
+# An application's package gets its dependency from the library's symbols file.
+mkdir -p "$work/shlibs/debian" "$work/library"
+dpkg-deb -R "$packages"/libvlmdef1_*.deb "$work/library"
+printf 'Source: consumer\n\nPackage: consumer\nArchitecture: any\n' >"$work/shlibs/debian/control"
+shlibdeps="$(cd "$work/shlibs" && dpkg-shlibdeps -O -S"$work/library" -l"$work/library/usr/lib/$multiarch" "$work/consumer/consumer" 2>&1)" ||
+  fail "expected dpkg-shlibdeps to resolve the consumer's libraries, got: $shlibdeps"
+[[ "$shlibdeps" == *"libvlmdef1 (>= 1.0.0)"* ]] ||
+  fail "expected the consumer to depend on libvlmdef1 (>= 1.0.0), got: $shlibdeps"
+
+# --- the sample distribution, installed with the unpacked tools ---------------------------
+sample="$root/usr/share/doc/vlmdef-doc/examples/sample"
+distribution="$work/distribution"
+prefix="$work/prefix"
+# Only mkdist's own search finds install (lib/vlmdef/ beside bin/); VLMINST and the
+# libraries come from the directories the manifest is given.
+step "mkdist the sample" "$root/usr/bin/mkdist" --search "$root/usr/lib/vlmdef" --search "$libdir" \
+  "$sample/sample.manifest" "$distribution"
+cmp -s "$distribution/install" "$root/usr/lib/vlmdef/install" ||
+  fail "expected mkdist to copy the root's install into the distribution"
+mkdir -p "$prefix/dosdevices" "$prefix/drive_c"
+ln -s "$distribution" "$prefix/dosdevices/a:"
+log="$prefix/drive_c/WINDOWS/VLMINST.LOG"
+(cd "$prefix/drive_c" &&
+ LD_LIBRARY_PATH="$libdir" VLM_PREFIX="$prefix" VLM_UI="script:$sample/answers.script" "$distribution/install") ||
+  fail "expected install to exit 0, got $?"
+# install ends once VLMINST runs; VLMINST's last line says how the setup ended.
+for _ in $(seq 1 600); do
+  [ -f "$log" ] && tr -d '\r' <"$log" | grep -q '^VLMINST: \(finished\|cancelled\|ended with errors\)' && break
+  sleep 0.1
+done
+tr -d '\r' <"$log" 2>/dev/null | grep -q '^VLMINST: finished' ||
+  fail "expected VLMINST to finish the setup, got the log: $(tr -d '\r' <"$log" 2>/dev/null)"
+for file in VSREADME.TXT VSWELCOM.TXT VSAMPLE.INI VLMINST; do
+  [ -f "$prefix/drive_c/WINDOWS/$file" ] || fail "expected C:\\WINDOWS\\$file after the installation, found none"
+done
+admin_password="$(awk '/^[[:space:]]*expect-dialog SYSADMIN Password/ { found = 1; next }
+                      found && /^[[:space:]]*type 101 / { sub(/^[[:space:]]*type 101 /, ""); print; exit }' "$sample/answers.script")"
+(umask 077; printf '%s\n' "$admin_password" >"$work/admin.pw"; printf '%s\n' 'Packaged-1' >"$work/user.pw")
+vlmadm() { env -i PATH=/usr/bin:/bin VLM_PREFIX="$prefix" VLM_UI=none "$root/usr/bin/vlmadm" "$@"; }
+vlmadm verify SYSADMIN --password-file "$work/admin.pw" >/dev/null ||
+  fail "expected SYSADMIN's password from the answers to verify, got exit $?"
+LD_LIBRARY_PATH="$libdir" VLM_PREFIX="$prefix" VLM_UI=none \
+  "$work/vlmhello" add PACKAGED "$work/admin.pw" "$work/user.pw" >"$work/hello.txt" 2>&1 ||
+  fail "expected vlmhello to add PACKAGED, got: $(cat "$work/hello.txt")"
+LD_LIBRARY_PATH="$libdir" VLM_PREFIX="$prefix" VLM_UI=none \
+  "$work/vlmhello" login PACKAGED "$work/user.pw" >"$work/hello.txt" 2>&1 ||
+  fail "expected vlmhello to log PACKAGED in, got: $(cat "$work/hello.txt")"
+users="$(vlmadm user list | awk '{ print $1 }' | sort | tr '\n' ' ')"
+[ "$users" = "PACKAGED SYSADMIN " ] || fail "expected the users PACKAGED and SYSADMIN, got $users"
+
+if [ "$failures" -ne 0 ]; then
+  exit 1
+fi
+echo "the packages build, pass lintian and work unpacked: $(ls "$packages"/*.deb | wc -l) packages"
