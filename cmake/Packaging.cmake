@@ -73,19 +73,16 @@ endforeach()
 # The installer is called install, which on the search path would shadow the system's own
 # install command; it goes to libexec, where mkdist takes it from.
 if(TARGET vlm_install_program)
-  install(PROGRAMS "$<TARGET_FILE:vlm_install_program>" RENAME install
-          DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/vlmdef")
-  # A program installed as a file keeps the run path of the build tree; give it the
-  # target's INSTALL_RPATH instead, as install(TARGETS) would (none: the system's search).
-  set(vlm_installed_installer "${CMAKE_INSTALL_LIBEXECDIR}/vlmdef/install")
+  # Installed as its target (vlm-install), so that it gets the target's install run path
+  # as every program does, then given its name; a target cannot be called install.
+  set(vlm_installer_dir "${CMAKE_INSTALL_LIBEXECDIR}/vlmdef")
+  install(TARGETS vlm_install_program RUNTIME DESTINATION "${vlm_installer_dir}")
   install(CODE "
-    set(installer \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${vlm_installed_installer}\")
-    set(run_path \"$<JOIN:$<TARGET_PROPERTY:vlm_install_program,INSTALL_RPATH>,:>\")
-    if(run_path STREQUAL \"\")
-      file(RPATH_REMOVE FILE \"\${installer}\")
-    else()
-      file(RPATH_SET FILE \"\${installer}\" NEW_RPATH \"\${run_path}\")
-    endif()")
+    set(directory \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${vlm_installer_dir}\")
+    if(IS_ABSOLUTE \"${vlm_installer_dir}\")
+      set(directory \"\$ENV{DESTDIR}${vlm_installer_dir}\")
+    endif()
+    file(RENAME \"\${directory}/$<TARGET_FILE_NAME:vlm_install_program>\" \"\${directory}/install\")")
 endif()
 
 # --- Manual pages and shell completion ---

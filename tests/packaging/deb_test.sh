@@ -145,14 +145,22 @@ cmp -s "$distribution/install" "$root/usr/lib/vlmdef/install" ||
 mkdir -p "$prefix/dosdevices" "$prefix/drive_c"
 ln -s "$distribution" "$prefix/dosdevices/a:"
 log="$prefix/drive_c/WINDOWS/VLMINST.LOG"
+# install and the VLMINST that it starts run in a process group of their own, which the
+# test ends whatever happens.
+setup_group=""
+end_setup() { [ -z "$setup_group" ] || kill -KILL -- "-$setup_group" 2>/dev/null || true; }
+trap 'end_setup; rm -rf "$work"' EXIT
 (cd "$prefix/drive_c" &&
- LD_LIBRARY_PATH="$libdir" VLM_PREFIX="$prefix" VLM_UI="script:$sample/answers.script" "$distribution/install") ||
-  fail "expected install to exit 0, got $?"
+ exec setsid env LD_LIBRARY_PATH="$libdir" VLM_PREFIX="$prefix" VLM_UI="script:$sample/answers.script" \
+   "$distribution/install") &
+setup_group=$!
+wait "$setup_group" || fail "expected install to exit 0, got $?"
 # install ends once VLMINST runs; VLMINST's last line says how the setup ended.
 for _ in $(seq 1 600); do
   [ -f "$log" ] && tr -d '\r' <"$log" | grep -q '^VLMINST: \(finished\|cancelled\|ended with errors\)' && break
   sleep 0.1
 done
+end_setup
 tr -d '\r' <"$log" 2>/dev/null | grep -q '^VLMINST: finished' ||
   fail "expected VLMINST to finish the setup, got the log: $(tr -d '\r' <"$log" 2>/dev/null)"
 for file in VSREADME.TXT VSWELCOM.TXT VSAMPLE.INI VLMINST; do
