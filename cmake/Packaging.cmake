@@ -1,7 +1,8 @@
 # What `cmake --install` puts where: the shared library with its soname links, the header,
 # a CMake package (find_package(VLMDEF) gives VLMDEF::vlmdef) and a pkg-config file, the
-# programs, their manual pages and vlmadm's shell completion, and the documentation. Included last from the top CMakeLists, so that every
-# target already exists and a program that is not built simply is not installed.
+# programs, their manual pages and vlmadm's shell completion, and the documentation.
+# Included last from the top CMakeLists, so that every target already exists and a program
+# that is not built simply is not installed. debian/ packages what this installs.
 include(CMakePackageConfigHelpers)
 
 set(VLMDEF_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/VLMDEF")

@@ -18,7 +18,7 @@ export VLM_UI=none
 "$vlmadm" --prefix "$prefix" root set 'C:\MAIL\' >/dev/null
 "$vlmadm" --prefix "$prefix" user add SYSADMIN --no-password >/dev/null
 "$vlmadm" --prefix "$prefix" user add JSmith --no-password >/dev/null
-touch "$work/secret.pw"
+touch "$work/secret.pw" "$work/my secret.pw"
 
 # One case a line: the words before the one being completed, then "|", the word being
 # completed, "|", the completions expected (sorted, blank-separated). @P@ stands for the
@@ -51,8 +51,9 @@ cases=(
   "--prefix @P@ user add || "                       # a new user: nobody to offer
   "--prefix @P@ login || "
   "--prefix @M@ user show || "                    # and no prefix is made there
-  # values that are files
+  # values that are files, also with blanks in their names
   "--password-file |@W@/secr| @W@/secret.pw"
+  "--password-file |@W@/my| @W@/my_secret.pw"    # one completion: _ shows its blank
   "--prefix |@W@/pre| @W@/prefix"
 )
 
@@ -63,7 +64,7 @@ complete_line() {
     source "$1"; shift
     COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
     _vlmadm
-    printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' \
+    printf "%s\n" "${COMPREPLY[@]// /_}" | sort | tr "\n" " "' \
     completion "$completion" "$vlmadm" $before "$current"
 }
 
@@ -76,7 +77,7 @@ for line in "${cases[@]}"; do
   got="$(complete_line "$before" "$current" | sed 's/ *$//')"
   expected="$(echo $expected)"
   if [ "$got" != "$expected" ]; then
-    echo "vlmadm $before[$current]: expected \"$expected\", got \"$got\""
+    echo "vlmadm ${before}[$current]: expected \"$expected\", got \"$got\""
     failures=$((failures + 1))
   fi
 done

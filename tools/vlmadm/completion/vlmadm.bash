@@ -63,6 +63,14 @@ _vlmadm_complete_users()
     COMPREPLY=($(_vlmadm_users | awk -v typed="$1" 'index(tolower($0), tolower(typed)) == 1'))
 }
 
+# Directories (-d) or files (-f) that begin with `current`, one a completion even when a
+# name holds blanks, quoted by bash as file names are.
+_vlmadm_complete_paths()
+{
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen "$1" -- "$2")
+}
+
 # Whether the first operand of the command `words` is an existing user (NAME or USER in
 # its usage line); 'user add' names a new one.
 _vlmadm_operand_is_user()
@@ -128,8 +136,8 @@ _vlmadm()
     fi
     if [ -n "$option" ]; then
         case "$option" in
-            --prefix) COMPREPLY=($(compgen -d -- "$current")) ;;
-            --password-file|--new-password-file) COMPREPLY=($(compgen -f -- "$current")) ;;
+            --prefix) _vlmadm_complete_paths -d "$current" ;;
+            --password-file|--new-password-file) _vlmadm_complete_paths -f "$current" ;;
             --user) _vlmadm_complete_users "$current" ;;
         esac
         return 0
@@ -142,7 +150,8 @@ _vlmadm()
         if [ ${#words[@]} -ge 2 ] && [ -n "$(_vlmadm_subcommands "${words[0]}")" ]; then
             command+=("${words[1]}")
         fi
-        local all="$({ _vlmadm_options; _vlmadm_options "${command[@]}"; } | tr -d = | sort -u)"
+        local all
+        all="$({ _vlmadm_options; _vlmadm_options "${command[@]}"; } | tr -d = | sort -u)"
         COMPREPLY=($(compgen -W "$all -h" -- "$current"))
         return 0
     fi
