@@ -3,12 +3,14 @@
 #include <cstdlib>
 
 #include "tools/vlmadm/secret.h"
+#include "tools/vlmadm/text.h"
 
 namespace vlmadm {
 
 namespace {
 
 constexpr uint16_t kOrdinaryKind = 1;
+constexpr uint16_t kKindLoggedInByName = 8;   // a kept kind that the library logs in without a password
 
 // The application kind of the login: --kind, or an ordinary kind.
 bool LoginKind(const Context& context, uint16_t& kind)
@@ -44,23 +46,26 @@ int AdminSession::Open(SessionNeed need)
     if (!LoginKind(context_, kind))
         return Refuse(context_, kExitUsage, "--kind takes an application kind from 0 to 65535");
     const std::string user = LoginUser(context_);
+    const std::string ansiUser = context_.AnsiValue("user", "SYSADMIN");
     std::string password;
     const bool havePassword = context_.arguments.Has("password-file");
     if (havePassword) {
         std::string problem;
         if (!ReadPasswordFile(context_.arguments.Value("password-file"), password, problem))
             return Refuse(context_, kExitData, problem);
+    } else if (need == SessionNeed::ForOwnPassword) {
+        kind = kKindLoggedInByName;
     }
     char name[34] = {};
     VLM_SESSION handle = 0;
-    const uint16_t code = context_.api.Login(OwnerWindow(), kind, user.c_str(),
+    const uint16_t code = context_.api.Login(OwnerWindow(), kind, ansiUser.c_str(),
                                              havePassword ? password.c_str() : nullptr, name,
                                              sizeof name, &handle);
     Wipe(password);
     if (code != VLM_OK)
         return Fail(context_, Operation::Login, code, "login as " + user);
     handle_ = handle;
-    userName_ = name;
+    userName_ = Shown(StoreText(name, sizeof name));
     return kExitOk;
 }
 
