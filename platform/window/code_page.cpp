@@ -129,11 +129,21 @@ size_t CharactersBefore(const std::string& utf8, size_t offset)
     return characters;
 }
 
+// Every set here is ASCII in its first half, so ASCII text needs no converter: it passes
+// also where iconv lacks one, and costs nothing.
+bool IsAscii(const std::string& text)
+{
+    for (unsigned char byte : text)
+        if (byte >= 0x80)
+            return false;
+    return true;
+}
+
 }
 
 Conversion ConvertText(const std::string& text, Charset from, Charset to, std::string& out, size_t* at)
 {
-    if (from == to && from == Charset::Ansi) {
+    if ((from == to && from == Charset::Ansi) || IsAscii(text)) {
         out += text;
         return Conversion::Whole;
     }

@@ -55,7 +55,7 @@ int GetProfile(Context& context)
         const uint16_t count = context.api.GetUserProfileString(ansiUser, ansiSection, ansiKey, buffer.data(),
                                                                 static_cast<uint16_t>(buffer.size()), fallback.c_str());
         if (count > kLongestValue)
-            return Refuse(context, 7, user + " [" + section + "] " + key + ": the value is longer than " +
+            return Refuse(context, kExitTooLong, user + " [" + section + "] " + key + ": the value is longer than " +
                                           std::to_string(kLongestValue) + " characters, more than vlmadm shows");
         value = StoreText(buffer.data(), buffer.size());
     }

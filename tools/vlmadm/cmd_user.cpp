@@ -199,7 +199,7 @@ int StoreUser(const Context& context, const std::string& name, const std::string
     if (int status = session.Open(SessionNeed::UnlessUnadministered); status != kExitOk)
         return status;
     const uint16_t code = context.api.SetUserInfo(session.handle(), ansiName.c_str(), info, size);
-    if (code == 12 && info != nullptr && (info->Flags & VLM_FLAG_NEW_MAIL) != 0)
+    if (code == VLM_ERR_WRITE && info != nullptr && (info->Flags & VLM_FLAG_NEW_MAIL) != 0)
         return FailBecause(context, Operation::SetUserInfo, code, context.command + " " + name,
                            "the security store or the new-mail marker MAIL.NEW cannot be written (MAIL.NEW "
                            "may be there already)");

@@ -46,7 +46,7 @@ bool IsHostPath(const std::string& option)
 
 bool RootConfigured(const Api& api)
 {
-    return api.GetMailboxRoot(0, nullptr, 0, nullptr, 0, nullptr) != 12;
+    return api.GetMailboxRoot(0, nullptr, 0, nullptr, 0, nullptr) != VLM_ERR_WRITE;
 }
 
 int Fail(const Context& context, Operation operation, uint32_t code, const std::string& subject)

@@ -18,6 +18,7 @@ namespace vlmadm {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoSuchUser = 1;
 inline constexpr int kExitPermission = 3;
+inline constexpr int kExitTooLong = 7;
 inline constexpr int kExitNoRoot = 8;
 inline constexpr int kExitInvalid = 11;
 inline constexpr int kExitStore = 12;

@@ -10,7 +10,6 @@ namespace vlmadm {
 namespace {
 
 constexpr uint16_t kOrdinaryKind = 1;
-constexpr uint16_t kKindLoggedInByName = 8;   // a kept kind that the library logs in without a password
 
 // The application kind of the login: --kind, or an ordinary kind.
 bool LoginKind(const Context& context, uint16_t& kind)
@@ -54,7 +53,7 @@ int AdminSession::Open(SessionNeed need)
         if (!ReadPasswordFile(context_.arguments.Value("password-file"), password, problem))
             return Refuse(context_, kExitData, problem);
     } else if (need == SessionNeed::ForOwnPassword) {
-        kind = kKindLoggedInByName;
+        kind = VLM_KIND_NO_PASSWORD;
     }
     char name[34] = {};
     VLM_SESSION handle = 0;
