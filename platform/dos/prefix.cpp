@@ -33,11 +33,10 @@ PrefixState& State()
     return state;
 }
 
-[[noreturn]] void PrefixFailure(const std::string& what, const std::string& path)
+// What stands in the way of a prefix: a step that failed and the system's reason.
+std::string Problem(const std::string& what, const std::string& path)
 {
-    std::fprintf(stderr, "vlm: cannot set up the prefix: %s %s: %s\n", what.c_str(), path.c_str(),
-                 std::strerror(errno));
-    std::abort();
+    return what + " " + path + ": " + std::strerror(errno);
 }
 
 std::string CurrentHostDirectory()
@@ -74,48 +73,73 @@ std::string DefaultPrefix()
     return std::string(home) + "/.local/share/vlm";
 }
 
-void MakeDirectory(const std::string& path)
+// Each step of the layout returns what stood in its way, or nothing.
+std::string MakeDirectory(const std::string& path)
 {
     if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
-        PrefixFailure("cannot make", path);
+        return Problem("cannot make", path);
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        PrefixFailure("not a directory:", path);
+    if (stat(path.c_str(), &info) != 0)
+        return Problem("cannot make", path);
+    if (!S_ISDIR(info.st_mode))
+        return path + " is not a directory";
+    return std::string();
 }
 
 // Makes every missing directory of an absolute path, as mkdir -p does.
-void MakeDirectories(const std::string& path)
+std::string MakeDirectories(const std::string& path)
 {
     for (size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
         std::string part = path.substr(0, slash);
         if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            PrefixFailure("cannot make", part);
+            return Problem("cannot make", part);
     }
-    MakeDirectory(path);
+    return MakeDirectory(path);
 }
 
 // A drive link that is missing is made; one that is there, even dangling, is the
 // owner's choice and stays.
-void MakeDriveLink(const std::string& prefix, const char* name, const char* target)
+std::string MakeDriveLink(const std::string& prefix, const char* name, const char* target)
 {
     std::string link = prefix + "/dosdevices/" + name;
     struct stat info;
     if (lstat(link.c_str(), &info) == 0)
-        return;
+        return std::string();
     if (symlink(target, link.c_str()) != 0 && errno != EEXIST)
-        PrefixFailure("cannot link", link);
+        return Problem("cannot link", link);
+    return std::string();
 }
 
-void LayOut(const std::string& prefix)
+std::string LayOut(const std::string& prefix)
 {
-    MakeDirectories(prefix);
-    MakeDirectory(prefix + "/dosdevices");
-    MakeDirectory(prefix + "/drive_c");
-    MakeDirectory(prefix + "/drive_c/WINDOWS");
-    MakeDirectory(prefix + "/drive_c/WINDOWS/SYSTEM");
-    MakeDriveLink(prefix, "c:", "../drive_c");
-    MakeDriveLink(prefix, "z:", "/");
+    std::string problem = MakeDirectories(prefix);
+    for (const char* directory : {"/dosdevices", "/drive_c", "/drive_c/WINDOWS", "/drive_c/WINDOWS/SYSTEM"}) {
+        if (problem.empty())
+            problem = MakeDirectory(prefix + directory);
+    }
+    if (problem.empty())
+        problem = MakeDriveLink(prefix, "c:", "../drive_c");
+    if (problem.empty())
+        problem = MakeDriveLink(prefix, "z:", "/");
+    return problem;
+}
+
+// Settles the current prefix and lays it out once; what stood in the way, or nothing.
+std::string Prepare(PrefixState& state)
+{
+    if (!state.chosen) {
+        state.names.push_back(DefaultPrefix());
+        state.chosen = true;
+        state.laidOut = false;
+    }
+    if (!state.laidOut) {
+        std::string problem = LayOut(state.names.back());
+        if (!problem.empty())
+            return problem;
+        state.laidOut = true;
+    }
+    return std::string();
 }
 
 }
@@ -124,18 +148,25 @@ const std::string& plat::PrefixDirectory()
 {
     PrefixState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (!state.chosen) {
-        state.names.push_back(DefaultPrefix());
-        state.chosen = true;
-        state.laidOut = false;
-    }
-    if (!state.laidOut) {
-        LayOut(state.names.back());
-        state.laidOut = true;
+    const std::string problem = Prepare(state);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "vlm: cannot set up the prefix: %s\n", problem.c_str());
+        std::abort();
     }
     // Entries of the list are never removed, so a caller's reference stays valid even
     // when another thread switches the prefix.
     return state.names.back();
+}
+
+bool plat::PreparePrefix(std::string& problem)
+{
+    PrefixState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    problem = Prepare(state);
+    if (problem.empty())
+        return true;
+    problem = "cannot set up the prefix: " + problem;
+    return false;
 }
 
 void plat::SetPrefixDirectory(const std::string& hostDirectory)

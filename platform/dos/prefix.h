@@ -22,6 +22,10 @@ namespace plat {
 // that cannot be made aborts with a message, since nothing can work without it.
 const std::string& PrefixDirectory();
 
+// Lays the prefix out now, as PrefixDirectory would, but reports what stands in the way
+// instead of aborting: for a program that can say so to a person before it starts.
+bool PreparePrefix(std::string& problem);
+
 // Points the process at another prefix (tests, --prefix); the next call lays it out.
 void SetPrefixDirectory(const std::string& hostDirectory);
 

@@ -2,15 +2,19 @@
 //
 // A dialog is drawn as lines of text: its caption, then its controls row by row (static
 // texts as they read, edit fields in brackets, buttons in angle brackets). While it
-// waits, the person types into the field that has the focus on a prompt line below;
-// Tab moves to the next field, Enter presses the default button, Escape (or the end of
+// waits, the person types into the field that has the focus on a prompt line below, as
+// at any line prompt: Enter ends a field and moves to the next one, and in the last field
+// presses the default button; Tab moves to the next field too, Escape (or the end of
 // input) presses Cancel. The terminal is in raw mode without echo while a key is read,
 // so what is typed into a password field never reaches the screen: the host draws one
-// password character for each character typed.
+// password character for each character typed. Characters arrive in the terminal's
+// character set and go into the fields in the Windows code page, as everything the
+// dialogs hold is kept.
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
+#include "platform/window/code_page.h"
 #include "platform/window/dialog_view.h"
 #include "platform/window/hosts.h"
 #include "platform/window/terminal.h"
@@ -50,9 +54,10 @@ std::vector<BoxKey> BoxKeys(UINT type)
 // The fields of a waiting dialog as the person edits them.
 struct Editor {
     const DialogView& view;
-    std::vector<const ControlView*> fields;     // the edit controls, in creation order
-    std::vector<std::string> texts;             // their texts as typed so far
+    std::vector<const ControlView*> fields;     // the edit controls, in creation (tab) order
+    std::vector<std::string> texts;             // their texts as typed so far, code page 1252
     size_t current = 0;                         // the field being typed into
+    std::string pending;                        // the first bytes of a character being typed
 
     explicit Editor(const DialogView& dialogView) : view(dialogView)
     {
@@ -73,6 +78,18 @@ struct Editor {
         return "\r\x1b[K" + Label(view, *fields[current]) + " " + Shown(*fields[current], texts[current]);
     }
 
+    bool InLastField() const { return current + 1 >= fields.size(); }
+
+    // Goes on to the next field (after the last, the first) on a line of its own.
+    std::string NextField()
+    {
+        pending.clear();
+        if (fields.size() < 2)
+            return "";
+        current = (current + 1) % fields.size();
+        return "\r\n" + Prompt();
+    }
+
     size_t Limit() const
     {
         int limit = fields[current]->limit;
@@ -86,22 +103,38 @@ struct Editor {
             return "";
         std::string& text = texts[current];
         if (key == 0x7F || key == 0x08) {
-            if (text.empty())
+            if (!pending.empty() || text.empty()) {
+                pending.clear();
                 return "";
+            }
             text.pop_back();
             return "\b \b";
         }
         if (key == kKillLine) {
+            // One backspace a character: a long prompt may have wrapped, so the line is not
+            // drawn again from its start.
+            std::string erase;
+            for (size_t shown = 0; shown < text.size(); ++shown)
+                erase += "\b \b";
             text.clear();
-            return Prompt();
+            pending.clear();
+            return erase;
         }
         if (key < 0x20)
             return "";
-        if (text.size() >= Limit())
+        pending += static_cast<char>(key);
+        std::string character;
+        const Conversion conversion = ConvertText(pending, Charset::Terminal, Charset::Ansi, character);
+        if (conversion == Conversion::Incomplete)
+            return "";
+        pending.clear();
+        // A character that the code page has not cannot be kept: the bell, as for a full field.
+        if (conversion == Conversion::Refused || character.size() != 1 ||
+            IsAnsiControl(static_cast<unsigned char>(character[0])) || text.size() >= Limit())
             return "\a";
-        text += static_cast<char>(key);
-        char shown = fields[current]->passwordChar != 0 ? fields[current]->passwordChar : static_cast<char>(key);
-        return Printable(std::string(1, shown));
+        text += character;
+        char password = fields[current]->passwordChar;
+        return Printable(password != 0 ? std::string(1, password) : character);
     }
 
     DialogAction Press(int button) const
@@ -180,7 +213,7 @@ private:
         int button = DefaultButton(view);
         std::string keys = "  Enter: " + ButtonLabel(view, button) + "   Esc: Cancel";
         if (editor.fields.size() > 1)
-            keys += "   Tab: next field";
+            keys = "  Enter: next field, " + ButtonLabel(view, button) + " after the last   Tab: next field   Esc: Cancel";
         terminal.Write(keys + "\r\n" + editor.Prompt());
         for (;;) {
             int key = terminal.ReadByte();
@@ -189,18 +222,17 @@ private:
                 terminal.Write("\r\n");
                 return NobodyThere(dialog);
             }
-            if (key == '\r' || key == '\n') {
+            if ((key == '\r' || key == '\n') && !editor.InLastField()) {
+                terminal.Write(editor.NextField());
+            } else if (key == '\r' || key == '\n') {
                 terminal.Write("\r\n");
                 return editor.Press(button);
-            }
-            if (key == kEscape && !SkipEscapeSequence(terminal)) {
+            } else if (key == kEscape && !SkipEscapeSequence(terminal)) {
                 terminal.Write("\r\n");
                 return editor.Press(IDCANCEL);
-            }
-            if (key == '\t' && !editor.fields.empty()) {
-                editor.current = (editor.current + 1) % editor.fields.size();
-                terminal.Write(editor.Prompt());
-            } else if (key != kEscape && key != '\t') {
+            } else if (key == '\t') {
+                terminal.Write(editor.NextField());
+            } else if (key != kEscape) {
                 terminal.Write(editor.Type(key));
             }
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/window/code_page.h"
 #include "platform/window/hosts.h"
 
 namespace plat::win {
@@ -48,29 +49,33 @@ std::vector<std::vector<const ControlView*>> Rows(const DialogView& view)
 
 }
 
+// Window texts are in the Windows code page; the terminal gets them in its own character
+// set, with '?' for what it cannot show.
 std::string Printable(const std::string& text)
 {
     std::string shown = text;
     for (char& c : shown) {
-        unsigned char byte = static_cast<unsigned char>(c);
         if (c == '\t' || c == '\n' || c == '\r')
             c = ' ';
-        else if (byte < 0x20 || byte == 0x7F)
+        else if (IsAnsiControl(static_cast<unsigned char>(c)))
             c = '?';
     }
-    return shown;
+    return ShowableText(shown, Charset::Ansi, Charset::Terminal);
 }
 
 std::string TerminalLines(const std::string& text)
 {
     std::string lines;
-    for (char c : text) {
-        if (c == '\n')
-            lines += "\r\n  ";
-        else if (c != '\r')
-            lines += Printable(std::string(1, c));
+    size_t start = 0;
+    for (size_t end = text.find('\n'); ; end = text.find('\n', start)) {
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        lines += Printable(line);
+        if (end == std::string::npos)
+            return lines;
+        lines += "\r\n  ";
+        start = end + 1;
     }
-    return lines;
 }
 
 // A password character is the application's choice, and so made printable too.
@@ -95,16 +100,24 @@ std::string Render(const DialogView& view)
     return screen;
 }
 
+// A person reads a field as labelled by the text that comes before it, as Windows gives
+// a static text's mnemonic to the control that follows it: the nearest static text before
+// the field in the template, unless another field or a button comes between them.
 std::string Label(const DialogView& view, const ControlView& field)
 {
-    for (const auto& row : Rows(view)) {
-        const ControlView* before = nullptr;
-        for (const ControlView* control : row) {
-            if (control == &field)
-                return before != nullptr ? Printable(WithoutMnemonic(before->text))
-                                         : "Field " + std::to_string(field.id) + ":";
-            before = control->kind == ControlView::Kind::Static ? control : nullptr;
-        }
+    const ControlView* label = nullptr;
+    for (const ControlView& control : view.controls) {
+        if (&control == &field)
+            break;
+        if (control.kind == ControlView::Kind::Static)
+            label = &control;
+        else if (control.kind == ControlView::Kind::Edit || control.kind == ControlView::Kind::Button)
+            label = nullptr;
+    }
+    if (label != nullptr) {
+        const std::string text = Printable(WithoutMnemonic(label->text));
+        if (text.find_first_not_of(' ') != std::string::npos)
+            return text;
     }
     return "Field " + std::to_string(field.id) + ":";
 }

@@ -9,9 +9,10 @@
 
 namespace plat::win {
 
-// One line of text as the terminal may show it: blanks for tabs and line breaks, '?' for
-// every other control character, so that no text (a name from a file, a user's entry)
-// can send the terminal an escape sequence.
+// One line of a window's text (code page 1252) as the terminal may show it, in the
+// terminal's character set: blanks for tabs and line breaks, '?' for every other control
+// character, so that no text (a name from a file, a user's entry) can send the terminal an
+// escape sequence, and '?' for what the terminal's character set cannot show.
 std::string Printable(const std::string& text);
 
 // Text with every line break made a terminal line end, continued with an indent, and
@@ -24,7 +25,8 @@ std::string Shown(const ControlView& field, const std::string& text);
 // The whole dialog, starting on a new line.
 std::string Render(const DialogView& view);
 
-// The static text just left of the field on its row, else "Field <id>:".
+// The field's prompt: the nearest static text before it in the template (with no other
+// field or button between them), else "Field <id>:". `field` is one of view.controls.
 std::string Label(const DialogView& view, const ControlView& field);
 
 // A button's text without its mnemonic, or the button's name when the dialog has no such button.

@@ -4,7 +4,9 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace vlmadm {
@@ -53,10 +55,14 @@ bool LoadApi(Api& api, std::string& problem)
 {
     // The library stays loaded until the program ends: its unload routine runs at exit.
     void* library = nullptr;
-    for (const std::string& file : Candidates()) {
+    const std::vector<std::string> candidates = Candidates();
+    for (const std::string& file : candidates) {
         const bool named = file.find('/') == std::string::npos;
-        if (!named && access(file.c_str(), F_OK) != 0)
+        if (!named && access(file.c_str(), F_OK) != 0) {
+            // Said when it is the last tried: the file that VLMDEF_LIBRARY names is the only one.
+            problem = "cannot load " + file + ": " + std::strerror(errno);
             continue;
+        }
         library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library != nullptr)
             break;

@@ -1,4 +1,6 @@
 // login, verify, sessions: passwords and the session table.
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -8,6 +10,7 @@
 #include "tools/vlmadm/output.h"
 #include "tools/vlmadm/secret.h"
 #include "tools/vlmadm/session.h"
+#include "tools/vlmadm/text.h"
 
 namespace vlmadm {
 
@@ -42,6 +45,8 @@ int PasswordToVerify(const Context& context, const std::string& user, std::strin
     const std::string prompt = "Password for " + user + ": ";
     if (!AskPassword(prompt.c_str(), password))
         return Refuse(context, kExitUsage, "no terminal to ask the password: give --password-file FILE");
+    if (std::string problem; !ToCodePage(password, problem))
+        return Refuse(context, kExitData, problem);
     if (password.size() > kMaxPassword) {
         Wipe(password);
         return Refuse(context, kExitData, "the password is longer than 32 characters");
@@ -52,12 +57,14 @@ int PasswordToVerify(const Context& context, const std::string& user, std::strin
 int Verify(Context& context)
 {
     const std::string user = context.operands.empty() ? LoginUser(context) : context.operands[0];
+    const std::string ansiUser = context.operands.empty() ? context.AnsiValue("user", "SYSADMIN")
+                                                          : context.AnsiOperand(0);
     std::string password;
     if (int status = PasswordToVerify(context, user, password); status != kExitOk)
         return status;
     uint32_t uid = 0;
     uint32_t gid = 0;
-    const uint16_t code = context.api.VerifyPassword(user.c_str(), password.c_str(), &uid, &gid);
+    const uint16_t code = context.api.VerifyPassword(ansiUser.c_str(), password.c_str(), &uid, &gid);
     Wipe(password);
     if (code != VLM_OK)
         return Fail(context, Operation::VerifyPassword, code, "verify " + user);
@@ -77,7 +84,7 @@ int Verify(Context& context)
 }
 
 struct SessionLine {
-    std::string userName;
+    AnsiText userName;
     uint16_t appKind;
     uint16_t window;
     uint32_t handle;
@@ -91,7 +98,7 @@ uint16_t CollectSession(const char* userName, uint16_t appKind, uint16_t window,
                         uint32_t loginTime, uint32_t)
 {
     try {
-        gSessions->push_back({userName, appKind, window, handle, loginTime});
+        gSessions->push_back({AnsiText{userName}, appKind, window, handle, loginTime});
         return 1;
     } catch (...) {
         return 0;
@@ -121,6 +128,9 @@ int Sessions(Context& context)
     gSessions = nullptr;
     JsonWriter writer;
     writer.BeginObject().Key("sessions").BeginArray();
+    // A person at a terminal is told what the columns are; a script reading the lines is not.
+    if (!context.json && !sessions.empty() && isatty(STDOUT_FILENO) != 0)
+        std::printf("%-10s %-32s %-10s %s\n", "HANDLE", "USER", "KIND", "SINCE");
     for (const SessionLine& line : sessions) {
         if (context.json) {
             writer.BeginObject().Field("user", line.userName).Field("kind", static_cast<uint64_t>(line.appKind));
@@ -128,7 +138,7 @@ int Sessions(Context& context)
             writer.Field("handle", static_cast<uint64_t>(line.handle));
             writer.Field("login_time", static_cast<uint64_t>(line.loginTime)).EndObject();
         } else {
-            std::printf("%-10u %-32s kind %-5u since %s\n", line.handle, line.userName.c_str(),
+            std::printf("%-10u %-32s kind %-5u since %s\n", line.handle, Shown(line.userName).c_str(),
                         line.appKind, TimeText(line.loginTime).c_str());
         }
     }
@@ -171,10 +181,11 @@ std::vector<Command> AuthCommands()
          "usage: vlmadm sessions [--login] [--json]\n"
          "\n"
          "Lists the sessions of the library's session table: handle, user, application\n"
-         "kind and login time. The table is shared by every application on the prefix,\n"
-         "so these are the sessions of all of them (with VLM_SHARED_STATE=0 each process\n"
-         "keeps its own, and vlmadm sees only its own). With --login it first logs in as\n"
-         "--user, and that session is listed too.\n"
+         "kind and login time (at a terminal under a line of column headers). The table\n"
+         "is shared by every application on the prefix, so these are the sessions of all\n"
+         "of them (with VLM_SHARED_STATE=0 each process keeps its own, and vlmadm sees\n"
+         "only its own). With --login it first logs in as --user, and that session is\n"
+         "listed too.\n"
          "\n"
          "options:\n"
          "  --login   log in as --user first\n"

@@ -9,17 +9,20 @@
 #include "tools/vlmadm/output.h"
 #include "tools/vlmadm/record_text.h"
 #include "tools/vlmadm/session.h"
+#include "tools/vlmadm/text.h"
 
 namespace vlmadm {
 
 namespace {
 
-constexpr uint16_t kValueCapacity = 4096;   // a profile value read at once
+// The longest value that 'profile get' shows, and so the longest that 'profile set' writes:
+// what it cannot read back whole it does not write.
+constexpr uint16_t kLongestValue = 4095;
 
 // A user who does not exist reads as the defaults; say so instead.
 bool CheckUser(const Context& context, const std::string& user, int& status)
 {
-    const uint16_t code = context.api.GetUserInfo(user.c_str(), nullptr, 0);
+    const uint16_t code = context.api.GetUserInfo(context.AnsiOperand(0).c_str(), nullptr, 0);
     if (code == VLM_OK)
         return true;
     status = Fail(context, Operation::GetUserInfo, code, context.command + " " + user);
@@ -34,26 +37,34 @@ int GetProfile(Context& context)
     int status = kExitOk;
     if (!CheckUser(context, user, status))
         return status;
-    std::string value;
+    const std::string subject = "profile get " + user + " [" + section + "] " + key;
+    const char* ansiUser = context.AnsiOperand(0).c_str();
+    const char* ansiSection = context.AnsiOperand(1).c_str();
+    const char* ansiKey = context.AnsiOperand(2).c_str();
+    AnsiText value;
     if (context.arguments.Has("number")) {
         uint32_t number = 0;
-        const uint32_t code = context.api.GetUserProfileNumber(user.c_str(), section.c_str(), key.c_str(), &number, 0);
+        const uint32_t code = context.api.GetUserProfileNumber(ansiUser, ansiSection, ansiKey, &number, 0);
         if (code != VLM_OK)
-            return Fail(context, Operation::ProfileKey, code, "profile get " + user + " [" + section + "] " + key);
-        value = std::to_string(number);
+            return Fail(context, Operation::ProfileKey, code, subject);
+        value.bytes = std::to_string(number);
     } else {
-        std::vector<char> buffer(kValueCapacity, '\0');
-        const std::string fallback = context.arguments.Value("default");
-        context.api.GetUserProfileString(user.c_str(), section.c_str(), key.c_str(), buffer.data(),
-                                         kValueCapacity, fallback.c_str());
-        value = FieldText(buffer.data(), buffer.size());
+        // One character more than is shown, to tell a value that would be cut short.
+        std::vector<char> buffer(kLongestValue + 2, '\0');
+        const std::string fallback = context.AnsiValue("default");
+        const uint16_t count = context.api.GetUserProfileString(ansiUser, ansiSection, ansiKey, buffer.data(),
+                                                                static_cast<uint16_t>(buffer.size()), fallback.c_str());
+        if (count > kLongestValue)
+            return Refuse(context, kExitTooLong, user + " [" + section + "] " + key + ": the value is longer than " +
+                                          std::to_string(kLongestValue) + " characters, more than vlmadm shows");
+        value = StoreText(buffer.data(), buffer.size());
     }
     if (context.json) {
         JsonWriter writer;
         writer.BeginObject().Field("user", user).Field("section", section).Field("key", key);
         PrintJson(writer.Field("value", value).EndObject());
     } else {
-        std::printf("%s\n", value.c_str());
+        std::printf("%s\n", Shown(value).c_str());
     }
     return kExitOk;
 }
@@ -85,22 +96,28 @@ int SetProfile(Context& context)
     const bool number = context.arguments.Has("number");
     if (remove == (context.operands.size() == 4))
         return Refuse(context, kExitUsage, "give either VALUE or --delete");
-    if (const char* problem = UnwritableText(section, key, remove ? nullptr : &context.operands[3]))
+    const std::string* value = remove ? nullptr : &context.AnsiOperand(3);
+    if (const char* problem = UnwritableText(context.AnsiOperand(1), context.AnsiOperand(2), value))
         return Refuse(context, kExitData, problem);
+    if (value != nullptr && value->size() > kLongestValue)
+        return Refuse(context, kExitData, "the value is longer than " + std::to_string(kLongestValue) +
+                                              " characters, more than 'vlmadm profile get' can show");
     int status = kExitOk;
     if (!CheckUser(context, user, status))
         return status;
+    const char* ansiUser = context.AnsiOperand(0).c_str();
+    const char* ansiSection = context.AnsiOperand(1).c_str();
+    const char* ansiKey = context.AnsiOperand(2).c_str();
     uint32_t code = 0;
     if (remove) {
-        code = context.api.SetUserProfileString(user.c_str(), section.c_str(), key.c_str(), nullptr);
+        code = context.api.SetUserProfileString(ansiUser, ansiSection, ansiKey, nullptr);
     } else if (number) {
-        uint32_t value = 0;
-        if (!ParseNumber(context.operands[3], value))
+        uint32_t parsed = 0;
+        if (!ParseNumber(context.operands[3], parsed))
             return Refuse(context, kExitData, "--number takes a number (0x for hexadecimal)");
-        code = context.api.SetUserProfileNumber(user.c_str(), section.c_str(), key.c_str(), value);
+        code = context.api.SetUserProfileNumber(ansiUser, ansiSection, ansiKey, parsed);
     } else {
-        code = context.api.SetUserProfileString(user.c_str(), section.c_str(), key.c_str(),
-                                                context.operands[3].c_str());
+        code = context.api.SetUserProfileString(ansiUser, ansiSection, ansiKey, value->c_str());
     }
     if (code != VLM_OK)
         return Fail(context, Operation::ProfileKey, code, "profile set " + user + " [" + section + "] " + key);
@@ -152,19 +169,20 @@ int ShowRecord(Context& context)
 {
     const std::string& user = context.operands[0];
     VLM_PROFILERECORD record{};
-    const uint32_t code = context.api.GetProfileRecord(user.c_str(), &record, sizeof record);
+    const uint32_t code = context.api.GetProfileRecord(context.AnsiOperand(0).c_str(), &record, sizeof record);
     if (code != VLM_OK)
         return Fail(context, Operation::GetProfileRecord, code, "record show " + user);
     JsonWriter writer;
-    writer.BeginObject().Field("user", FieldText(record.UserName, sizeof record.UserName));
+    writer.BeginObject().Field("user", StoreText(record.UserName, sizeof record.UserName));
     if (!context.json)
-        std::printf("%-16s %s\n", "user:", FieldText(record.UserName, sizeof record.UserName).c_str());
+        std::printf("%-16s %s\n", "user:", Shown(StoreText(record.UserName, sizeof record.UserName)).c_str());
+    const std::string indent(17, ' ');   // continues a postal address under its first line
     for (const RecordField& field : kFields) {
-        const std::string text = FieldText(FieldOf(record, field), field.size);
+        const AnsiText text = StoreText(FieldOf(record, field), field.size);
         if (context.json)
             writer.Field(JsonName(field.option), text);
         else
-            std::printf("%-16s %s\n", (std::string(field.label) + ":").c_str(), text.c_str());
+            std::printf("%-16s %s\n", (std::string(field.label) + ":").c_str(), Shown(text, indent).c_str());
     }
     if (context.json)
         PrintJson(writer.EndObject());
@@ -175,14 +193,14 @@ int SetRecord(Context& context)
 {
     const std::string& user = context.operands[0];
     VLM_PROFILERECORD record{};
-    const uint32_t code = context.api.GetProfileRecord(user.c_str(), &record, sizeof record);
+    const uint32_t code = context.api.GetProfileRecord(context.AnsiOperand(0).c_str(), &record, sizeof record);
     if (code != VLM_OK)
         return Fail(context, Operation::GetProfileRecord, code, "record set " + user);
     bool changed = false;
     for (const RecordField& field : kFields) {
         if (!context.arguments.Has(field.option))
             continue;
-        if (!SetFieldText(FieldOf(record, field), field.size, context.arguments.Value(field.option)))
+        if (!SetFieldText(FieldOf(record, field), field.size, context.AnsiValue(field.option)))
             return Refuse(context, kExitData,
                           std::string("--") + field.option + ": at most " + std::to_string(field.size - 1) +
                               " characters");
@@ -193,7 +211,8 @@ int SetRecord(Context& context)
     AdminSession session(context);
     if (int status = session.Open(SessionNeed::UnlessUnadministered); status != kExitOk)
         return status;
-    const uint32_t result = context.api.SetProfileRecord(session.handle(), user.c_str(), &record, sizeof record);
+    const uint32_t result =
+        context.api.SetProfileRecord(session.handle(), context.AnsiOperand(0).c_str(), &record, sizeof record);
     if (result != VLM_OK)
         return Fail(context, Operation::SetProfileRecord, result, "record set " + user);
     return Done(context, "directory information of " + user + " changed");
@@ -219,7 +238,8 @@ std::vector<Command> ProfileCommands()
          "in the mailbox directory, made at its first use). A missing key prints the\n"
          "--default text (empty without one). With --number, the value is read as the\n"
          "library keeps numbers (hexadecimal) and printed in decimal; a missing key is\n"
-         "then an error (exit status 4). Needs no login.\n"
+         "then an error (exit status 4). A value longer than 4095 characters is not shown\n"
+         "cut short: it is an error (exit status 7). Needs no login.\n"
          "\n"
          "options:\n"
          "  --default TEXT   what a missing key gives\n"
@@ -236,8 +256,9 @@ std::vector<Command> ProfileCommands()
          "Sets KEY in [SECTION] of USER's profile file to VALUE, or deletes it. With\n"
          "--number, VALUE is a number (decimal, or hexadecimal with 0x), stored as the\n"
          "library stores numbers. Needs no login: the library lets every application\n"
-         "write every user's profile. No line breaks anywhere, no ']' in SECTION, and no\n"
-         "'=' in KEY nor '[' or ';' at its start (exit status 65).\n"
+         "write every user's profile. No line breaks anywhere, no ']' in SECTION, no '='\n"
+         "in KEY nor '[' or ';' at its start, and at most 4095 characters of VALUE, what\n"
+         "'profile get' shows whole (exit status 65).\n"
          "\n"
          "options:\n"
          "  --number   VALUE is a number\n"

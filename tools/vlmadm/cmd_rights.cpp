@@ -7,6 +7,7 @@
 #include "tools/vlmadm/command.h"
 #include "tools/vlmadm/output.h"
 #include "tools/vlmadm/session.h"
+#include "tools/vlmadm/text.h"
 
 namespace vlmadm {
 
@@ -58,7 +59,7 @@ std::string LettersOf(uint16_t rights)
 }
 
 struct RightsLine {
-    std::string path;
+    AnsiText path;
     uint16_t grant;
     uint16_t deny;
 };
@@ -69,7 +70,7 @@ std::vector<RightsLine>* gLines = nullptr;   // where CollectRights collects
 uint16_t CollectRights(uint16_t denyMask, uint16_t grantMask, const char* path, uint32_t)
 {
     try {
-        gLines->push_back({path, grantMask, denyMask});
+        gLines->push_back({AnsiText{path}, grantMask, denyMask});
         return 1;
     } catch (...) {
         return 0;
@@ -84,7 +85,8 @@ int ListRights(Context& context)
         return status;
     std::vector<RightsLine> lines;
     gLines = &lines;
-    const uint16_t code = context.api.EnumAccessRights(session.handle(), user.c_str(), CollectRights, 0);
+    const uint16_t code =
+        context.api.EnumAccessRights(session.handle(), context.AnsiOperand(0).c_str(), CollectRights, 0);
     gLines = nullptr;
     if (code != VLM_OK)
         return Fail(context, Operation::EnumAccessRights, code, "rights list " + user);
@@ -97,7 +99,7 @@ int ListRights(Context& context)
             writer.Field("grant", static_cast<uint64_t>(line.grant));
             writer.Field("deny", static_cast<uint64_t>(line.deny)).EndObject();
         } else {
-            std::printf("%-40s %s\n", line.path.c_str(), letters.empty() ? "(none)" : letters.c_str());
+            std::printf("%-40s %s\n", Shown(line.path).c_str(), letters.empty() ? "(none)" : letters.c_str());
         }
     }
     if (context.json)
@@ -123,7 +125,8 @@ int SetRights(Context& context)
     AdminSession session(context);
     if (int status = session.Open(SessionNeed::Always); status != kExitOk)
         return status;
-    const uint16_t code = context.api.SetAccessRights(session.handle(), user.c_str(), deny, grant, path.c_str());
+    const uint16_t code = context.api.SetAccessRights(session.handle(), context.AnsiOperand(0).c_str(), deny, grant,
+                                                      context.AnsiOperand(1).c_str());
     if (code != VLM_OK)
         return Fail(context, Operation::SetAccessRights, code, "rights set " + user + " " + path);
     if (remove)
@@ -148,12 +151,12 @@ int CheckRights(Context& context)
         if (!ParseNumber(context.arguments.Value("uid"), uid) ||
             (context.arguments.Has("gid") && !ParseNumber(context.arguments.Value("gid"), gid)))
             return Refuse(context, kExitData, "--uid and --gid take a number (0x for hexadecimal)");
-        code = context.api.CheckAccessById(uid, gid, rights, path.c_str());
+        code = context.api.CheckAccessById(uid, gid, rights, context.AnsiOperand(0).c_str());
         who = "uid " + std::to_string(uid);
     } else {
         if (int status = session.Open(SessionNeed::Always); status != kExitOk)
             return status;
-        code = context.api.CheckAccess(session.handle(), rights, path.c_str());
+        code = context.api.CheckAccess(session.handle(), rights, context.AnsiOperand(0).c_str());
         who = session.userName();
     }
     const bool granted = code == VLM_OK;
@@ -168,7 +171,7 @@ int CheckRights(Context& context)
         std::printf("%s: %s for %s on %s\n", granted ? "granted" : "denied", LettersOf(rights).c_str(),
                     who.c_str(), path.c_str());
     }
-    return granted ? kExitOk : ExitStatusOf(code);
+    return granted ? kExitOk : ExitStatusOf(Operation::CheckAccess, code);
 }
 
 }

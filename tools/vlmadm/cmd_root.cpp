@@ -7,6 +7,7 @@
 #include "tools/vlmadm/output.h"
 #include "tools/vlmadm/secret.h"
 #include "tools/vlmadm/session.h"
+#include "tools/vlmadm/text.h"
 
 namespace vlmadm {
 
@@ -23,16 +24,17 @@ int ShowRoot(Context& context)
         return Fail(context, Operation::GetMailboxRoot, code, "root show");
     if (context.json) {
         JsonWriter writer;
-        writer.BeginObject().Field("root", root).Field("store", std::string(root) + "VLMSECUR.INI");
+        writer.BeginObject().Field("root", AnsiText{root}).Field("store", AnsiText{std::string(root) + "VLMSECUR.INI"});
         PrintJson(writer.EndObject());
     } else {
-        std::printf("%s\n", root);
+        std::printf("%s\n", Shown(AnsiText{root}).c_str());
     }
     return kExitOk;
 }
 
-// Points the library at `root` (empty: removes the root with everything below it).
-int ApplyRoot(Context& context, std::string root, const std::string& what)
+// Points the library at `root`, in the store's code page (empty: removes the root with
+// everything below it).
+int ApplyRoot(Context& context, const std::string& root, const std::string& what)
 {
     AdminSession session(context);
     if (int status = session.Open(SessionNeed::UnlessUnadministered); status != kExitOk)
@@ -42,12 +44,12 @@ int ApplyRoot(Context& context, std::string root, const std::string& what)
     const uint16_t code = context.api.SetMailboxRoot(session.handle(), buffer, nullptr, 0);
     if (code != VLM_OK)
         return Fail(context, Operation::SetMailboxRoot, code, context.command);
-    return Done(context, what + (root.empty() ? "" : std::string(" ") + buffer));
+    return Done(context, what + (root.empty() ? "" : " " + Shown(AnsiText{buffer})));
 }
 
 int SetRoot(Context& context)
 {
-    std::string root = context.operands[0];
+    std::string root = context.AnsiOperand(0);
     if (root.empty())
         return Refuse(context, kExitUsage, "the root must not be empty (see 'vlmadm root remove')");
     // The store's file name is put directly behind the root, so it must end with a backslash.

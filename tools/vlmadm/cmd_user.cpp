@@ -1,5 +1,6 @@
 // user list | show | add | change | delete | passwd: the accounts of the security store.
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "tools/vlmadm/record_text.h"
 #include "tools/vlmadm/secret.h"
 #include "tools/vlmadm/session.h"
+#include "tools/vlmadm/text.h"
 
 namespace vlmadm {
 
@@ -47,9 +49,9 @@ void WriteIdentifier(JsonWriter& writer, const char* key, uint32_t identifier)
 
 void WriteUserJson(JsonWriter& writer, const VLM_USERINFO& info)
 {
-    writer.Field("name", FieldText(info.Name, sizeof info.Name));
-    writer.Field("mailbox", FieldText(info.MailBox, sizeof info.MailBox));
-    writer.Field("comment", FieldText(info.Comment, sizeof info.Comment));
+    writer.Field("name", StoreText(info.Name, sizeof info.Name));
+    writer.Field("mailbox", StoreText(info.MailBox, sizeof info.MailBox));
+    writer.Field("comment", StoreText(info.Comment, sizeof info.Comment));
     WriteIdentifier(writer, "uid", info.Uid);
     WriteIdentifier(writer, "gid", info.Gid);
     writer.Field("password_set", info.Password[0] != '\0');
@@ -68,20 +70,23 @@ int ListUsers(Context& context)
         return Fail(context, Operation::EnumUsers, code, "user list");
     JsonWriter writer;
     writer.BeginObject().Key("users").BeginArray();
+    // A person at a terminal is told what the columns are; a script reading the lines is not.
+    if (!context.json && isatty(STDOUT_FILENO) != 0)
+        std::printf("%-32s %-10s %-10s %s\n", "NAME", "UID", "GID", "MAILBOX");
     for (const std::string& section : sections) {
         VLM_USERINFO info{};
         const bool isUser = context.api.GetUserInfo(section.c_str(), &info, kFullRecord) == VLM_OK;
         if (context.json) {
-            writer.BeginObject().Field("section", section).Field("user", isUser);
+            writer.BeginObject().Field("section", AnsiText{section}).Field("user", isUser);
             if (isUser)
                 WriteUserJson(writer, info);
             writer.EndObject();
         } else if (isUser) {
-            std::printf("%-32s %-10s %-10s %s\n", FieldText(info.Name, sizeof info.Name).c_str(),
+            std::printf("%-32s %-10s %-10s %s\n", Shown(StoreText(info.Name, sizeof info.Name)).c_str(),
                         IdentifierText(info.Uid).c_str(), IdentifierText(info.Gid).c_str(),
-                        FieldText(info.MailBox, sizeof info.MailBox).c_str());
+                        Shown(StoreText(info.MailBox, sizeof info.MailBox)).c_str());
         } else {
-            std::printf("%-32s (a section without a mailbox: not a user)\n", section.c_str());
+            std::printf("%-32s (a section without a mailbox: not a user)\n", Shown(AnsiText{section}).c_str());
         }
     }
     if (context.json)
@@ -93,7 +98,7 @@ int ShowUser(Context& context)
 {
     const std::string& name = context.operands[0];
     VLM_USERINFO info{};
-    const uint16_t code = context.api.GetUserInfo(name.c_str(), &info, kFullRecord);
+    const uint16_t code = context.api.GetUserInfo(context.AnsiOperand(0).c_str(), &info, kFullRecord);
     if (code != VLM_OK)
         return Fail(context, Operation::GetUserInfo, code, "user show " + name);
     if (context.json) {
@@ -103,9 +108,9 @@ int ShowUser(Context& context)
         PrintJson(writer.EndObject());
         return kExitOk;
     }
-    std::printf("name:         %s\n", FieldText(info.Name, sizeof info.Name).c_str());
-    std::printf("mailbox:      %s\n", FieldText(info.MailBox, sizeof info.MailBox).c_str());
-    std::printf("comment:      %s\n", FieldText(info.Comment, sizeof info.Comment).c_str());
+    std::printf("name:         %s\n", Shown(StoreText(info.Name, sizeof info.Name)).c_str());
+    std::printf("mailbox:      %s\n", Shown(StoreText(info.MailBox, sizeof info.MailBox)).c_str());
+    std::printf("comment:      %s\n", Shown(StoreText(info.Comment, sizeof info.Comment)).c_str());
     std::printf("uid:          %s\n", IdentifierText(info.Uid).c_str());
     std::printf("gid:          %s\n", IdentifierText(info.Gid).c_str());
     std::printf("password:     %s\n", info.Password[0] != '\0' ? "set" : "none");
@@ -116,9 +121,22 @@ int ShowUser(Context& context)
 
 // --- Changing ---
 
-bool UserExists(const Context& context, const std::string& name)
+bool UserExists(const Context& context, const std::string& ansiName)
 {
-    return context.api.GetUserInfo(name.c_str(), nullptr, 0) == VLM_OK;
+    return context.api.GetUserInfo(ansiName.c_str(), nullptr, 0) == VLM_OK;
+}
+
+// The rule of the store for a user name: 1 to 32 ASCII letters or digits.
+bool IsValidUserName(const std::string& name)
+{
+    if (name.empty() || name.size() > 32)
+        return false;
+    for (unsigned char character : name) {
+        const bool letter = (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
+        if (!letter && !(character >= '0' && character <= '9'))
+            return false;
+    }
+    return true;
 }
 
 // Reads --uid or --gid ("none" for no identifier) into `value`; true when the option is there.
@@ -140,12 +158,12 @@ int ApplyOptions(const Context& context, VLM_USERINFO& info, bool& changed, bool
 {
     const Arguments& arguments = context.arguments;
     if (arguments.Has("mailbox")) {
-        if (!SetFieldText(info.MailBox, 261, arguments.Value("mailbox")))
+        if (!SetFieldText(info.MailBox, 261, context.AnsiValue("mailbox")))
             return Refuse(context, kExitData, "--mailbox: at most 260 characters");
         changed = true;
     }
     if (arguments.Has("comment")) {
-        if (!SetFieldText(info.Comment, 129, arguments.Value("comment")))
+        if (!SetFieldText(info.Comment, 129, context.AnsiValue("comment")))
             return Refuse(context, kExitData, "--comment: at most 128 characters");
         changed = true;
     }
@@ -172,13 +190,19 @@ int ApplyOptions(const Context& context, VLM_USERINFO& info, bool& changed, bool
     return kExitOk;
 }
 
-// Hands the record to SetUserInfo with the session vlmadm acts with.
-int StoreUser(const Context& context, const std::string& name, VLM_USERINFO* info, uint16_t size)
+// Hands the record to SetUserInfo with the session vlmadm acts with. `name` is as typed,
+// for the messages; `ansiName` as the library takes it.
+int StoreUser(const Context& context, const std::string& name, const std::string& ansiName, VLM_USERINFO* info,
+              uint16_t size)
 {
     AdminSession session(context);
     if (int status = session.Open(SessionNeed::UnlessUnadministered); status != kExitOk)
         return status;
-    const uint16_t code = context.api.SetUserInfo(session.handle(), name.c_str(), info, size);
+    const uint16_t code = context.api.SetUserInfo(session.handle(), ansiName.c_str(), info, size);
+    if (code == VLM_ERR_WRITE && info != nullptr && (info->Flags & VLM_FLAG_NEW_MAIL) != 0)
+        return FailBecause(context, Operation::SetUserInfo, code, context.command + " " + name,
+                           "the security store or the new-mail marker MAIL.NEW cannot be written (MAIL.NEW "
+                           "may be there already)");
     if (code != VLM_OK)
         return Fail(context, Operation::SetUserInfo, code, context.command + " " + name);
     return kExitOk;
@@ -187,8 +211,13 @@ int StoreUser(const Context& context, const std::string& name, VLM_USERINFO* inf
 int AddUser(Context& context)
 {
     const std::string& name = context.operands[0];
-    if (UserExists(context, name))
-        return Refuse(context, 1, "user " + name + " exists already (see 'vlmadm user change')");
+    const std::string& ansiName = context.AnsiOperand(0);
+    // Said here: the library answers an invalid name with the code it also gives for a
+    // mailbox directory that cannot be made.
+    if (!IsValidUserName(ansiName))
+        return Refuse(context, kExitNoSuchUser, "the user name \"" + name + "\" is not 1 to 32 ASCII letters or digits");
+    if (UserExists(context, ansiName))
+        return Refuse(context, kExitNoSuchUser, "user " + name + " exists already (see 'vlmadm user change')");
     VLM_USERINFO info{};
     info.Uid = kNoIdentifier;
     info.Gid = kNoIdentifier;
@@ -202,18 +231,18 @@ int AddUser(Context& context)
     SetFieldText(info.Password, sizeof info.Password, stored);
     Wipe(stored);
     // Without identifiers the store gets no Uid and Gid keys at all.
-    if (int status = StoreUser(context, name, &info, withIds ? kFullRecord : kRecordWithoutIds);
+    if (int status = StoreUser(context, name, ansiName, &info, withIds ? kFullRecord : kRecordWithoutIds);
         status != kExitOk)
         return status;
-    return Done(context, "user " + FieldText(info.Name, sizeof info.Name) + " added, mailbox " +
-                             FieldText(info.MailBox, sizeof info.MailBox));
+    return Done(context, "user " + Shown(StoreText(info.Name, sizeof info.Name)) + " added, mailbox " +
+                             Shown(StoreText(info.MailBox, sizeof info.MailBox)));
 }
 
 int ChangeUser(Context& context)
 {
     const std::string& name = context.operands[0];
     VLM_USERINFO info{};
-    const uint16_t code = context.api.GetUserInfo(name.c_str(), &info, kFullRecord);
+    const uint16_t code = context.api.GetUserInfo(context.AnsiOperand(0).c_str(), &info, kFullRecord);
     if (code != VLM_OK)
         return Fail(context, Operation::GetUserInfo, code, "user change " + name);
     bool changed = false;
@@ -222,33 +251,34 @@ int ChangeUser(Context& context)
         return status;
     if (!changed)
         return Refuse(context, kExitUsage, "nothing to change (try 'vlmadm user change --help')");
-    if (int status = StoreUser(context, name, &info, kFullRecord); status != kExitOk)
+    if (int status = StoreUser(context, name, context.AnsiOperand(0), &info, kFullRecord); status != kExitOk)
         return status;
-    return Done(context, "user " + FieldText(info.Name, sizeof info.Name) + " changed");
+    return Done(context, "user " + Shown(StoreText(info.Name, sizeof info.Name)) + " changed");
 }
 
 int DeleteUser(Context& context)
 {
     const std::string& name = context.operands[0];
     VLM_USERINFO info{};
-    const uint16_t code = context.api.GetUserInfo(name.c_str(), &info, kFullRecord);
+    const uint16_t code = context.api.GetUserInfo(context.AnsiOperand(0).c_str(), &info, kFullRecord);
     if (code != VLM_OK)
         return Fail(context, Operation::GetUserInfo, code, "user delete " + name);
-    const std::string mailbox = FieldText(info.MailBox, sizeof info.MailBox);
+    const std::string mailbox = Shown(StoreText(info.MailBox, sizeof info.MailBox));
     if (!context.arguments.Has("yes") &&
         !AskYes("Delete user " + name + " and remove the mailbox directory " + mailbox + "?"))
         return Refuse(context, kExitUsage, "not confirmed (give --yes to delete without asking)");
-    if (int status = StoreUser(context, name, nullptr, 0); status != kExitOk)
+    if (int status = StoreUser(context, name, context.AnsiOperand(0), nullptr, 0); status != kExitOk)
         return status;
     return Done(context, "user " + name + " deleted");
 }
 
 // The user's own password through the library's change-password dialog, which asks for the
-// old password and the new one twice.
+// old password once and the new one twice. The session it needs is opened without a
+// question (see SessionNeed::ForOwnPassword), so that the old password is not asked twice.
 int ChangeOwnPassword(Context& context)
 {
     AdminSession session(context);
-    if (int status = session.Open(SessionNeed::Always); status != kExitOk)
+    if (int status = session.Open(SessionNeed::ForOwnPassword); status != kExitOk)
         return status;
     const uint16_t code = context.api.ChangePassword(OwnerWindow(), session.handle());
     if (code != VLM_OK)
@@ -259,11 +289,13 @@ int ChangeOwnPassword(Context& context)
 int ChangePassword(Context& context)
 {
     const std::string name = context.operands.empty() ? LoginUser(context) : context.operands[0];
+    const std::string ansiName = context.operands.empty() ? context.AnsiValue("user", "SYSADMIN")
+                                                          : context.AnsiOperand(0);
     if (!NewPasswordGiven(context) && strcasecmp(name.c_str(), LoginUser(context).c_str()) == 0 &&
         StoreIsAdministered(context.api))
         return ChangeOwnPassword(context);
     VLM_USERINFO info{};
-    const uint16_t code = context.api.GetUserInfo(name.c_str(), &info, kFullRecord);
+    const uint16_t code = context.api.GetUserInfo(ansiName.c_str(), &info, kFullRecord);
     if (code != VLM_OK)
         return Fail(context, Operation::GetUserInfo, code, "user passwd " + name);
     std::string stored;
@@ -271,11 +303,11 @@ int ChangePassword(Context& context)
         return status;
     SetFieldText(info.Password, sizeof info.Password, stored);
     Wipe(stored);
-    const int status = StoreUser(context, name, &info, kFullRecord);
+    const int status = StoreUser(context, name, ansiName, &info, kFullRecord);
     explicit_bzero(info.Password, sizeof info.Password);
     if (status != kExitOk)
         return status;
-    return Done(context, "password of " + FieldText(info.Name, sizeof info.Name) + " changed");
+    return Done(context, "password of " + Shown(StoreText(info.Name, sizeof info.Name)) + " changed");
 }
 
 const std::vector<OptionRule> kAccountOptions = {
@@ -301,11 +333,13 @@ std::vector<Command> UserCommands()
          "\n"
          "Lists every section of the security store: for each user the name, the user\n"
          "and group identifiers and the mailbox directory. A section without a mailbox\n"
-         "is listed as not a user. Needs no login. With --json, every section is an\n"
-         "object with \"section\", \"user\" and, for users, the fields of 'user show'.\n"
+         "is listed as not a user. At a terminal a line of column headers comes first.\n"
+         "Needs no login. With --json, every section is an object with \"section\",\n"
+         "\"user\" and, for users, the fields of 'user show'.\n"
          "\n"
          "example:\n"
          "  vlmadm user list\n"
+         "  NAME                             UID        GID        MAILBOX\n"
          "  SYSADMIN                         none       none       C:\\MAIL\\SYSADMIN\\\n",
          {}, 0, 0, ListUsers},
         {"user", "show", "show one user's account",
@@ -322,7 +356,7 @@ std::vector<Command> UserCommands()
         {"user", "add", "add a user with a mailbox directory",
          "usage: vlmadm user add NAME [OPTIONS]\n"
          "\n"
-         "Adds the user NAME (1 to 32 letters or digits; the spelling given becomes the\n"
+         "Adds the user NAME (1 to 32 ASCII letters or digits; the spelling given becomes the\n"
          "canonical name) and creates the mailbox directory. The new password is typed\n"
          "twice at the terminal unless --new-password-file or --no-password is given.\n"
          "Needs a login as SYSADMIN once the store has a SYSADMIN (the first user to add\n"
@@ -382,7 +416,8 @@ std::vector<Command> UserCommands()
          "\n"
          "Without NAME (or with NAME equal to --user) and without a new password given,\n"
          "changes your own password through the library's change-password dialog, which\n"
-         "asks for the old password and the new one twice.\n"
+         "asks for the old password once and the new one twice (no login asks for the\n"
+         "old one before it, unless --password-file gives it).\n"
          "\n"
          "With --new-password-file or --no-password, or for another user, stores the new\n"
          "password directly (typed twice at the terminal when no file is given). This\n"

@@ -14,10 +14,19 @@ namespace vlmadm {
 
 struct Context {
     const Api& api;
-    const Arguments& arguments;
-    std::vector<std::string> operands;  // the words after the command's own
+    const Arguments& arguments;         // as typed
+    std::vector<std::string> operands;  // the words after the command's own, as typed
     std::string command;                // "user add", for messages
     bool json;                          // --json: machine-readable output on stdout
+    std::vector<std::string> ansiOperands;   // the operands in the store's code page
+    Arguments ansi;                     // the options so, but host paths (--prefix, files) as given
+
+    // What the library is handed: operand `index`, or the value of option `name`.
+    const std::string& AnsiOperand(size_t index) const { return ansiOperands[index]; }
+    std::string AnsiValue(const std::string& name, const std::string& fallback = "") const
+    {
+        return ansi.Value(name, fallback);
+    }
 };
 
 struct Command {
@@ -39,8 +48,21 @@ std::vector<Command> RightsCommands();
 std::vector<Command> ProfileCommands();   // profile, record
 
 // Reports a result code of the library: one line on stderr (and, with --json, an error
-// object on stdout); returns the exit status.
+// object on stdout); returns the exit status. A code that stands for a store that cannot
+// be opened or written is told as "no mailbox root is configured" when there is none.
 int Fail(const Context& context, Operation operation, uint32_t code, const std::string& subject);
+
+// The same with the meaning that vlmadm knows better than the code alone can tell; the
+// exit status stays the code's.
+int FailBecause(const Context& context, Operation operation, uint32_t code, const std::string& subject,
+                const std::string& meaning);
+
+// Converts the operands and the option values to the store's code page; returns 0, or
+// the exit status after the refusal was reported.
+int ConvertArguments(Context& context);
+
+// True when a mailbox root is configured (and so a store path known).
+bool RootConfigured(const Api& api);
 
 // Reports a failure that vlmadm itself found, with the given exit status.
 int Refuse(const Context& context, int status, const std::string& message);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/prefix.h"
 #include "tools/vlmadm/api.h"
 #include "tools/vlmadm/args.h"
 #include "tools/vlmadm/command.h"
@@ -99,6 +100,8 @@ int RunCommand(const Api& api, const Command& command, const Arguments& argument
                      context.command.c_str(), context.command.c_str());
         return kExitUsage;
     }
+    if (int status = ConvertArguments(context); status != kExitOk)
+        return status;
     return command.run(context);
 }
 
@@ -127,6 +130,12 @@ int Main(int argc, char** argv)
         // The library takes its prefix from the environment when it starts, that is when it
         // is loaded below.
         setenv("VLM_PREFIX", arguments.Value("prefix").c_str(), 1);
+    }
+    // The platform would end the program in the middle of loading the library over a
+    // prefix it cannot use; asked first, it says why and vlmadm stops in good order.
+    if (!plat::PreparePrefix(problem)) {
+        std::fprintf(stderr, "vlmadm: %s\n", problem.c_str());
+        return kExitNoLibrary;
     }
     Api api{};
     if (!LoadApi(api, problem)) {

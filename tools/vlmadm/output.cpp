@@ -6,7 +6,7 @@ namespace vlmadm {
 
 namespace {
 
-// Appends `text` as the contents of a JSON string.
+// Appends UTF-8 `text` as the contents of a JSON string.
 void AppendEscaped(std::string& out, const std::string& text)
 {
     for (unsigned char byte : text) {
@@ -21,12 +21,8 @@ void AppendEscaped(std::string& out, const std::string& text)
                 char escape[8];
                 std::snprintf(escape, sizeof escape, "\\u%04x", byte);
                 out += escape;
-            } else if (byte < 0x80) {
-                out += static_cast<char>(byte);
             } else {
-                // ISO 8859-1 to UTF-8: two bytes.
-                out += static_cast<char>(0xC0 | (byte >> 6));
-                out += static_cast<char>(0x80 | (byte & 0x3F));
+                out += static_cast<char>(byte);
             }
         }
     }
@@ -85,11 +81,21 @@ JsonWriter& JsonWriter::Key(const std::string& name)
     return *this;
 }
 
-JsonWriter& JsonWriter::String(const std::string& text)
+JsonWriter& JsonWriter::String(const std::string& typed)
+{
+    return Utf8String(Utf8Of(typed));
+}
+
+JsonWriter& JsonWriter::String(const AnsiText& text)
+{
+    return Utf8String(Utf8Of(text));
+}
+
+JsonWriter& JsonWriter::Utf8String(const std::string& utf8)
 {
     BeforeValue();
     text_ += '"';
-    AppendEscaped(text_, text);
+    AppendEscaped(text_, utf8);
     text_ += '"';
     needComma_ = true;
     return *this;

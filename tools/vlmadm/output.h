@@ -1,10 +1,12 @@
-// Machine-readable output: a small JSON writer. Texts of the store are 8-bit; a byte above
-// 127 is written as the character of that number (ISO 8859-1), so the output is valid UTF-8
-// JSON whatever the store holds.
+// Machine-readable output: a small JSON writer. Its strings are UTF-8, converted from the
+// store's code page (AnsiText) or from the terminal's character set (what was typed), so
+// the output is valid UTF-8 JSON whatever the store holds.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "tools/vlmadm/text.h"
 
 namespace vlmadm {
 
@@ -15,14 +17,16 @@ public:
     JsonWriter& BeginArray();
     JsonWriter& EndArray();
     JsonWriter& Key(const std::string& name);
-    JsonWriter& String(const std::string& text);
+    JsonWriter& String(const std::string& typed);
+    JsonWriter& String(const AnsiText& text);
     JsonWriter& Number(uint64_t number);
     JsonWriter& Bool(bool value);
     JsonWriter& Null();
 
     // Shorthands for one member of an object.
     JsonWriter& Field(const std::string& name, const std::string& text) { return Key(name).String(text); }
-    JsonWriter& Field(const std::string& name, const char* text) { return Key(name).String(text); }
+    JsonWriter& Field(const std::string& name, const char* text) { return Key(name).String(std::string(text)); }
+    JsonWriter& Field(const std::string& name, const AnsiText& text) { return Key(name).String(text); }
     JsonWriter& Field(const std::string& name, uint64_t number) { return Key(name).Number(number); }
     JsonWriter& Field(const std::string& name, bool value) { return Key(name).Bool(value); }
 
@@ -30,6 +34,7 @@ public:
 
 private:
     void BeforeValue();
+    JsonWriter& Utf8String(const std::string& utf8);
 
     std::string text_;          // the document so far
     bool needComma_ = false;    // a value was written at this level

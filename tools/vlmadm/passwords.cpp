@@ -23,6 +23,8 @@ int AskNewPassword(const Context& context, const std::string& user, std::string&
         Wipe(clear);
         return Refuse(context, kExitData, "the two passwords differ; nothing was changed");
     }
+    if (std::string problem; !ToCodePage(clear, problem))
+        return Refuse(context, kExitData, problem);
     if (clear.size() > kMaxPassword) {
         Wipe(clear);
         return Refuse(context, kExitData, "the password is longer than 32 characters");

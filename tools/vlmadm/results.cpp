@@ -8,72 +8,81 @@ struct Meaning {
     Operation operation;
     uint32_t code;
     const char* text;
+    int status;         // the exit status: the number of the general meaning it stands for
 };
 
 // Meanings particular to one operation; they are tried before the general ones.
 const Meaning kParticular[] = {
-    {Operation::GetMailboxDir, 1, "no such user, or the user name is invalid"},
-    {Operation::GetUserInfo, 1, "no such user, or the user name is invalid"},
-    {Operation::EnumUsers, 12, "the security store cannot be opened (is a mailbox root set?)"},
+    {Operation::GetMailboxDir, 1, "no such user, or the user name is invalid", kExitNoSuchUser},
+    {Operation::GetUserInfo, 1, "no such user, or the user name is invalid", kExitNoSuchUser},
+    {Operation::EnumUsers, 12, "the security store cannot be opened", kExitStore},
     {Operation::SetUserInfo, 1,
-     "the user name is invalid (1 to 32 letters or digits), or no mailbox directory could be "
-     "named or made (is a mailbox root set? does the parent directory exist?)"},
-    {Operation::SetUserInfo, 2, "the stored form of the password is neither empty nor 64 letters"},
+     "no mailbox directory could be named or made (does the directory above it exist?)", kExitNoSuchUser},
+    {Operation::SetUserInfo, 2, "the stored form of the password is neither empty nor 64 letters", kExitInvalid},
     {Operation::SetUserInfo, 3,
-     "permission refused: only SYSADMIN, or the user himself, may change this entry"},
+     "permission refused: only SYSADMIN, or the user himself, may change this entry", kExitPermission},
     {Operation::SetUserInfo, 11,
      "invalid argument: a field is too long (mailbox 260, comment 128 characters) or a flag is "
-     "not allowed"},
-    {Operation::SetUserInfo, 12,
-     "the security store or the new-mail marker cannot be written (is a mailbox root set? is "
-     "MAIL.NEW there already?)"},
-    {Operation::GetMailboxRoot, 1, "permission refused: only SYSADMIN may read the mailbox root"},
-    {Operation::GetMailboxRoot, 12, "no mailbox root is configured (set one with 'vlmadm root set')"},
-    {Operation::SetMailboxRoot, 1, "permission refused: only SYSADMIN may change the mailbox root"},
-    {Operation::SetMailboxRoot, 12, "WIN.INI cannot be written"},
-    {Operation::Login, 1, "no such user"},
-    {Operation::Login, 5, "a password must be asked, but no dialog may be shown"},
+     "not allowed", kExitInvalid},
+    {Operation::SetUserInfo, 12, "the security store cannot be written", kExitStore},
+    {Operation::GetMailboxRoot, 1, "permission refused: only SYSADMIN may read the mailbox root", kExitPermission},
+    {Operation::GetMailboxRoot, 12, "no mailbox root is configured (set one with 'vlmadm root set')", kExitNoRoot},
+    {Operation::SetMailboxRoot, 1, "permission refused: only SYSADMIN may change the mailbox root", kExitPermission},
+    {Operation::SetMailboxRoot, 12, "WIN.INI cannot be written", kExitStore},
+    {Operation::Login, 1, "no such user", kExitNoSuchUser},
+    {Operation::Login, 5, "a password must be asked, but no dialog may be shown", 5},
     {Operation::Login, 10,
      "login cancelled, or another login is in progress (without a terminal, give "
-     "--password-file)"},
-    {Operation::Login, 0xFFFF, "the login dialog cannot be shown"},
-    {Operation::ChangePassword, 1, "no such session"},
+     "--password-file)", 10},
+    {Operation::Login, 0xFFFF, "the login dialog cannot be shown", kExitUnavailable},
+    {Operation::ChangePassword, 1, "no such session", kExitNoSuchUser},
     {Operation::ChangePassword, 2,
      "the password was not changed (wrong old password, the new passwords differ, or the store "
-     "cannot be written)"},
+     "cannot be written)", 2},
     {Operation::ChangePassword, 10,
      "change of password cancelled, or another is in progress (without a terminal, give "
-     "--new-password-file)"},
-    {Operation::ChangePassword, 0xFFFF, "the change-password dialog cannot be shown"},
-    {Operation::VerifyPassword, 1, "no such user"},
-    {Operation::ScramblePassword, 4, "the password is longer than 32 characters"},
-    {Operation::CheckAccess, 1, "no such session"},
-    {Operation::CheckAccess, 6, "access denied"},
-    {Operation::CheckAccess, 7, "the path is longer than 260 characters"},
-    {Operation::CheckAccessById, 1, "no user has these identifiers"},
-    {Operation::CheckAccessById, 6, "access denied"},
-    {Operation::CheckAccessById, 7, "the path is longer than 260 characters"},
+     "--new-password-file)", 10},
+    {Operation::ChangePassword, 0xFFFF, "the change-password dialog cannot be shown", kExitUnavailable},
+    {Operation::VerifyPassword, 1, "no such user", kExitNoSuchUser},
+    {Operation::ScramblePassword, 4, "the password is longer than 32 characters", kExitData},
+    {Operation::CheckAccess, 1, "no such session", kExitNoSuchUser},
+    {Operation::CheckAccess, 6, "access denied", 6},
+    {Operation::CheckAccess, 7, "the path is longer than 260 characters", 7},
+    {Operation::CheckAccessById, 1, "no user has these identifiers", kExitNoSuchUser},
+    {Operation::CheckAccessById, 6, "access denied", 6},
+    {Operation::CheckAccessById, 7, "the path is longer than 260 characters", 7},
     {Operation::EnumAccessRights, 1,
-     "permission refused: only SYSADMIN, or the user himself, may list these rights"},
-    {Operation::EnumAccessRights, 6, "the security store cannot be opened (is a mailbox root set?)"},
+     "permission refused: only SYSADMIN, or the user himself, may list these rights", kExitPermission},
+    {Operation::EnumAccessRights, 6, "the security store cannot be opened", kExitStore},
     {Operation::SetAccessRights, 1,
-     "permission refused: only SYSADMIN, or the user himself, may set these rights"},
+     "permission refused: only SYSADMIN, or the user himself, may set these rights", kExitPermission},
     {Operation::SetAccessRights, 11,
      "invalid argument: a rights path is a drive (C:) or a drive and directory (C:\\MAIL), "
-     "without a trailing backslash and without '/'"},
-    {Operation::SetAccessRights, 12, "the security store cannot be written (is a mailbox root set?)"},
+     "without a trailing backslash and without '/'", kExitInvalid},
+    {Operation::SetAccessRights, 12, "the security store cannot be written", kExitStore},
     {Operation::SetProfileRecord, 1,
-     "permission refused: only SYSADMIN, or the user himself, may change this record"},
+     "permission refused: only SYSADMIN, or the user himself, may change this record", kExitPermission},
 };
 
 // The profile family gives several codes meanings of its own.
 const Meaning kProfileFamily[] = {
-    {Operation::ProfileKey, 2, "no such user, or the user name is invalid"},
-    {Operation::ProfileKey, 3, "the profile file or the security store could not be written"},
-    {Operation::ProfileKey, 4, "the key has no value"},
-    {Operation::ProfileKey, 5, "size too large"},
-    {Operation::ProfileKey, 6, "the user's profile file cannot be found or made"},
-    {Operation::ProfileKey, 7, "the data do not fit"},
+    {Operation::ProfileKey, 2, "no such user, or the user name is invalid", kExitNoSuchUser},
+    {Operation::ProfileKey, 3, "the profile file or the security store could not be written", kExitStore},
+    {Operation::ProfileKey, 4, "the key has no value", 4},
+    {Operation::ProfileKey, 5, "size too large", 5},
+    {Operation::ProfileKey, 6, "the user's profile file cannot be found or made", 6},
+    {Operation::ProfileKey, 7, "the data do not fit", 7},
+};
+
+struct StoreCode {
+    Operation operation;
+    uint32_t code;
+};
+
+// The codes with which an operation says that the store could not be reached.
+const StoreCode kStoreUnreachable[] = {
+    {Operation::EnumUsers, 12},        {Operation::SetUserInfo, 12},      {Operation::GetMailboxRoot, 12},
+    {Operation::GetMailboxDir, 8},     {Operation::EnumAccessRights, 6},  {Operation::SetAccessRights, 12},
 };
 
 // The general meaning of every code.
@@ -104,30 +113,48 @@ bool IsProfileFamily(Operation operation)
            operation == Operation::SetProfileRecord;
 }
 
-}
-
-std::string MeaningOf(Operation operation, uint32_t code)
+// The meaning particular to the operation, or null for the general one.
+const Meaning* ParticularMeaning(Operation operation, uint32_t code)
 {
     for (const Meaning& meaning : kParticular) {
         if (meaning.operation == operation && meaning.code == code)
-            return meaning.text;
+            return &meaning;
     }
     if (IsProfileFamily(operation)) {
         for (const Meaning& meaning : kProfileFamily) {
             if (meaning.code == code)
-                return meaning.text;
+                return &meaning;
         }
     }
-    return GeneralMeaning(code);
+    return nullptr;
 }
 
-int ExitStatusOf(uint32_t code)
+}
+
+std::string MeaningOf(Operation operation, uint32_t code)
+{
+    const Meaning* meaning = ParticularMeaning(operation, code);
+    return meaning != nullptr ? meaning->text : GeneralMeaning(code);
+}
+
+int ExitStatusOf(Operation operation, uint32_t code)
 {
     if (code == 0)
         return kExitOk;
+    if (const Meaning* meaning = ParticularMeaning(operation, code))
+        return meaning->status;
     if (code >= 1 && code <= 13)
         return static_cast<int>(code);
     return kExitUnavailable;
+}
+
+bool MeansStoreUnreachable(Operation operation, uint32_t code)
+{
+    for (const StoreCode& entry : kStoreUnreachable) {
+        if (entry.operation == operation && entry.code == code)
+            return true;
+    }
+    return false;
 }
 
 }

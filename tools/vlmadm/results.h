@@ -1,9 +1,11 @@
 // What vlmadm says when something fails, and the exit status that goes with it.
 //
 // A result code of the library becomes one line on stderr, "vlmadm: WHAT: MEANING (code N)",
-// in the words of the operation that gave it, and the exit status is the code itself
-// (1 to 13). Failures that vlmadm finds before it calls the library have statuses of
-// their own, above the library's codes.
+// in the words of the operation that gave it. The exit status follows the meaning, not the
+// number: the library's exports give one code different meanings (1 is "permission
+// refused" from SetProfileRecord, 2 "no such user" from the profile family), and a script
+// reads one table of statuses for every command (docs/admin-guide.md). Failures that
+// vlmadm finds before it calls the library have statuses of their own, above 13.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +13,19 @@
 
 namespace vlmadm {
 
-// Exit statuses.
+// Exit statuses: 1 to 13 as the library's general meanings of its codes (see MeaningOf);
+// these for what vlmadm finds itself.
 inline constexpr int kExitOk = 0;
+inline constexpr int kExitNoSuchUser = 1;
+inline constexpr int kExitPermission = 3;
+inline constexpr int kExitTooLong = 7;
+inline constexpr int kExitNoRoot = 8;
+inline constexpr int kExitInvalid = 11;
+inline constexpr int kExitStore = 12;
 inline constexpr int kExitUnavailable = 20;   // the library answered "not available" (0xFFFF)
 inline constexpr int kExitUsage = 64;         // the command line is wrong
 inline constexpr int kExitData = 65;          // a password file or an argument's value is refused
-inline constexpr int kExitNoLibrary = 69;     // libvlmdef.so cannot be loaded
+inline constexpr int kExitNoLibrary = 69;     // libvlmdef.so cannot be loaded, or the prefix not used
 
 // The operation whose code is explained; codes mean different things in different exports.
 enum class Operation {
@@ -28,7 +37,11 @@ enum class Operation {
 // The meaning of `code` as returned by `operation`, without the code itself.
 std::string MeaningOf(Operation operation, uint32_t code);
 
-// The exit status for a library result code.
-int ExitStatusOf(uint32_t code);
+// The exit status for `code` as returned by `operation`.
+int ExitStatusOf(Operation operation, uint32_t code);
+
+// True when `code` from `operation` says that the store could not be opened or written,
+// which is what every store access answers while no mailbox root is configured.
+bool MeansStoreUnreachable(Operation operation, uint32_t code);
 
 }

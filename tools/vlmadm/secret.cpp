@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
+
+#include "tools/vlmadm/text.h"
 
 namespace vlmadm {
 
@@ -116,6 +119,10 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
         password.clear();   // an empty file gives the empty password
     if (!standardInput)
         close(descriptor);
+    if (accepted && !ToCodePage(password, problem)) {
+        problem = "password file " + path + ": " + problem;
+        accepted = false;
+    }
     if (accepted && password.size() > kMaxPassword) {
         problem = "the password in " + path + " is longer than 32 characters";
         accepted = false;
@@ -178,6 +185,15 @@ bool AskYes(const std::string& question)
         yes = !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
     close(terminal);
     return yes;
+}
+
+bool ToCodePage(std::string& password, std::string& problem)
+{
+    std::string ansi;
+    const bool converted = SecretToAnsi(password, ansi, problem);
+    Wipe(password);
+    password = std::move(ansi);
+    return converted;
 }
 
 void Wipe(std::string& secret)

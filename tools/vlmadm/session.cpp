@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "tools/vlmadm/secret.h"
+#include "tools/vlmadm/text.h"
 
 namespace vlmadm {
 
@@ -44,23 +45,26 @@ int AdminSession::Open(SessionNeed need)
     if (!LoginKind(context_, kind))
         return Refuse(context_, kExitUsage, "--kind takes an application kind from 0 to 65535");
     const std::string user = LoginUser(context_);
+    const std::string ansiUser = context_.AnsiValue("user", "SYSADMIN");
     std::string password;
     const bool havePassword = context_.arguments.Has("password-file");
     if (havePassword) {
         std::string problem;
         if (!ReadPasswordFile(context_.arguments.Value("password-file"), password, problem))
             return Refuse(context_, kExitData, problem);
+    } else if (need == SessionNeed::ForOwnPassword) {
+        kind = VLM_KIND_NO_PASSWORD;
     }
     char name[34] = {};
     VLM_SESSION handle = 0;
-    const uint16_t code = context_.api.Login(OwnerWindow(), kind, user.c_str(),
+    const uint16_t code = context_.api.Login(OwnerWindow(), kind, ansiUser.c_str(),
                                              havePassword ? password.c_str() : nullptr, name,
                                              sizeof name, &handle);
     Wipe(password);
     if (code != VLM_OK)
         return Fail(context_, Operation::Login, code, "login as " + user);
     handle_ = handle;
-    userName_ = name;
+    userName_ = Shown(StoreText(name, sizeof name));
     return kExitOk;
 }
 

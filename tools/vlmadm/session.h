@@ -12,6 +12,11 @@ namespace vlmadm {
 enum class SessionNeed {
     UnlessUnadministered,   // handle 0 while SYSADMIN does not exist, else a login
     Always,                 // a login in any case (rights entries need a session)
+    // A login that asks nothing, for the library's change-password dialog alone: as an
+    // application of kind 8 may, it names the user and gives no password (the dialog asks
+    // the old one and checks it, so the session gives nothing that the old password does
+    // not). With --password-file, the ordinary login with that password.
+    ForOwnPassword,
 };
 
 class AdminSession {
@@ -25,7 +30,8 @@ public:
     int Open(SessionNeed need);
 
     VLM_SESSION handle() const { return handle_; }
-    // The canonical name of the logged-in user; empty without a session.
+    // The canonical name of the logged-in user, as the terminal shows it; empty without a
+    // session.
     const std::string& userName() const { return userName_; }
 
 private:

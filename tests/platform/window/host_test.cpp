@@ -84,6 +84,70 @@ TEST(TtyScreenTest, ControlCharactersNeverReachTheTerminal)
     EXPECT_NE(plat::win::Render(view).find("\r\n  next line"), std::string::npos) << "a line break was lost";
 }
 
+// A field's prompt is what a person reads as its label: the nearest static text before it
+// in the template, whatever its place on the screen, unless another field or a button
+// comes between them (that text then labels the other control).
+TEST(TtyScreenTest, PromptIsTheTextThatLabelsTheField)
+{
+    using plat::win::ControlView;
+    auto control = [](ControlView::Kind kind, int id, const char* text) {
+        ControlView view = {};
+        view.kind = kind;
+        view.id = id;
+        view.text = text;
+        return view;
+    };
+    const ControlView::Kind kStatic = ControlView::Kind::Static;
+    const ControlView::Kind kEdit = ControlView::Kind::Edit;
+    const ControlView::Kind kButton = ControlView::Kind::Button;
+    const struct {
+        const char* what;
+        std::vector<ControlView> controls;
+        size_t field;           // index of the field asked about
+        const char* prompt;
+    } rows[] = {
+        {"a label on the field's left", {control(kStatic, 102, "&Username:"), control(kEdit, 101, "")}, 1, "Username:"},
+        {"a sentence above the field",
+         {control(kStatic, 100, "Please enter the directory."), control(kEdit, 101, "")}, 1,
+         "Please enter the directory."},
+        {"of two texts, the nearer",
+         {control(kStatic, 100, "Type it twice."), control(kStatic, 103, "&Again:"), control(kEdit, 101, "")}, 2,
+         "Again:"},
+        {"the second of two fields after one text",
+         {control(kStatic, 100, "&Name:"), control(kEdit, 101, ""), control(kEdit, 102, "")}, 2, "Field 102:"},
+        {"a button between", {control(kStatic, 100, "&Name:"), control(kButton, 1, "OK"), control(kEdit, 101, "")}, 2,
+         "Field 101:"},
+        {"no text at all", {control(kEdit, 101, "")}, 0, "Field 101:"},
+        {"an empty text", {control(kStatic, 100, ""), control(kEdit, 101, "")}, 1, "Field 101:"},
+        {"a doubled ampersand", {control(kStatic, 100, "Q&&A:"), control(kEdit, 101, "")}, 1, "Q&A:"},
+    };
+    for (const auto& row : rows) {
+        plat::win::DialogView view;
+        view.focus = 0;
+        view.controls = row.controls;
+        EXPECT_EQ(plat::win::Label(view, view.controls[row.field]), row.prompt) << row.what;
+    }
+}
+
+// Window texts are in code page 1252; the terminal (UTF-8 here) gets them in its own set.
+// Its bytes 0x80 to 0x9F are letters and signs there, never the 8-bit control characters
+// that a Latin-1 reading would send the terminal, except the five undefined ones.
+TEST(TtyScreenTest, WindowTextsReachTheTerminalInItsCharacterSet)
+{
+    setenv("LC_ALL", "C.UTF-8", 1);   // read once, at the first text shown
+    const struct {
+        const char* what;
+        std::string ansi;
+        std::string shown;
+    } rows[] = {
+        {"letters of Latin-1", "Gr\xFC\xDF", "Gr\xC3\xBC\xC3\x9F"},
+        {"the euro sign and a quotation mark", "\x80 \x9B", "\xE2\x82\xAC \xE2\x80\xBA"},
+        {"an undefined byte", "a\x81" "b\x9D", "a?b?"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(plat::win::Printable(row.ansi), row.shown) << row.what;
+}
+
 TEST_F(WindowTest, MessageBoxesAndBeepsGoToTheHost)
 {
     host_.onMessageBox = [](const plat::ScriptedDialogHost::Box& box) { return box.type == MB_YESNO ? IDNO : 99; };

@@ -2,7 +2,9 @@
 // came of it to the file named by the first argument:
 //   result=<DialogBoxParam's result>  name=<name field>  password=<password field>
 //   answer=<message box answer>       restored=<1 when the terminal echoes again>
-// With the second argument "ask", OK asks "Really?" first.
+// With the second argument "ask", OK asks "Really?" first. With "account" it runs the
+// Account dialog instead and writes result=, directory=, comment= and extra= (the field
+// texts as the dialog holds them, in code page 1252).
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +33,17 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     bool ask = argc > 2 && std::strcmp(argv[2], "ask") == 0;
+    if (argc > 2 && std::strcmp(argv[2], "account") == 0) {
+        int result = wintest::RunAccount();
+        FILE* out = std::fopen(argv[1], "w");
+        if (out == nullptr)
+            return 3;
+        const wintest::Account& last = wintest::LastAccount();
+        std::fprintf(out, "result=%d\ndirectory=%s\ncomment=%s\nextra=%s\n", result, last.directory.c_str(),
+                     last.comment.c_str(), last.extra.c_str());
+        std::fclose(out);
+        return 0;
+    }
     int result = wintest::RunSignIn(ask ? 1 : 0);
     FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr)

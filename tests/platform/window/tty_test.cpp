@@ -31,6 +31,8 @@ public:
         std::string prefix = resultFile + ".prefix";
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
+            // A person's terminal of today: UTF-8.
+            setenv("LC_ALL", "C.UTF-8", 1);
             setenv("VLM_PREFIX", prefix.c_str(), 1);
             setenv("VLM_UI", "tty", 1);
             unsetenv("VLM_UI_LOG");
@@ -186,7 +188,7 @@ TEST_F(TtyHostTest, MessageBoxWaitsForItsButton)
     TerminalSession session(resultFile_, "ask");
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.WaitFor("\x1b[KName: "));
-    session.Type("bob\r");
+    session.Type("bob\r\r");   // Enter ends the name, then presses OK in the last field
     ASSERT_TRUE(session.WaitFor("Really?")) << session.screen();
     ASSERT_TRUE(session.WaitFor("(Enter: No)")) << session.screen();
     session.Type("x");     // no button of this box: ignored
@@ -194,6 +196,45 @@ TEST_F(TtyHostTest, MessageBoxWaitsForItsButton)
     EXPECT_EQ(session.Finish(), 0);
     EXPECT_EQ(Result("result"), "1");
     EXPECT_EQ(Result("answer"), "6");
+}
+
+// People end each field with Enter: it moves on to the next field, and presses the
+// default button only in the last. Each prompt is the text that labels the field.
+TEST_F(TtyHostTest, EnterEndsEachFieldAndPressesOkInTheLast)
+{
+    TerminalSession session(resultFile_, "account");
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.WaitFor("\x1b[KDirectory under which the account's files are kept: ")) << session.screen();
+    session.Type("D:\\HOME\r");
+    ASSERT_TRUE(session.WaitFor("\x1b[KComment: ")) << session.screen();
+    session.Type("Jo\r");
+    ASSERT_TRUE(session.WaitFor("\x1b[KField 203: ")) << session.screen();
+    session.Type("x\r");
+    EXPECT_EQ(session.Finish(), 0);
+    EXPECT_EQ(Result("result"), "1");
+    EXPECT_EQ(Result("directory"), "D:\\HOME");
+    EXPECT_EQ(Result("comment"), "Jo");
+    EXPECT_EQ(Result("extra"), "x");
+}
+
+// What a person types in a UTF-8 terminal reaches the fields in code page 1252, and is
+// echoed as typed; a character that the code page has not rings the bell and is left out.
+TEST_F(TtyHostTest, TypedCharactersReachTheFieldInTheWindowsCodePage)
+{
+    TerminalSession session(resultFile_, "account");
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.WaitFor("kept: ")) << session.screen();
+    session.Type("\r");
+    ASSERT_TRUE(session.WaitFor("\x1b[KComment: ")) << session.screen();
+    session.Type("J\xC3\xB6rg \xE2\x82\xAC\xC5\x82!\x7F?\r");   // "Jörg €ł!", Backspace, "?"
+    ASSERT_TRUE(session.WaitFor("\x1b[KField 203: ")) << session.screen();
+    session.Type("\r");
+    EXPECT_EQ(session.Finish(), 0);
+    EXPECT_EQ(Result("result"), "1");
+    EXPECT_EQ(Result("comment"), "J\xF6rg \x80?") << "expected the code page's bytes for o-umlaut and the euro sign";
+    EXPECT_NE(session.screen().find("J\xC3\xB6rg \xE2\x82\xAC\a!\b \b?"), std::string::npos)
+        << "expected the text echoed in UTF-8 and a bell for the character the code page has not: "
+        << session.screen();
 }
 
 TEST_F(TtyHostTest, TerminalIsRestoredWhenTheProgramIsKilled)

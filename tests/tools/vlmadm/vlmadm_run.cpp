@@ -1,11 +1,16 @@
 #include "tools/vlmadm/vlmadm_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,18 +30,28 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
-// The environment of the child: ours, with VLM_PREFIX and VLM_UI replaced.
-std::vector<std::string> ChildEnvironment(const std::string& prefix, const std::string& ui)
+constexpr int kTerminalTimeoutMs = 20000;
+
+// The environment of the child: ours, with VLM_PREFIX and VLM_UI replaced and `extra`
+// ("NAME=VALUE") added in place of any of the same name.
+std::vector<std::string> ChildEnvironment(const std::string& prefix, const std::string& ui,
+                                          const std::vector<std::string>& extra = {})
 {
+    std::vector<std::string> replaced = {"VLM_PREFIX=", "VLM_UI=", "VLM_UI_LOG="};
+    for (const std::string& setting : extra)
+        replaced.push_back(setting.substr(0, setting.find('=') + 1));
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
-        if (text.rfind("VLM_PREFIX=", 0) != 0 && text.rfind("VLM_UI=", 0) != 0 &&
-            text.rfind("VLM_UI_LOG=", 0) != 0)
+        bool keep = true;
+        for (const std::string& name : replaced)
+            keep = keep && text.rfind(name, 0) != 0;
+        if (keep)
             environment.push_back(text);
     }
     environment.push_back("VLM_PREFIX=" + prefix);
     environment.push_back("VLM_UI=" + ui);
+    environment.insert(environment.end(), extra.begin(), extra.end());
     return environment;
 }
 
@@ -77,7 +92,7 @@ Outcome VlmadmTest::Run(const std::vector<std::string>& arguments, const std::st
     const std::string errPath = directory_ + "/stderr.txt";
     std::vector<std::string> argv = {VLMADM_PROGRAM, "--prefix", prefix_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environment = ChildEnvironment(prefix_, ui);
+    std::vector<std::string> environment = ChildEnvironment(prefix_, ui, environment_);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -138,10 +153,94 @@ std::string VlmadmTest::HostPathOnC(const std::string& dosPath) const
     return path;
 }
 
+std::string VlmadmTest::ReadOnC(const std::string& dosPath) const
+{
+    return ReadAll(HostPathOnC(dosPath));
+}
+
 std::string Describe(const Outcome& outcome)
 {
     return "status " + std::to_string(outcome.status) + "\n--- stdout:\n" + outcome.out +
            "--- stderr:\n" + outcome.err;
+}
+
+TerminalRun::TerminalRun(const std::string& prefix, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {VLMADM_PROGRAM, "--prefix", prefix};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = ChildEnvironment(prefix, "tty", {"LC_ALL=C.UTF-8", "TERM=vt100"});
+    std::vector<char*> argPointers = Pointers(argv);
+    std::vector<char*> environmentPointers = Pointers(environment);
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+        execve(argPointers[0], argPointers.data(), environmentPointers.data());
+        _exit(127);
+    }
+}
+
+TerminalRun::~TerminalRun()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0)
+        close(master_);
+}
+
+bool TerminalRun::WaitFor(const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTerminalTimeoutMs);
+    for (;;) {
+        const size_t found = screen_.find(text, cursor_);
+        if (found != std::string::npos) {
+            cursor_ = found + text.size();
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline || !ReadSome(100))
+            return false;
+    }
+}
+
+void TerminalRun::Type(const std::string& keys)
+{
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+int TerminalRun::Finish()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTerminalTimeoutMs);
+    while (std::chrono::steady_clock::now() < deadline && ReadSome(100)) {
+    }
+    int status = 0;
+    const auto exitDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        // Still there after the time allowed: it waits for something the test never types.
+        if (std::chrono::steady_clock::now() > exitDeadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        usleep(10000);
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// False once the other side has closed (EIO on a pseudo-terminal).
+bool TerminalRun::ReadSome(int milliseconds)
+{
+    struct pollfd waiting = {master_, POLLIN, 0};
+    if (poll(&waiting, 1, milliseconds) == 0)
+        return true;
+    char buffer[512];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+        return true;
+    if (got <= 0)
+        return false;
+    screen_.append(buffer, static_cast<size_t>(got));
+    return true;
 }
 
 }

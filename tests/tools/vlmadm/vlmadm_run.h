@@ -1,8 +1,11 @@
 // Runs vlmadm as a separate program in a prefix of the test's own, with no controlling
-// terminal (so nothing can wait for a person), and collects its exit status and output.
+// terminal (so nothing can wait for a person), and collects its exit status and output;
+// or at a pseudo-terminal with a UTF-8 locale, where a test reads the screen and types as
+// a person does.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -20,7 +23,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs vlmadm with `arguments` (after --prefix DIR), VLM_UI=`ui`, and `input` on stdin.
+    // Runs vlmadm with `arguments` (after --prefix DIR), VLM_UI=`ui`, and `input` on stdin;
+    // `environment_` ("NAME=VALUE") is added to its environment.
     Outcome Run(const std::vector<std::string>& arguments, const std::string& ui = "none",
                 const std::string& input = "");
 
@@ -34,6 +38,10 @@ protected:
     // The host path of a DOS path on drive C: of the prefix (C:\MAIL\BOB -> .../drive_c/MAIL/BOB).
     std::string HostPathOnC(const std::string& dosPath) const;
 
+    // The bytes of a file of the prefix's drive C: ("" when it cannot be read).
+    std::string ReadOnC(const std::string& dosPath) const;
+
+    std::vector<std::string> environment_;   // added to vlmadm's environment by Run
     std::string directory_;      // the test's temporary directory
     std::string prefix_;         // the prefix inside it
     std::string adminPassword_;  // path of sysadmin.pw after MakeStore
@@ -41,5 +49,33 @@ protected:
 
 // "expected ..., got ..." for an outcome, with everything it printed.
 std::string Describe(const Outcome& outcome);
+
+// vlmadm at a pseudo-terminal of its own, which is its controlling terminal, its stdin,
+// stdout and stderr, in the locale C.UTF-8 and with VLM_UI=tty. Everything it writes is
+// kept as the screen; the process is killed if it is still there at the end.
+class TerminalRun {
+public:
+    TerminalRun(const std::string& prefix, const std::vector<std::string>& arguments);
+    ~TerminalRun();
+    TerminalRun(const TerminalRun&) = delete;
+    TerminalRun& operator=(const TerminalRun&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Reads until `text` appears after the last text waited for; false after 20 seconds or
+    // when vlmadm has gone.
+    bool WaitFor(const std::string& text);
+    void Type(const std::string& keys);
+    // Reads to the end and returns the exit status (-1 when it did not exit normally).
+    int Finish();
+    const std::string& screen() const { return screen_; }
+
+private:
+    bool ReadSome(int milliseconds);
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::string screen_;
+    size_t cursor_ = 0;
+};
 
 }

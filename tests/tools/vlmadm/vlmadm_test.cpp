@@ -1,5 +1,7 @@
 // vlmadm as a person or a script uses it: every command on a fresh prefix, the result codes
-// as messages and exit statuses, --json, password files and the help texts.
+// as messages and exit statuses, --json, password files, the help texts, and a person at a
+// UTF-8 terminal.
+#include <iconv.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -25,6 +27,30 @@ Json ParseOut(const Outcome& outcome)
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// Whether the text is well-formed UTF-8, as the C library's converter judges it.
+bool IsValidUtf8(const std::string& text)
+{
+    iconv_t converter = iconv_open("UTF-16LE", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string out(text.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* target = out.data();
+    size_t targetLeft = out.size();
+    const bool whole = iconv(converter, &in, &inLeft, &target, &targetLeft) != static_cast<size_t>(-1) && inLeft == 0;
+    iconv_close(converter);
+    return whole;
+}
+
+size_t LineCount(const std::string& text)
+{
+    size_t lines = 0;
+    for (char character : text)
+        lines += character == '\n' ? 1 : 0;
+    return lines;
 }
 
 // --- Help and usage ---
@@ -109,7 +135,7 @@ class VlmadmRoot : public VlmadmTest {};
 TEST_F(VlmadmRoot, FreshPrefixHasNoRootUntilOneIsSet)
 {
     Outcome none = Run({"root", "show"});
-    EXPECT_EQ(none.status, 12) << Describe(none);
+    EXPECT_EQ(none.status, 8) << Describe(none);
     EXPECT_TRUE(Contains(none.err, "no mailbox root is configured (")) << none.err;
     EXPECT_TRUE(Contains(none.err, "(code 12)")) << none.err;
 
@@ -127,7 +153,7 @@ TEST_F(VlmadmRoot, FreshPrefixHasNoRootUntilOneIsSet)
 TEST_F(VlmadmRoot, ErrorWithJsonGivesAnErrorObjectToo)
 {
     const Outcome outcome = Run({"root", "show", "--json"});
-    EXPECT_EQ(outcome.status, 12);
+    EXPECT_EQ(outcome.status, 8);
     const Json json = ParseOut(outcome);
     EXPECT_FALSE(json["ok"].boolean);
     EXPECT_EQ(json["error"]["code"].number, 12u);
@@ -149,7 +175,7 @@ TEST_F(VlmadmRoot, RefusesEmptyOrRelativeRootsAndNeedsConfirmationToRemove)
     const Outcome removed = Run({"--password-file", adminPassword_, "root", "remove", "--yes"});
     EXPECT_EQ(removed.status, 0) << Describe(removed);
     EXPECT_FALSE(std::filesystem::exists(HostPathOnC("C:\\MAIL")));
-    EXPECT_EQ(Run({"root", "show"}).status, 12);
+    EXPECT_EQ(Run({"root", "show"}).status, 8);
 }
 
 // --- Users ---
@@ -227,7 +253,8 @@ TEST_F(VlmadmUser, RefusalsBecomeMessagesAndStatuses)
         {{"user", "add", "alice", "--no-password"}, 1, "exists already"},
         {{"user", "show", "nobody"}, 1, "no such user"},
         {{"user", "show", "bad name"}, 1, "no such user, or the user name is invalid"},
-        {{"--password-file", adminPassword_, "user", "add", "bad_name", "--no-password"}, 1, "user name is invalid"},
+        {{"--password-file", adminPassword_, "user", "add", "bad_name", "--no-password"}, 1,
+         "the user name \"bad_name\" is not 1 to 32 ASCII letters or digits"},
         {{"user", "change", "alice"}, 64, "nothing to change"},
         {{"user", "change", "alice", "--uid", "-5"}, 65, "--uid and --gid take a number"},
         {{"user", "add", "carol", "--comment", std::string(129, 'c'), "--no-password"}, 65, "at most 128"},
@@ -239,6 +266,97 @@ TEST_F(VlmadmUser, RefusalsBecomeMessagesAndStatuses)
         EXPECT_EQ(outcome.status, entry.status) << Describe(outcome);
         EXPECT_TRUE(Contains(outcome.err, entry.message))
             << "expected \"" << entry.message << "\" on stderr, got: " << outcome.err;
+    }
+}
+
+// Each failure is told by its cause, and its exit status is that of the table in the
+// administrator's guide, whatever number the library's export uses for it.
+TEST_F(VlmadmUser, FailuresNameTheirCauseAndExitAsTheTableSays)
+{
+    MakeStore({"Alice", "Bob"});
+    const std::string bobPassword = WriteFile("bob.pw", "\n");   // Bob has no password
+    const std::string admin = adminPassword_;
+    struct Row {
+        const char* comment;
+        std::vector<std::string> before;      // run first, must succeed (empty: nothing)
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"a name with a letter that is not ASCII", {},
+         {"--password-file", admin, "user", "add", "J\xC3\xB6rg", "--no-password"}, 1,
+         "is not 1 to 32 ASCII letters or digits"},
+        {"SetProfileRecord says 1 for a refusal: the status is that of permission refused", {},
+         {"--user", "bob", "--password-file", bobPassword, "record", "set", "alice", "--title", "x"}, 3,
+         "permission refused"},
+        {"the profile family says 2 for no such user", {}, {"record", "show", "nobody"}, 1, "no such user"},
+        {"the same for a profile key", {}, {"profile", "get", "nobody", "Mail", "Key"}, 1, "no such user"},
+        {"a new-mail marker that is there already",
+         {"--password-file", admin, "user", "change", "bob", "--new-mail"},
+         {"--password-file", admin, "user", "change", "bob", "--new-mail"}, 12, "MAIL.NEW may be there already"},
+        {"a value longer than 'profile get' shows whole", {},
+         {"profile", "set", "bob", "Mail", "Long", std::string(4096, 'x')}, 65, "longer than 4095 characters"},
+    };
+    for (const Row& row : rows) {
+        if (!row.before.empty()) {
+            const Outcome before = Run(row.before);
+            ASSERT_EQ(before.status, 0) << row.comment << ": " << Describe(before);
+        }
+        const Outcome outcome = Run(row.arguments);
+        EXPECT_EQ(outcome.status, row.status) << row.comment << ": " << Describe(outcome);
+        EXPECT_TRUE(Contains(outcome.err, row.message))
+            << row.comment << ": expected \"" << row.message << "\" on stderr, got: " << outcome.err;
+    }
+}
+
+// Without a mailbox root every store access fails; that, not a store that cannot be
+// written, is the cause told, with the status of "no store".
+TEST_F(VlmadmUser, NoMailboxRootIsToldAsSuch)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {"root", "show"}, {"user", "list"}, {"user", "add", "bob", "--no-password"}};
+    for (const std::vector<std::string>& arguments : commands) {
+        const Outcome outcome = Run(arguments);
+        EXPECT_EQ(outcome.status, 8) << arguments[0] << " " << arguments[1] << ": " << Describe(outcome);
+        EXPECT_TRUE(Contains(outcome.err, "no mailbox root is configured")) << outcome.err;
+    }
+}
+
+// A store that cannot be written says so, and not that MAIL.NEW may be in the way.
+TEST_F(VlmadmUser, StoreThatCannotBeWrittenIsToldAsSuch)
+{
+    ASSERT_EQ(Run({"root", "set", "C:\\MAIL\\"}).status, 0);
+    const std::string store = HostPathOnC("C:\\MAIL\\VLMSECUR.INI");
+    std::filesystem::remove(store);
+    std::filesystem::create_directory(store);   // a directory cannot be written as a file
+    const Outcome outcome = Run({"user", "add", "carol", "--no-password"});
+    EXPECT_EQ(outcome.status, 12) << Describe(outcome);
+    EXPECT_TRUE(Contains(outcome.err, "the security store cannot be written")) << outcome.err;
+    EXPECT_FALSE(Contains(outcome.err, "MAIL.NEW")) << outcome.err;
+}
+
+// vlmadm cannot start: one line that says why, and the status for "cannot be loaded".
+TEST_F(VlmadmUser, StartingWithoutLibraryOrPrefixSaysWhyInOneLine)
+{
+    const std::string notADirectory = WriteFile("plain-file", "");
+    struct Row {
+        const char* comment;
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+        const char* message;
+    } rows[] = {
+        {"VLMDEF_LIBRARY names a missing file", {"VLMDEF_LIBRARY=" + directory_ + "/none.so"}, {"user", "list"},
+         "cannot load "},
+        {"the prefix is a file", {}, {"--prefix", notADirectory, "user", "list"}, "is not a directory"},
+        {"the prefix lies below a file", {}, {"--prefix", notADirectory + "/prefix", "user", "list"}, "cannot make"},
+    };
+    for (const Row& row : rows) {
+        environment_ = row.environment;
+        const Outcome outcome = Run(row.arguments);
+        EXPECT_EQ(outcome.status, 69) << row.comment << ": " << Describe(outcome);
+        EXPECT_TRUE(Contains(outcome.err, row.message)) << row.comment << ": " << outcome.err;
+        EXPECT_EQ(LineCount(outcome.err), 1u) << row.comment << ": expected one line, got: " << outcome.err;
     }
 }
 
@@ -290,12 +408,9 @@ TEST_F(VlmadmPassword, SetByFileAndChangeOwnThroughTheDialog)
     ASSERT_EQ(set.status, 0) << Describe(set);
     EXPECT_EQ(Run({"verify", "bob", "--password-file", bobNew}).status, 0);
 
-    // Bob changes his own: the login dialog asks his password (its caption is the name as
-    // given), then the change dialog asks the old one and the new one twice.
+    // Bob changes his own: the change dialog asks the old password, once, and the new one
+    // twice; no login dialog asks the old one before it.
     const std::string script = WriteFile("passwd.script",
-                                         "expect-dialog bob\n"
-                                         "type 101 B0bFirst\n"
-                                         "press OK\n"
                                          "expect-dialog Change Password\n"
                                          "type 105 B0bFirst\n"
                                          "type 103 B0bSecond\n"
@@ -306,8 +421,7 @@ TEST_F(VlmadmPassword, SetByFileAndChangeOwnThroughTheDialog)
     EXPECT_EQ(Run({"verify", "bob", "--password-file", WriteFile("bob2.pw", "B0bSecond\n")}).status, 0);
 
     // Cancelling the change dialog changes nothing.
-    const std::string cancel = WriteFile("cancel.script",
-                                         "type 101 B0bSecond\npress OK\npress Cancel\n");
+    const std::string cancel = WriteFile("cancel.script", "press Cancel\n");
     const Outcome cancelled = Run({"--user", "bob", "user", "passwd"}, "script:" + cancel);
     EXPECT_EQ(cancelled.status, 10) << Describe(cancelled);
     EXPECT_EQ(Run({"verify", "bob", "--password-file", directory_ + "/bob2.pw"}).status, 0);
@@ -402,8 +516,8 @@ TEST_F(VlmadmRights, Refusals)
         {{"--password-file", adminPassword_, "rights", "set", "bob", "C:\\MAIL\\", "R"}, 11, "without a trailing backslash"},
         {{"--password-file", adminPassword_, "rights", "set", "bob", "C:/MAIL", "R"}, 11, "invalid argument"},
         {{"--password-file", adminPassword_, "rights", "set", "bob", "C:\\MAIL", "RX"}, 65, "letters from RCOADML"},
-        {{"--user", "bob", "--password-file", bobPassword, "rights", "list", "alice"}, 1, "may list these rights"},
-        {{"--user", "bob", "--password-file", bobPassword, "rights", "set", "alice", "C:", "R"}, 1, "may set these rights"},
+        {{"--user", "bob", "--password-file", bobPassword, "rights", "list", "alice"}, 3, "may list these rights"},
+        {{"--user", "bob", "--password-file", bobPassword, "rights", "set", "alice", "C:", "R"}, 3, "may set these rights"},
         {{"rights", "check", "C:\\MAIL", "R", "--uid", "777"}, 1, "no user has these identifiers"},
     };
     for (const Case& entry : cases) {
@@ -412,6 +526,114 @@ TEST_F(VlmadmRights, Refusals)
         EXPECT_TRUE(Contains(outcome.err, entry.message))
             << "expected \"" << entry.message << "\" on stderr, got: " << outcome.err;
     }
+}
+
+// --- A person at a UTF-8 terminal ---
+
+class VlmadmTerminal : public VlmadmTest {};
+
+// Texts are typed and shown in the terminal's character set (UTF-8 here), kept in the store
+// in the Windows code page 1252 as the Windows machines sharing it keep them, and given by
+// --json as UTF-8. The bytes expected in the store are those of the code page's table.
+TEST_F(VlmadmTerminal, TextsCrossTheTerminalInItsSetAndRestInTheCodePage)
+{
+    MakeStore({"Bob"});
+    const struct {
+        const char* comment;
+        std::vector<std::string> arguments;
+        std::string stored;       // the line of the store, in code page 1252
+        std::vector<std::string> show;
+        std::string shown;        // what the terminal shows of it, in UTF-8
+        const char* jsonField;
+        std::string json;
+    } rows[] = {
+        {"a comment with letters, a quotation mark and the euro sign",
+         {"--password-file", adminPassword_, "user", "change", "bob", "--comment",
+          "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\xBA \xE2\x82\xAC"},
+         "Comment=Gr\xFC\xDF" "e \x9B \x80\r\n", {"user", "show", "bob"},
+         "comment:      Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\xBA \xE2\x82\xAC", "comment",
+         "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\xBA \xE2\x82\xAC"},
+        {"a real name of the directory information",
+         {"--password-file", adminPassword_, "record", "set", "bob", "--real-name", "J\xC3\xB6rg \xC3\x86r\xC3\xB8"},
+         "RealName=J\xF6rg \xC6r\xF8\r\n", {"record", "show", "bob"}, "real name:       J\xC3\xB6rg \xC3\x86r\xC3\xB8",
+         "real_name", "J\xC3\xB6rg \xC3\x86r\xC3\xB8"},
+    };
+    for (const auto& row : rows) {
+        TerminalRun change(prefix_, row.arguments);
+        ASSERT_TRUE(change.started());
+        EXPECT_EQ(change.Finish(), 0) << row.comment << ": " << change.screen();
+        EXPECT_TRUE(Contains(ReadOnC("C:\\MAIL\\VLMSECUR.INI"), row.stored))
+            << row.comment << ": expected the line in code page 1252, the store holds:\n" << ReadOnC("C:\\MAIL\\VLMSECUR.INI");
+
+        TerminalRun show(prefix_, row.show);
+        ASSERT_TRUE(show.started());
+        EXPECT_EQ(show.Finish(), 0) << row.comment;
+        EXPECT_TRUE(Contains(show.screen(), row.shown)) << row.comment << ": expected it shown as typed:\n" << show.screen();
+
+        std::vector<std::string> asJson = row.show;
+        asJson.push_back("--json");
+        const Outcome json = Run(asJson);
+        ASSERT_EQ(json.status, 0) << Describe(json);
+        EXPECT_TRUE(IsValidUtf8(json.out)) << row.comment << ": --json is not UTF-8: " << json.out;
+        EXPECT_EQ(ParseOut(json)[row.jsonField].text, row.json) << row.comment;
+    }
+}
+
+TEST_F(VlmadmTerminal, CharacterThatTheCodePageHasNotIsRefused)
+{
+    MakeStore({"Bob"});
+    const std::string before = ReadOnC("C:\\MAIL\\VLMSECUR.INI");
+    TerminalRun change(prefix_, {"--password-file", adminPassword_, "user", "change", "bob", "--comment",
+                                 "\xC5\x81\xC3\xB3" "d\xC5\xBA"});   // a town's name in Polish
+    ASSERT_TRUE(change.started());
+    EXPECT_EQ(change.Finish(), 65) << change.screen();
+    EXPECT_TRUE(Contains(change.screen(), "\"\xC5\x81\" is not a character of the Windows code page 1252"))
+        << change.screen();
+    EXPECT_EQ(ReadOnC("C:\\MAIL\\VLMSECUR.INI"), before) << "expected the store unchanged";
+}
+
+// Column headers tell a person what the columns are; a script reading the lines gets none.
+TEST_F(VlmadmTerminal, ColumnHeadersAtATerminalOnly)
+{
+    MakeStore({"Bob"});
+    const struct {
+        std::vector<std::string> arguments;
+        const char* header;
+    } rows[] = {
+        {{"user", "list"}, "NAME"},
+        {{"--password-file", adminPassword_, "sessions", "--login"}, "HANDLE"},
+    };
+    for (const auto& row : rows) {
+        TerminalRun atTerminal(prefix_, row.arguments);
+        ASSERT_TRUE(atTerminal.started());
+        EXPECT_EQ(atTerminal.Finish(), 0) << atTerminal.screen();
+        EXPECT_TRUE(Contains(atTerminal.screen(), row.header)) << atTerminal.screen();
+        const Outcome piped = Run(row.arguments);
+        EXPECT_EQ(piped.status, 0) << Describe(piped);
+        EXPECT_FALSE(Contains(piped.out, row.header)) << piped.out;
+    }
+}
+
+// 'user passwd' for oneself asks the old password once, in the change-password dialog,
+// where Enter ends each field and OK is pressed by the Enter after the last.
+TEST_F(VlmadmTerminal, OwnPasswordAsksTheOldOneOnce)
+{
+    MakeStore({"Bob"});
+    const std::string first = WriteFile("first.pw", "B0bFirst\n");
+    ASSERT_EQ(Run({"--password-file", adminPassword_, "user", "passwd", "bob", "--new-password-file", first}).status, 0);
+    TerminalRun passwd(prefix_, {"--user", "bob", "user", "passwd"});
+    ASSERT_TRUE(passwd.started());
+    ASSERT_TRUE(passwd.WaitFor("== Change Password ==")) << passwd.screen();
+    ASSERT_TRUE(passwd.WaitFor("\x1b[KOld Password: ")) << passwd.screen();
+    passwd.Type("B0bFirst\r");
+    ASSERT_TRUE(passwd.WaitFor("\x1b[KNew Password: ")) << passwd.screen();
+    passwd.Type("B0bSecond\r");
+    ASSERT_TRUE(passwd.WaitFor("\x1b[KNew Password: ")) << passwd.screen();
+    passwd.Type("B0bSecond\r");
+    EXPECT_EQ(passwd.Finish(), 0) << passwd.screen();
+    EXPECT_FALSE(Contains(passwd.screen(), "User Login")) << "the old password was asked twice:\n" << passwd.screen();
+    EXPECT_FALSE(Contains(passwd.screen(), "B0b")) << "a password reached the screen:\n" << passwd.screen();
+    EXPECT_EQ(Run({"verify", "bob", "--password-file", WriteFile("second.pw", "B0bSecond\n")}).status, 0);
 }
 
 // --- Profiles, directory information, sessions ---
@@ -469,6 +691,32 @@ TEST_F(VlmadmProfile, SetRefusesTextThatWouldAddLines)
     EXPECT_EQ(now, original) << "expected the store unchanged by refused writes";
 }
 
+// What 'profile set' writes, 'profile get' gives back whole; a longer value written by
+// another hand is not shown cut short.
+TEST_F(VlmadmProfile, LongValuesComeBackWholeOrNotAtAll)
+{
+    MakeStore({"Bob"});
+    const std::string longest(4095, 'v');
+    ASSERT_EQ(Run({"profile", "set", "bob", "Mail", "Longest", longest}).status, 0);
+    const Outcome whole = Run({"profile", "get", "bob", "Mail", "Longest"});
+    EXPECT_EQ(whole.status, 0) << Describe(whole);
+    EXPECT_EQ(whole.out, longest + "\n");
+
+    // The profile file lies in Bob's mailbox under the name that the store records.
+    const std::string store = ReadOnC("C:\\MAIL\\VLMSECUR.INI");
+    const size_t key = store.find("Profile=", store.find("[Bob]"));
+    ASSERT_NE(key, std::string::npos) << store;
+    const std::string name = store.substr(key + 8, store.find_first_of("\r\n", key) - key - 8);
+    const std::string profile = HostPathOnC("C:\\MAIL\\BOB\\" + name);
+    ASSERT_TRUE(std::filesystem::exists(profile)) << profile;
+    std::filesystem::permissions(profile, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    std::ofstream(profile, std::ios::app) << "[Hand]\r\nLonger=" << std::string(5000, 'w') << "\r\n";
+    const Outcome cut = Run({"profile", "get", "bob", "Hand", "Longer"});
+    EXPECT_EQ(cut.status, 7) << Describe(cut);
+    EXPECT_TRUE(Contains(cut.err, "longer than 4095")) << cut.err;
+    EXPECT_TRUE(cut.out.empty()) << "expected nothing shown, got " << cut.out.size() << " bytes";
+}
+
 TEST_F(VlmadmProfile, DirectoryRecordAndItsAdministratorRule)
 {
     MakeStore({"Alice", "Bob"});
@@ -483,10 +731,10 @@ TEST_F(VlmadmProfile, DirectoryRecordAndItsAdministratorRule)
 
     const std::string bobPassword = WriteFile("bob.pw", "\n");
     const Outcome refused = Run({"--user", "bob", "--password-file", bobPassword, "record", "set", "alice", "--title", "x"});
-    EXPECT_EQ(refused.status, 1) << Describe(refused);
+    EXPECT_EQ(refused.status, 3) << Describe(refused);
     EXPECT_TRUE(Contains(refused.err, "may change this record")) << refused.err;
     EXPECT_EQ(Run({"record", "set", "bob", "--title", std::string(100, 't')}).status, 65);
-    EXPECT_EQ(Run({"record", "show", "nobody"}).status, 2);
+    EXPECT_EQ(Run({"record", "show", "nobody"}).status, 1);
 }
 
 TEST_F(VlmadmProfile, SessionsListsVlmadmsOwnLogin)
