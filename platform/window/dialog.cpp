@@ -14,6 +14,7 @@
 #include "platform/window/dialog.h"
 #include "platform/window/resources.h"
 #include "platform/window/window_internal.h"
+#include "platform/window/window_watch.h"
 
 namespace {
 
@@ -138,15 +139,26 @@ void TypeIntoField(HWND dialog, int id, const std::string& typed)
     if (plat::GetEditState(control, &state) && state.limit > 0 &&
         text.size() > static_cast<size_t>(state.limit))
         text.resize(static_cast<size_t>(state.limit));
-    SetWindowText(control, text.c_str());
+    {
+        plat::win::QuietWindowChanges quiet;
+        SetWindowText(control, text.c_str());
+    }
     WipeText(text);
 }
 
 void ApplyAction(HWND dialog, plat::DialogAction& action)
 {
-    if (action.kind == plat::DialogAction::Kind::Destroy) {
+    switch (action.kind) {
+    case plat::DialogAction::Kind::Destroy:
         DestroyWindow(dialog);
         return;
+    case plat::DialogAction::Kind::Close:
+        SendMessage(dialog, WM_CLOSE, 0, 0);
+        return;
+    case plat::DialogAction::Kind::Nothing:
+        return;
+    case plat::DialogAction::Kind::Command:
+        break;
     }
     for (auto& field : action.fields) {
         TypeIntoField(dialog, field.first, field.second);
