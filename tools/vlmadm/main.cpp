@@ -13,6 +13,7 @@
 #include "tools/vlmadm/args.h"
 #include "tools/vlmadm/command.h"
 #include "tools/vlmadm/help.h"
+#include "platform/window/dialog.h"
 
 namespace vlmadm {
 
@@ -140,7 +141,9 @@ int Main(int argc, char** argv)
 
 }
 
+// A tool run at a terminal asks there, as sudo and ssh do, even on a desktop.
 int main(int argc, char** argv)
 {
+    plat::PreferTerminalForDialogs();
     return vlmadm::Main(argc, argv);
 }
