@@ -95,22 +95,23 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    // OCR of the screen as it is now.
-    std::string ScreenText(const std::string& name)
+    // OCR of a window as it is now.
+    std::string WindowText(const std::string& window, const std::string& name)
     {
         std::string png = Path(name + ".png");
-        if (!server_.Screenshot(png))
+        if (!server_.Screenshot(png, window))
             return "";
         return server_.ReadText(png);
     }
 
-    // Waits until OCR of the screen reads the text; the last reading either way.
-    std::string WaitForText(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20))
+    // Waits until OCR of the window reads the text; the last reading either way.
+    std::string WaitForText(const std::string& window, const std::string& text,
+                            std::chrono::seconds limit = std::chrono::seconds(20))
     {
         auto deadline = std::chrono::steady_clock::now() + limit;
         std::string seen;
         for (int shot = 0; std::chrono::steady_clock::now() < deadline; ++shot) {
-            seen = ScreenText("screen-" + std::to_string(shot));
+            seen = WindowText(window, "shot-" + std::to_string(shot));
             if (seen.find(text) != std::string::npos)
                 break;
         }

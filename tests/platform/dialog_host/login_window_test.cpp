@@ -42,7 +42,7 @@ TEST_F(GuiTest, WrongPasswordIsAnsweredInABox)
     ASSERT_TRUE(server_.Keys(window, {"Return"}));
     std::string box = server_.WaitForWindow("^VLM Security$");
     ASSERT_FALSE(box.empty()) << "no message box appeared";
-    std::string seen = WaitForText("Invalid Login");
+    std::string seen = WaitForText(box, "Invalid Login");
     EXPECT_NE(seen.find("Invalid Login"), std::string::npos) << "the box read: " << seen;
     EXPECT_EQ(bell.ReadLine(), "bell") << "MessageBeep should ring the display's bell";
     ASSERT_TRUE(server_.Keys(box, {"Return"}));

@@ -246,7 +246,9 @@ std::string XServer::ReadText(const std::string& png)
     std::string large = png + ".large.png";
     if (RunTool({"convert", png, "-resize", "400%", "-colorspace", "Gray", "-threshold", "70%", large}, {}).status != 0)
         return "";
-    std::string text = RunTool({"tesseract", large, "stdout", "--psm", "11"}, {"PATH=/usr/bin:/bin"}).output;
+    // One thread: tesseract's own threads only slow it down when tests run side by side.
+    std::string text =
+        RunTool({"tesseract", large, "stdout", "--psm", "11"}, {"PATH=/usr/bin:/bin", "OMP_THREAD_LIMIT=1"}).output;
     for (char& c : text)
         if (c == '\n')
             c = ' ';
