@@ -241,14 +241,21 @@ bool XServer::Screenshot(const std::string& path, const std::string& window)
     return Tool({"import", "-display", display_, "-window", window.empty() ? "root" : window, path}).status == 0;
 }
 
+// Read twice: black at 70% brightness keeps light grey text, at 40% drops the blue of a
+// focused field's frame, which would otherwise box its text in and hide it from OCR.
 std::string XServer::ReadText(const std::string& png)
 {
-    std::string large = png + ".large.png";
-    if (RunTool({"convert", png, "-resize", "400%", "-colorspace", "Gray", "-threshold", "70%", large}, {}).status != 0)
-        return "";
-    // One thread: tesseract's own threads only slow it down when tests run side by side.
-    std::string text =
-        RunTool({"tesseract", large, "stdout", "--psm", "11"}, {"PATH=/usr/bin:/bin", "OMP_THREAD_LIMIT=1"}).output;
+    std::string text;
+    for (const char* threshold : {"70%", "40%"}) {
+        std::string large = png + ".large.png";
+        if (RunTool({"convert", png, "-resize", "400%", "-colorspace", "Gray", "-threshold", threshold, large}, {})
+                .status != 0)
+            return "";
+        // One thread: tesseract's own threads only slow it down when tests run side by side.
+        text += RunTool({"tesseract", large, "stdout", "--psm", "11"}, {"PATH=/usr/bin:/bin", "OMP_THREAD_LIMIT=1"})
+                    .output +
+                "\n";
+    }
     for (char& c : text)
         if (c == '\n')
             c = ' ';
