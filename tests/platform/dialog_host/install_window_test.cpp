@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "gui_fixture.h"
 
 namespace {
@@ -42,6 +44,21 @@ protected:
         Write(C("DIST/INSTALL.INF"), crlf);
     }
 
+    // Opens a pipe for writing once its reader has it open, waiting a bounded time.
+    static int OpenWriter(const std::string& path)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                fcntl(fd, F_SETFL, 0);
+                return fd;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
     Child& RunInstall(const std::vector<std::string>& arguments)
     {
         std::vector<std::string> command = {C("DIST/INSTALL")};
@@ -70,8 +87,8 @@ TEST_F(InstallWindows, ProgressDialogShowsEachFileAsItIsCopied)
     for (const std::string& file : files) {
         std::string seen = WaitForText(window, "Copying " + file);
         EXPECT_NE(seen.find("Copying " + file), std::string::npos) << "the window read: " << seen;
-        int source = open(C("DIST/" + file).c_str(), O_WRONLY);
-        ASSERT_GE(source, 0);
+        int source = OpenWriter(C("DIST/" + file));
+        ASSERT_GE(source, 0) << "the installer never opened " << file;
         std::string content = "content of " + file;
         EXPECT_EQ(write(source, content.data(), content.size()), static_cast<ssize_t>(content.size()));
         close(source);

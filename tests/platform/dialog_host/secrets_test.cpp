@@ -100,7 +100,10 @@ TEST_F(GuiTest, PasswordShowsOnlyAsStars)
     std::string proc = "/proc/" + std::to_string(host);
     EXPECT_EQ(ReadWhole(proc + "/cmdline").find(kSecret), std::string::npos);
     EXPECT_EQ(ReadWhole(proc + "/environ").find(kSecret), std::string::npos);
+#ifndef VLM_SANITIZED
+    // (AddressSanitizer makes mlock do nothing, so a sanitized host locks no memory.)
     EXPECT_GT(LockedKilobytes(host), 0) << "the host program should hold typed text in locked memory";
+#endif
 
     ASSERT_TRUE(server_.Keys(window, {"Escape"}));
     EXPECT_EQ(app.ReadLine(), "login 10 ");
