@@ -16,6 +16,11 @@ using guitest::Child;
 using guitest::GuiTest;
 
 constexpr const char* kSecret = "Gingerbread";
+#ifdef VLM_SANITIZED
+constexpr bool kHostLocksMemory = false;    // AddressSanitizer makes mlock do nothing
+#else
+constexpr bool kHostLocksMemory = true;
+#endif
 
 std::string Lower(std::string text)
 {
@@ -100,10 +105,8 @@ TEST_F(GuiTest, PasswordShowsOnlyAsStars)
     std::string proc = "/proc/" + std::to_string(host);
     EXPECT_EQ(ReadWhole(proc + "/cmdline").find(kSecret), std::string::npos);
     EXPECT_EQ(ReadWhole(proc + "/environ").find(kSecret), std::string::npos);
-#ifndef VLM_SANITIZED
-    // (AddressSanitizer makes mlock do nothing, so a sanitized host locks no memory.)
-    EXPECT_GT(LockedKilobytes(host), 0) << "the host program should hold typed text in locked memory";
-#endif
+    if (kHostLocksMemory)
+        EXPECT_GT(LockedKilobytes(host), 0) << "the host program should hold typed text in locked memory";
 
     ASSERT_TRUE(server_.Keys(window, {"Escape"}));
     EXPECT_EQ(app.ReadLine(), "login 10 ");
