@@ -105,8 +105,9 @@ TEST_F(GuiTest, PasswordShowsOnlyAsStars)
     std::string proc = "/proc/" + std::to_string(host);
     EXPECT_EQ(ReadWhole(proc + "/cmdline").find(kSecret), std::string::npos);
     EXPECT_EQ(ReadWhole(proc + "/environ").find(kSecret), std::string::npos);
-    if (kHostLocksMemory)
+    if (kHostLocksMemory) {
         EXPECT_GT(LockedKilobytes(host), 0) << "the host program should hold typed text in locked memory";
+    }
 
     ASSERT_TRUE(server_.Keys(window, {"Escape"}));
     EXPECT_EQ(app.ReadLine(), "login 10 ");
