@@ -210,7 +210,8 @@ void CreateDialogWindow(Dialog& dialog, GtkWindow* ownerWindow)
     gtk_window_set_modal(GTK_WINDOW(dialog.window), TRUE);
     if (ownerWindow != nullptr)
         gtk_window_set_transient_for(GTK_WINDOW(dialog.window), ownerWindow);
-    dialog.fixed = gtk_fixed_new();
+    // A GtkLayout takes the size it is given, whatever its children would like.
+    dialog.fixed = gtk_layout_new(nullptr, nullptr);
     gtk_container_add(GTK_CONTAINER(dialog.window), dialog.fixed);
     g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(OnKey), &dialog);
     g_signal_connect(dialog.window, "delete-event", G_CALLBACK(OnDelete), &dialog);
@@ -242,7 +243,7 @@ void AddControl(Dialog& dialog, const Control& described, const char* editText, 
     case ControlKind::Other:
         return;
     }
-    gtk_fixed_put(GTK_FIXED(dialog.fixed), control.widget, 0, 0);
+    gtk_layout_put(GTK_LAYOUT(dialog.fixed), control.widget, 0, 0);
     ApplyStyle(control);
 }
 
@@ -326,8 +327,7 @@ void ChangePlace(Dialog& dialog, int handle, int x, int y, int cx, int cy)
     if (handle == dialog.handle) {
         dialog.x = x, dialog.y = y, dialog.cx = cx, dialog.cy = cy;
         if (dialog.shown) {
-            gtk_widget_set_size_request(dialog.fixed, static_cast<int>(cx * dialog.unitX),
-                                        static_cast<int>(cy * dialog.unitY));
+            SizeClientArea(dialog);
             PlaceWindow(dialog);
         }
         return;

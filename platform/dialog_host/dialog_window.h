@@ -1,4 +1,4 @@
-// One dialog of the platform as a window of the toolkit: a GtkWindow holding a GtkFixed,
+// One dialog of the platform as a window of the toolkit: a GtkWindow holding a GtkLayout,
 // each control placed where the template puts it, in dialog units scaled from the font.
 #pragma once
 
@@ -42,7 +42,7 @@ struct Dialog {
     std::vector<Control> controls;   // in the template's order
     double unitX, unitY;        // pixels per dialog unit, fixed when the window is shown
     GtkWidget* window;
-    GtkWidget* fixed;
+    GtkWidget* fixed;           // the GtkLayout of the client area
     bool shown;
 };
 

@@ -20,19 +20,33 @@ int Pixels(int units, double perUnit)
     return static_cast<int>(std::lround(units * perUnit));
 }
 
-// Whether the control's text has room in its cell at these units: a wrapped text its
-// height, a single line or a button its natural width, every control its least height.
+// Whether a static text has room in its cell: wrapped at the cell's width, all its lines;
+// else its one line.
+bool TextFits(const Control& control, int width, int height)
+{
+    GtkLabel* label = GTK_LABEL(control.widget);
+    PangoLayout* layout = gtk_widget_create_pango_layout(control.widget, gtk_label_get_text(label));
+    if (gtk_label_get_line_wrap(label)) {
+        pango_layout_set_width(layout, width * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    int needWidth = 0, needHeight = 0;
+    pango_layout_get_pixel_size(layout, &needWidth, &needHeight);
+    g_object_unref(layout);
+    return needWidth <= width && needHeight <= height;
+}
+
+// Whether the control's text has room in its cell at these units: a static text as it
+// is drawn, a button its natural width, every control its least height.
 bool Fits(const Control& control, double unitX, double unitY)
 {
     if (control.widget == nullptr || control.kind == ControlKind::Other)
         return true;
     int width = Pixels(control.cx, unitX);
     int height = Pixels(control.cy, unitY);
+    if (control.kind == ControlKind::Static)
+        return TextFits(control, width, height);
     int least = 0, natural = 0;
-    if (control.kind == ControlKind::Static && gtk_label_get_line_wrap(GTK_LABEL(control.widget))) {
-        gtk_widget_get_preferred_height_for_width(control.widget, width, &least, &natural);
-        return least <= height;
-    }
     gtk_widget_get_preferred_height(control.widget, &least, &natural);
     if (least > height)
         return false;
@@ -71,9 +85,16 @@ void LayOutControls(Dialog& dialog)
         growth *= kGrowthStep;
     dialog.unitX = unitX * growth;
     dialog.unitY = unitY * growth;
-    gtk_widget_set_size_request(dialog.fixed, Pixels(dialog.cx, dialog.unitX), Pixels(dialog.cy, dialog.unitY));
+    SizeClientArea(dialog);
     for (Control& control : dialog.controls)
         PlaceControl(dialog, control);
+}
+
+void SizeClientArea(Dialog& dialog)
+{
+    int width = Pixels(dialog.cx, dialog.unitX), height = Pixels(dialog.cy, dialog.unitY);
+    gtk_widget_set_size_request(dialog.fixed, width, height);
+    gtk_layout_set_size(GTK_LAYOUT(dialog.fixed), static_cast<guint>(width), static_cast<guint>(height));
 }
 
 void PlaceControl(Dialog& dialog, Control& control)
@@ -81,8 +102,8 @@ void PlaceControl(Dialog& dialog, Control& control)
     if (control.widget == nullptr)
         return;
     gtk_widget_set_size_request(control.widget, Pixels(control.cx, dialog.unitX), Pixels(control.cy, dialog.unitY));
-    gtk_fixed_move(GTK_FIXED(dialog.fixed), control.widget, Pixels(control.x, dialog.unitX),
-                   Pixels(control.y, dialog.unitY));
+    gtk_layout_move(GTK_LAYOUT(dialog.fixed), control.widget, Pixels(control.x, dialog.unitX),
+                    Pixels(control.y, dialog.unitY));
 }
 
 void PlaceWindow(Dialog& dialog)

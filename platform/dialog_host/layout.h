@@ -12,8 +12,9 @@ namespace dlghost {
 void FontUnits(GtkWidget* window, double* unitX, double* unitY);
 
 // Sets the dialog's units (the font's, grown until every control fits) and places and
-// sizes every control in the GtkFixed.
+// sizes every control in the client area.
 void LayOutControls(Dialog& dialog);
+void SizeClientArea(Dialog& dialog);
 void PlaceControl(Dialog& dialog, Control& control);
 
 // Moves the window so that the platform's screen, centred on the monitor, puts the

@@ -5,6 +5,7 @@
 // Escape means nothing.
 #include "platform/dialog_host/message_box.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -146,6 +147,18 @@ GtkWidget* MakeBody(unsigned type, const std::string& text)
     return body;
 }
 
+// Wide enough for the caption beside a title bar's buttons, as Windows sizes its boxes.
+int LeastWidth(GtkWidget* widget, const std::string& caption)
+{
+    constexpr int kTitleBarButtons = 96;
+    constexpr int kNarrowest = 200;
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, ToUtf8(caption).c_str());
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    g_object_unref(layout);
+    return std::max(width + kTitleBarButtons, kNarrowest);
+}
+
 }
 
 void ShowMessageBox(int number, GtkWindow* ownerWindow, unsigned type, const std::string& caption,
@@ -181,6 +194,7 @@ void ShowMessageBox(int number, GtkWindow* ownerWindow, unsigned type, const std
     }
     gtk_box_pack_start(GTK_BOX(content), row, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), content);
+    gtk_widget_set_size_request(content, LeastWidth(content, caption), -1);
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), box);
     g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), box);
     gtk_widget_show_all(box->window);
