@@ -64,6 +64,29 @@ TEST_F(GuiTest, HostIsChosenAsAPersonExpects)
     }
 }
 
+// The installed tree (cmake --install into a directory of the test's own) finds its own
+// host program beside the installed platform library, not the build tree's: vlmadm, run
+// from there, asks for JSmith's password in a window drawn by the installed program.
+TEST_F(GuiTest, InstalledTreeFindsItsOwnHostProgram)
+{
+    std::string root = Path("installed");
+    guitest::ToolRun install =
+        guitest::RunTool({CMAKE_COMMAND, "--install", VLM_BINARY_DIR, "--prefix", root}, Environment(),
+                         std::chrono::seconds(120));
+    ASSERT_EQ(install.status, 0) << install.output;
+    Child& vlmadm = Start({root + "/bin/vlmadm", "--prefix", Prefix(), "login", "--user", "JSmith"}, {"VLM_UI=gui"});
+    std::string window = server_.WaitForWindow("^JSmith$");
+    ASSERT_FALSE(window.empty()) << Errors(1);
+    char program[4096] = "";
+    std::string link = "/proc/" + std::to_string(guitest::HostProgramOf(vlmadm.pid())) + "/exe";
+    ssize_t length = readlink(link.c_str(), program, sizeof program - 1);
+    ASSERT_GT(length, 0) << "no host program under vlmadm";
+    EXPECT_EQ(std::string(program, static_cast<size_t>(length)), root + "/libexec/vlmdef/vlm-dialog-host");
+    ASSERT_TRUE(server_.Type(window, "abc"));
+    ASSERT_TRUE(server_.Keys(window, {"Return"}));
+    EXPECT_EQ(vlmadm.Wait(), 0) << Errors(1);
+}
+
 std::string Needed(const std::string& file)
 {
     guitest::ToolRun run = guitest::RunTool({"readelf", "-d", file}, {"PATH=/usr/bin:/bin"});

@@ -2,8 +2,6 @@
 // in no window property, not in the host program's command line or environment, not on
 // the screen (the field shows one star for each character), and the host program keeps
 // it in locked memory.
-#include <dirent.h>
-
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -33,28 +31,6 @@ std::string ReadWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The host program that the application started: its child named vlm-dialog-host.
-pid_t HostProgramOf(pid_t application)
-{
-    DIR* proc = opendir("/proc");
-    pid_t found = -1;
-    while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
-        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
-            continue;
-        std::string stat = ReadWhole(std::string("/proc/") + entry->d_name + "/stat");
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos || stat.find("(vlm-dialog-host)") == std::string::npos)
-            continue;
-        int parent = 0;
-        char state = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == application)
-            found = std::atoi(entry->d_name);
-    }
-    if (proc != nullptr)
-        closedir(proc);
-    return found;
 }
 
 // Kilobytes of locked memory of a process, from VmLck in its status.
@@ -100,7 +76,7 @@ TEST_F(GuiTest, PasswordShowsOnlyAsStars)
     std::string properties = server_.AllWindowProperties();
     EXPECT_NE(properties.find("jsmith"), std::string::npos) << "xprop should see the caption at least";
     EXPECT_EQ(properties.find(kSecret), std::string::npos) << "the password is in a window property";
-    pid_t host = HostProgramOf(app.pid());
+    pid_t host = guitest::HostProgramOf(app.pid());
     ASSERT_GT(host, 0) << "no vlm-dialog-host among the application's children";
     std::string proc = "/proc/" + std::to_string(host);
     EXPECT_EQ(ReadWhole(proc + "/cmdline").find(kSecret), std::string::npos);

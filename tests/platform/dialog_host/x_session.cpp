@@ -1,6 +1,7 @@
 // Xvfb, the tools that stand in for the person, and child programs.
 #include "x_session.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -89,6 +93,12 @@ std::string Drain(int fd, Clock::time_point deadline)
         text.append(buffer, static_cast<size_t>(got));
     }
     return text;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -328,6 +338,28 @@ int Child::Wait(std::chrono::milliseconds limit)
     int status = Reap(pid_, Clock::now() + limit);
     pid_ = -1;
     return status;
+}
+
+// The host program that the application started: its child named vlm-dialog-host.
+pid_t HostProgramOf(pid_t application)
+{
+    DIR* proc = opendir("/proc");
+    pid_t found = -1;
+    while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
+            continue;
+        std::string stat = ReadWhole(std::string("/proc/") + entry->d_name + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos || stat.find("(vlm-dialog-host)") == std::string::npos)
+            continue;
+        int parent = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == application)
+            found = std::atoi(entry->d_name);
+    }
+    if (proc != nullptr)
+        closedir(proc);
+    return found;
 }
 
 int CountMarks(const std::string& png, int x, int y, int width, int height)

@@ -88,6 +88,9 @@ private:
     std::string pending_;
 };
 
+// The host program that a process started: its child named vlm-dialog-host; -1 for none.
+pid_t HostProgramOf(pid_t application);
+
 // Counts the marks drawn in a region of a screenshot: dark connected shapes of one size
 // in a row, as the password characters of a field are drawn.
 int CountMarks(const std::string& png, int x, int y, int width, int height);
