@@ -302,7 +302,10 @@ void ChangeText(Dialog& dialog, int handle, const char* text, size_t length)
 void ChangeStyle(Dialog& dialog, int handle, unsigned long style)
 {
     if (handle == dialog.handle) {
+        // DialogBox shows a dialog whatever its template says; ShowWindow may hide it later.
         gtk_widget_set_sensitive(dialog.fixed, (style & kDisabled) == 0);
+        if (dialog.shown)
+            gtk_widget_set_visible(dialog.window, (style & kVisible) != 0);
         return;
     }
     Control* control = FindControl(dialog, handle);

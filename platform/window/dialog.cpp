@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/window/dialog.h"
+#include "platform/window/dialog_view.h"
 #include "platform/window/resources.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_watch.h"
@@ -121,13 +122,6 @@ HWND FirstTabStop(HWND dialog)
     return 0;
 }
 
-// What was typed may be a password: once it is in its field, no other copy is kept.
-void WipeText(std::string& text)
-{
-    if (!text.empty())
-        explicit_bzero(text.data(), text.size());
-}
-
 // Typed text goes in as the person could have typed it: no longer than the field's limit.
 void TypeIntoField(HWND dialog, int id, const std::string& typed)
 {
@@ -143,7 +137,8 @@ void TypeIntoField(HWND dialog, int id, const std::string& typed)
         plat::win::QuietWindowChanges quiet;
         SetWindowText(control, text.c_str());
     }
-    WipeText(text);
+    // What was typed may be a password: once it is in its field, no other copy is kept.
+    plat::win::WipeText(text);
 }
 
 void ApplyAction(HWND dialog, plat::DialogAction& action)
@@ -162,7 +157,7 @@ void ApplyAction(HWND dialog, plat::DialogAction& action)
     }
     for (auto& field : action.fields) {
         TypeIntoField(dialog, field.first, field.second);
-        WipeText(field.second);
+        plat::win::WipeText(field.second);
     }
     HWND button = GetDlgItem(dialog, action.command);
     SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(action.command), MAKELPARAM(button, kClicked));

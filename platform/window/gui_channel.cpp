@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "platform/window/desktop.h"
+#include "platform/window/dialog_view.h"
 #include "platform/window/host_protocol.h"
 
 extern char** environ;
@@ -33,13 +34,6 @@ using namespace std::chrono_literals;
 namespace proto = plat::hostproto;
 
 constexpr int kGreetingWaitMs = 10000;   // a first start of the toolkit on a loaded machine
-
-void WipeString(std::string& text)
-{
-    if (!text.empty())
-        explicit_bzero(text.data(), text.size());
-    text.clear();
-}
 
 // Reads one line (without its line feed) within the time; false on end, error or time-out.
 bool ReadGreeting(int socket, std::string* line)
@@ -204,7 +198,7 @@ bool HostChannel::Send(const std::string& line)
         bytes += wrote;
         left -= static_cast<size_t>(wrote);
     }
-    WipeString(whole);
+    WipeText(whole);
     return sent;
 }
 
@@ -244,7 +238,7 @@ void HostChannel::Drop(int target)
             ++it;
             continue;
         }
-        WipeString(it->text);
+        WipeText(it->text);
         it = events_.erase(it);
     }
 }
@@ -313,7 +307,7 @@ void HostChannel::Finish()
         std::lock_guard<std::mutex> lock(mutex_);
         gone_ = true;
         for (HostEvent& event : events_)
-            WipeString(event.text);
+            WipeText(event.text);
         events_.clear();
     }
     changed_.notify_all();

@@ -55,13 +55,6 @@ std::string Number(long value)
     return std::to_string(value);
 }
 
-// A line that may carry a field's text is wiped once sent.
-void Wipe(std::string& text)
-{
-    if (!text.empty())
-        explicit_bzero(text.data(), text.size());
-}
-
 // The dialog's client area in dialog units of the platform's screen.
 RECT ClientUnits(HWND dialog)
 {
@@ -95,8 +88,8 @@ public:
         for (ControlView& control : view.controls) {
             std::string line = ControlLine(dialog, control);
             Send(line);
-            Wipe(line);
-            Wipe(control.text);
+            WipeText(line);
+            WipeText(control.text);
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -171,7 +164,7 @@ public:
         std::string line = ChangeLine(dialog, window, change);
         if (!line.empty())
             Send(line);
-        Wipe(line);
+        WipeText(line);
     }
 
 private:
@@ -209,7 +202,7 @@ private:
         case WindowChange::Text: {
             std::string text = TextOf(window);
             std::string line = "text " + Number(window) + " " + proto::Encode(text);
-            Wipe(text);
+            WipeText(text);
             return line;
         }
         case WindowChange::Style:
@@ -276,7 +269,7 @@ private:
             if (event.kind == HostEvent::Kind::Close) {
                 action.kind = DialogAction::Kind::Close;
                 for (auto& field : action.fields)
-                    Wipe(field.second);
+                    WipeText(field.second);
                 action.fields.clear();
                 return action;
             }
