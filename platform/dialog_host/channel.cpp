@@ -99,7 +99,10 @@ void WatchChannel()
         gtk_main_quit();
         return;
     }
-    g_unix_fd_add(kFd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnReadable, nullptr);
+    // Ahead of the display's events: what the platform has changed is shown before the
+    // next key is taken, as a Windows dialog's own changes come before the person's input.
+    g_unix_fd_add_full(G_PRIORITY_HIGH, kFd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnReadable,
+                       nullptr, nullptr);
 }
 
 }

@@ -30,7 +30,6 @@ namespace plat::win {
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace proto = plat::hostproto;
 
 constexpr int kGreetingWaitMs = 10000;   // a first start of the toolkit on a loaded machine

@@ -50,27 +50,35 @@ TEST_F(GuiTest, PasswordShowsOnlyAsStars)
     ASSERT_TRUE(server_.Type(window, "jsmith"));
     ASSERT_TRUE(server_.Keys(window, {"Return"}));
     ASSERT_FALSE(server_.WaitForWindow("^jsmith$").empty());
-    std::string before = Path("before.png");
-    ASSERT_TRUE(server_.Screenshot(before, window));
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(server_.Geometry(window, &x, &y, &width, &height));
+    // The field's cell in LOGIN_DLG: 65,10 and 90 x 12 of the 162 x 53 units.
+    int fieldX = width * 65 / 162, fieldY = height * 10 / 53, fieldWidth = width * 90 / 162,
+        fieldHeight = height * 12 / 53;
+    // The marks in the field once `done` accepts them (the screen is redrawn a moment
+    // after each change), or as they are when the time is up.
+    auto marksOnScreen = [&](auto done, const std::string& name) {
+        int marks = -1;
+        for (int shot = 0; shot < 100 && !done(marks); ++shot) {
+            std::string png = Path(name + std::to_string(shot) + ".png");
+            marks = server_.Screenshot(png, window) ? guitest::CountMarks(png, fieldX, fieldY, fieldWidth, fieldHeight)
+                                                    : -1;
+        }
+        return marks;
+    };
+    const int typed = static_cast<int>(std::strlen(kSecret));
+    // The password stage begins with an empty field (the text cursor may be one mark).
+    EXPECT_LE(marksOnScreen([](int marks) { return marks >= 0 && marks <= 1; }, "before"), 1)
+        << "the field was not empty";
     ASSERT_TRUE(server_.Type(window, kSecret));
+    EXPECT_EQ(marksOnScreen([&](int marks) { return marks == typed; }, "after"), typed)
+        << "expected one star for each character typed";
 
-    // The screen: the label reads (so OCR works here), the password does not, and the
-    // field holds one mark per character typed, where before it held none.
+    // The screen: the label reads (so OCR works here), the password does not.
     std::string shown = WaitForText(window, "Password");
     ASSERT_NE(shown.find("Password"), std::string::npos) << "OCR read: " << shown;
     EXPECT_EQ(Lower(shown).find(Lower(kSecret)), std::string::npos) << "the password is on the screen: " << shown;
     EXPECT_EQ(Lower(shown).find("bread"), std::string::npos) << "part of the password is on the screen: " << shown;
-    int x = 0, y = 0, width = 0, height = 0;
-    ASSERT_TRUE(server_.Geometry(window, &x, &y, &width, &height));
-    std::string after = Path("after.png");
-    ASSERT_TRUE(server_.Screenshot(after, window));
-    // The field's cell in LOGIN_DLG: 65,10 and 90 x 12 of the 162 x 53 units.
-    int fieldX = width * 65 / 162, fieldY = height * 10 / 53, fieldWidth = width * 90 / 162,
-        fieldHeight = height * 12 / 53;
-    EXPECT_EQ(guitest::CountMarks(after, fieldX, fieldY, fieldWidth, fieldHeight),
-              static_cast<int>(std::strlen(kSecret)))
-        << "expected one star for each character typed";
-    EXPECT_LE(guitest::CountMarks(before, fieldX, fieldY, fieldWidth, fieldHeight), 1) << "the field was not empty";
 
     // The X server and the host program's process.
     std::string properties = server_.AllWindowProperties();
