@@ -88,4 +88,33 @@ TEST_F(GuiTest, DialogDestroyedFromOutsideClosesItsWindow)
     EXPECT_TRUE(server_.WaitForNoWindow("^User Login$")) << "the dialog's window stayed on the screen";
 }
 
+// The person's font size and scale carry over: the dialog grows with the font, and every
+// text of the template is read whole at each size.
+TEST_F(GuiTest, TextsFitAtLargerFonts)
+{
+    static const struct {
+        const char* scale;      // GDK_DPI_SCALE: the desktop's text scaling
+    } kCases[] = {{"1.0"}, {"1.5"}, {"2.0"}};
+    int lastWidth = 0;
+    size_t started = 0;
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(std::string("text scale ") + row.scale);
+        Child& app = StartApp({"login", "1"}, {std::string("GDK_DPI_SCALE=") + row.scale});
+        ++started;
+        ASSERT_EQ(app.ReadLine().rfind("window ", 0), 0u);
+        std::string window = server_.WaitForWindow("^User Login$");
+        ASSERT_FALSE(window.empty()) << Errors(started);
+        int x = 0, y = 0, width = 0, height = 0;
+        ASSERT_TRUE(server_.Geometry(window, &x, &y, &width, &height));
+        EXPECT_GT(width, lastWidth) << "the dialog should grow with its font";
+        lastWidth = width;
+        std::string shown = WaitForText(window, "Cancel");
+        for (const char* text : {"Username:", "OK", "Cancel"})
+            EXPECT_NE(shown.find(text), std::string::npos) << "expected \"" << text << "\" whole, read: " << shown;
+        ASSERT_TRUE(server_.Keys(window, {"Escape"}));
+        EXPECT_EQ(app.ReadLine(), "login 10 ");
+        EXPECT_TRUE(server_.WaitForNoWindow("^User Login$"));
+    }
+}
+
 }

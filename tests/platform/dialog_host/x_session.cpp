@@ -362,11 +362,14 @@ pid_t HostProgramOf(pid_t application)
     return found;
 }
 
+// Inside the field's frame, and dark only where text is drawn: a focused field's frame
+// (blue, about half bright) would otherwise count as two marks of one size.
 int CountMarks(const std::string& png, int x, int y, int width, int height)
 {
-    std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
-                       std::to_string(y);
-    ToolRun run = RunTool({"convert", png, "-crop", crop, "+repage", "-colorspace", "Gray", "-threshold", "50%",
+    constexpr int kInset = 3;
+    std::string crop = std::to_string(width - 2 * kInset) + "x" + std::to_string(height - 2 * kInset) + "+" +
+                       std::to_string(x + kInset) + "+" + std::to_string(y + kInset);
+    ToolRun run = RunTool({"convert", png, "-crop", crop, "+repage", "-colorspace", "Gray", "-threshold", "35%",
                            "-negate", "-define", "connected-components:verbose=true", "-define",
                            "connected-components:area-threshold=3", "-connected-components", "8", "null:"},
                           {"PATH=/usr/bin:/bin"});
