@@ -141,7 +141,12 @@ std::string DialogHostProgram()
     return directory + "/" + relative;
 }
 
-HostChannel* HostChannel::Start(std::string* problem)
+HostChannel::~HostChannel()
+{
+    close(socket_);
+}
+
+std::shared_ptr<HostChannel> HostChannel::Start(std::string* problem)
 {
     std::string program = DialogHostProgram();
     if (program.empty() || access(program.c_str(), X_OK) != 0) {
@@ -172,7 +177,7 @@ HostChannel* HostChannel::Start(std::string* problem)
                                                    : program + " speaks another protocol (" + greeting + ")";
         return nullptr;
     }
-    auto* channel = new HostChannel(pair[0], child);
+    std::shared_ptr<HostChannel> channel(new HostChannel(pair[0], child));
     std::thread([channel] { channel->ReadEvents(); }).detach();
     return channel;
 }

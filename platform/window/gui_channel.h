@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -25,9 +26,10 @@ struct HostEvent {
 class HostChannel {
 public:
     // Starts the program and waits for its greeting; nullptr, with *problem saying why,
-    // when it cannot start or speaks another version. The channel lives as long as the
-    // process: it is never freed.
-    static HostChannel* Start(std::string* problem);
+    // when it cannot start or speaks another version. The reading thread holds the
+    // channel too, so it lives while the program does, and goes with its last holder.
+    static std::shared_ptr<HostChannel> Start(std::string* problem);
+    ~HostChannel();
 
     // Sends one line; false once the program has gone.
     bool Send(const std::string& line);

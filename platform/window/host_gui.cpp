@@ -76,7 +76,7 @@ std::string ControlLine(HWND dialog, const ControlView& control)
 
 class GuiDialogHost : public DialogHost {
 public:
-    explicit GuiDialogHost(HostChannel* channel) : channel_(channel) {}
+    explicit GuiDialogHost(std::shared_ptr<HostChannel> channel) : channel_(std::move(channel)) {}
 
     void DialogShown(HWND dialog) override
     {
@@ -297,7 +297,7 @@ private:
         desktop.Notify();
     }
 
-    HostChannel* channel_;
+    std::shared_ptr<HostChannel> channel_;
     std::mutex mutex_;
     std::vector<HWND> shown_;       // dialogs whose windows the program shows
     HWND cancelled_ = 0;            // given Cancel after the program went
@@ -308,10 +308,10 @@ private:
 
 std::unique_ptr<DialogHost> MakeGuiHost(std::string* problem)
 {
-    HostChannel* channel = HostChannel::Start(problem);
+    std::shared_ptr<HostChannel> channel = HostChannel::Start(problem);
     if (channel == nullptr)
         return nullptr;
-    return std::make_unique<GuiDialogHost>(channel);
+    return std::make_unique<GuiDialogHost>(std::move(channel));
 }
 
 bool DisplayAvailable()
