@@ -26,6 +26,17 @@ function(vlm_add_gtest name)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  # Nothing a test starts opens a window on the desktop of whoever runs the tests: the
+  # tests of the gui host start an X server of their own and name it themselves. (A list
+  # value does not survive gtest_discover_tests' PROPERTIES, so it is set afterwards on
+  # the tests that the discovery listed.)
+  set(no_display "${CMAKE_CURRENT_BINARY_DIR}/${name}_no_display.cmake")
+  file(WRITE "${no_display}"
+       "if(DEFINED ${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+       "    ENVIRONMENT_MODIFICATION \"DISPLAY=unset:;WAYLAND_DISPLAY=unset:\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${no_display}")
 endfunction()
 
 # vlm_add_fuzzer(NAME SOURCES a.cpp LIBS lib [SECONDS n])

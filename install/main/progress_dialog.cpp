@@ -10,6 +10,8 @@ namespace inst {
 
 namespace {
 
+constexpr int kCopyingLineChars = 63;   // "Copying " and a file name: the line is 131 units wide
+
 void ShowProductName(HWND dialog)
 {
     char name[kProductNameChars + 1];
@@ -19,15 +21,35 @@ void ShowProductName(HWND dialog)
         SetDlgItemText(dialog, kProgressProductId, name);
 }
 
-// "Files"; in shared mode then "NetFiles", and the mark whatever that second pass gave.
-WORD RunFilePasses()
+HWND gProgressDialog = 0;           // the dialog whose first line names the file being copied
+
+// The first line names the file as it is copied, so that a person sees the installation
+// move on (a window shown by the gui host follows each change at once).
+void ShowCopying(LPCSTR destination)
 {
+    LPCSTR name = destination;
+    for (LPCSTR c = destination; *c != '\0'; ++c)
+        if (*c == '\\' || *c == ':')
+            name = c + 1;
+    char line[kCopyingLineChars + 1] = "Copying ";
+    int lead = lstrlen(line);
+    lstrcpyn(line + lead, name, kCopyingLineChars + 1 - lead);
+    SetDlgItemText(gProgressDialog, kProgressWaitId, line);
+}
+
+// "Files"; in shared mode then "NetFiles", and the mark whatever that second pass gave.
+WORD RunFilePasses(HWND dialog)
+{
+    gProgressDialog = dialog;
+    WatchCopies(ShowCopying);
     WORD result = CopyFileList();
-    if (result == 0 || TheInstallState().mode != kModeShared)
-        return result;
-    SetFileSection(kNetFilesSection);
-    result = CopyFileList();
-    MarkSharedCopy();
+    if (result != 0 && TheInstallState().mode == kModeShared) {
+        SetFileSection(kNetFilesSection);
+        result = CopyFileList();
+        MarkSharedCopy();
+    }
+    WatchCopies(nullptr);
+    gProgressDialog = 0;
     return result;
 }
 
@@ -58,7 +80,7 @@ BOOL ICHECKMSGPROC(HWND dialog, UINT message, WPARAM, LPARAM)
         PostMessage(dialog, kMsgRunFilePasses, 0, 0);
         return TRUE;
     case kMsgRunFilePasses:
-        EndDialog(dialog, RunFilePasses());
+        EndDialog(dialog, RunFilePasses(dialog));
         return TRUE;
     default:
         return FALSE;

@@ -18,6 +18,8 @@ ScriptState& TheScriptState()
 
 namespace {
 
+CopyWatcher gCopyWatcher = nullptr;     // the progress dialog, while it runs the passes
+
 // Logs the failed copy (an exclamation beep and a line in the log) and shows that line.
 void ReportFailedCopy(LPCSTR source, LPCSTR destination, WORD result)
 {
@@ -61,12 +63,19 @@ WORD CopyFileList()
             ReportFailedCopy(script.refusedSource, script.refusedDest, RefusalResult(read));
             return 0;
         }
+        if (gCopyWatcher != nullptr)
+            gCopyWatcher(entry.destPath);
         WORD result = InstallCopy(entry.sourcePath, entry.destPath, entry.crc, entry.method);
         if (result != kCopyOk && result != kCopyDestExists) {
             ReportFailedCopy(entry.sourcePath, entry.destPath, result);
             return 0;
         }
     }
+}
+
+void WatchCopies(CopyWatcher watcher)
+{
+    gCopyWatcher = watcher;
 }
 
 void SetFileSection(LPCSTR section)

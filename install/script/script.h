@@ -56,6 +56,10 @@ WORD ReadFileEntry(InstallFileEntry* entry);
 // after the first failure, which has been logged and shown in a box.
 WORD CopyFileList();
 
+// Told the destination path of each file just before it is copied; nullptr tells nobody.
+typedef void (*CopyWatcher)(LPCSTR destination);
+void WatchCopies(CopyWatcher watcher);
+
 // The section the next pass walks ("Files" at start) and the next entry number.
 void SetFileSection(LPCSTR section);
 LPCSTR FileSection();

@@ -3,6 +3,7 @@
 
 #include "platform/window/dialog.h"
 #include "platform/window/window_internal.h"
+#include "platform/window/window_watch.h"
 
 namespace plat::win {
 
@@ -18,14 +19,14 @@ void AddBuiltIn(Desktop& desktop, LPCSTR name, WindowKind kind, WNDPROC_T proced
     desktop.AddClass(record);
 }
 
-// Keeps EM_ messages' effect on the record (lock taken here).
-LRESULT SetEditProperty(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// Keeps an EM_ message's effect on the record (lock taken here).
+void RecordEditProperty(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Desktop& desktop = Desktop::Instance();
     auto lock = desktop.Lock();
     WindowRecord* record = desktop.Find(window);
     if (record == nullptr)
-        return 0;
+        return;
     switch (message) {
     case EM_LIMITTEXT:
         record->editLimit = wParam;
@@ -45,6 +46,15 @@ LRESULT SetEditProperty(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
+}
+
+// Keeps EM_ messages' effect on the record; the host is told of a new limit or password
+// character.
+LRESULT SetEditProperty(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    RecordEditProperty(window, message, wParam, lParam);
+    if (message == EM_LIMITTEXT || message == EM_SETPASSWORDCHAR)
+        TellWindowChanged(window, WindowChange::Edit);
     return 0;
 }
 

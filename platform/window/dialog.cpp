@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "platform/window/dialog.h"
+#include "platform/window/dialog_view.h"
 #include "platform/window/resources.h"
 #include "platform/window/window_internal.h"
+#include "platform/window/window_watch.h"
 
 namespace {
 
@@ -120,13 +122,6 @@ HWND FirstTabStop(HWND dialog)
     return 0;
 }
 
-// What was typed may be a password: once it is in its field, no other copy is kept.
-void WipeText(std::string& text)
-{
-    if (!text.empty())
-        explicit_bzero(text.data(), text.size());
-}
-
 // Typed text goes in as the person could have typed it: no longer than the field's limit.
 void TypeIntoField(HWND dialog, int id, const std::string& typed)
 {
@@ -138,19 +133,31 @@ void TypeIntoField(HWND dialog, int id, const std::string& typed)
     if (plat::GetEditState(control, &state) && state.limit > 0 &&
         text.size() > static_cast<size_t>(state.limit))
         text.resize(static_cast<size_t>(state.limit));
-    SetWindowText(control, text.c_str());
-    WipeText(text);
+    {
+        plat::win::QuietWindowChanges quiet;
+        SetWindowText(control, text.c_str());
+    }
+    // What was typed may be a password: once it is in its field, no other copy is kept.
+    plat::win::WipeText(text);
 }
 
 void ApplyAction(HWND dialog, plat::DialogAction& action)
 {
-    if (action.kind == plat::DialogAction::Kind::Destroy) {
+    switch (action.kind) {
+    case plat::DialogAction::Kind::Destroy:
         DestroyWindow(dialog);
         return;
+    case plat::DialogAction::Kind::Close:
+        SendMessage(dialog, WM_CLOSE, 0, 0);
+        return;
+    case plat::DialogAction::Kind::Nothing:
+        return;
+    case plat::DialogAction::Kind::Command:
+        break;
     }
     for (auto& field : action.fields) {
         TypeIntoField(dialog, field.first, field.second);
-        WipeText(field.second);
+        plat::win::WipeText(field.second);
     }
     HWND button = GetDlgItem(dialog, action.command);
     SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(action.command), MAKELPARAM(button, kClicked));

@@ -59,6 +59,9 @@ void FreeProcInstance(FARPROC procedure);
 
 namespace plat {
 
+// What changed in a window, as the window manager tells the dialog host.
+enum class WindowChange { Text, Style, Edit, Place, Focus, Destroyed };
+
 // Resource templates, declared as data by each module (one place per module).
 struct DialogItemTemplate {
     int id;             // control identifier (-1 for a static without one)
@@ -99,16 +102,18 @@ struct ModuleResources {
 HINSTANCE RegisterModule(LPCSTR moduleName, const ModuleResources* resources, LPCSTR hostFile);
 
 // What a person does next in a dialog that waits: set the text of fields, then press a
-// button (a WM_COMMAND with that identifier), or destroy the dialog from outside.
+// button (a WM_COMMAND with that identifier), close the dialog's window (WM_CLOSE),
+// destroy the dialog from outside, or nothing yet (a message arrived meanwhile: the
+// loop handles it and asks again).
 struct DialogAction {
-    enum class Kind { Command, Destroy };
+    enum class Kind { Command, Destroy, Close, Nothing };
     Kind kind = Kind::Command;
     std::vector<std::pair<int, std::string>> fields;   // control id, text typed
     int command = IDCANCEL;
 };
 
 // The host shows dialogs and message boxes to a person and brings back the person's
-// answers. One host serves the process; VLM_UI chooses it (tty, script:FILE, none).
+// answers. One host serves the process; VLM_UI chooses it (gui, tty, script:FILE, none).
 class DialogHost {
 public:
     virtual ~DialogHost() = default;
@@ -119,10 +124,18 @@ public:
     // A dialog appears or goes; the tty host draws and clears it.
     virtual void DialogShown(HWND) {}
     virtual void DialogEnded(HWND) {}
+    // A window's text, style, edit properties, place or focus changed, or it was
+    // destroyed; the gui host shows the change at once. Told without the desktop's lock.
+    virtual void WindowChanged(HWND, WindowChange) {}
 };
 
 // The host in use; made from VLM_UI on first use unless one was set.
 DialogHost& CurrentDialogHost();
+// The host in use if one has been set or made, else nullptr (nothing is started).
+DialogHost* ExistingDialogHost();
+// For a command-line tool: with VLM_UI unset, dialogs go to the terminal when there is
+// one, before windows. Call it before the first dialog.
+void PreferTerminalForDialogs();
 // Sets the host for this process (nullptr: back to the one VLM_UI chooses).
 void SetDialogHost(DialogHost* host);
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/window/dialog.h"
 #include "platform/window/window_internal.h"
@@ -89,6 +90,13 @@ int DefaultButton(const DialogView& view)
         if (control.isDefault)
             return control.id;
     return IDOK;
+}
+
+void WipeText(std::string& text)
+{
+    if (!text.empty())
+        explicit_bzero(text.data(), text.size());
+    text.clear();
 }
 
 void UiLog(const std::string& line)

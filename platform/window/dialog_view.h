@@ -38,4 +38,7 @@ int DefaultButton(const DialogView& view);
 // Writes a line to stderr when VLM_UI_LOG is set, so unattended runs can be followed.
 void UiLog(const std::string& line);
 
+// Overwrites and empties a text that may hold what was typed into a password field.
+void WipeText(std::string& text);
+
 }

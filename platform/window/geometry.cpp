@@ -1,5 +1,6 @@
 // Window rectangles, client areas and the dialog base units of a VGA screen.
 #include "platform/window/window_internal.h"
+#include "platform/window/window_watch.h"
 
 using plat::win::Desktop;
 using plat::win::WindowKind;
@@ -104,12 +105,15 @@ void ClientToScreen(HWND window, POINT* point)
 // x and y are screen coordinates for a top-level window, parent-client ones for a child.
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL)
 {
-    Desktop& desktop = Desktop::Instance();
-    auto lock = desktop.Lock();
-    WindowRecord* record = desktop.Find(window);
-    if (record == nullptr)
-        return FALSE;
-    record->rect = RECT{x, y, x + (width > 0 ? width : 0), y + (height > 0 ? height : 0)};
+    {
+        Desktop& desktop = Desktop::Instance();
+        auto lock = desktop.Lock();
+        WindowRecord* record = desktop.Find(window);
+        if (record == nullptr)
+            return FALSE;
+        record->rect = RECT{x, y, x + (width > 0 ? width : 0), y + (height > 0 ? height : 0)};
+    }
+    plat::win::TellWindowChanged(window, plat::WindowChange::Place);
     return TRUE;
 }
 

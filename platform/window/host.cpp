@@ -1,9 +1,14 @@
 // The process's dialog host, chosen by VLM_UI, and the scripted host for tests.
+//
+// Unset, VLM_UI chooses as a person expects: windows when the process has a display and
+// the host program starts, else the terminal when there is one, else nobody. A
+// command-line tool asks at its terminal first, as sudo and ssh do.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 
 #include "platform/window/hosts.h"
@@ -15,19 +20,43 @@ namespace {
 std::mutex gHostMutex;
 DialogHost* gChosenHost = nullptr;                  // set by SetDialogHost
 std::unique_ptr<DialogHost> gEnvironmentHost;       // made from VLM_UI on first use
+bool gTerminalFirst = false;                        // PreferTerminalForDialogs was called
+
+std::unique_ptr<DialogHost> TerminalOrNobody()
+{
+    return win::TerminalAvailable() ? win::MakeTtyHost() : win::MakeNoneHost();
+}
+
+// The windows of the person's desktop; when the program cannot show them, the next
+// choice, with one line saying why.
+std::unique_ptr<DialogHost> WindowsOrNext()
+{
+    std::string problem;
+    if (std::unique_ptr<DialogHost> gui = win::MakeGuiHost(&problem))
+        return gui;
+    bool terminal = win::TerminalAvailable();
+    std::fprintf(stderr, "dialogs cannot be shown as windows: %s; %s\n", problem.c_str(),
+                 terminal ? "the terminal asks instead" : "nobody will be asked");
+    return terminal ? win::MakeTtyHost() : win::MakeNoneHost();
+}
 
 std::unique_ptr<DialogHost> HostFromEnvironment()
 {
     const char* choice = std::getenv("VLM_UI");
-    if (choice == nullptr || choice[0] == '\0')
-        return win::TerminalAvailable() ? win::MakeTtyHost() : win::MakeNoneHost();
+    if (choice == nullptr || choice[0] == '\0') {
+        if (gTerminalFirst && win::TerminalAvailable())
+            return win::MakeTtyHost();
+        return win::DisplayAvailable() ? WindowsOrNext() : TerminalOrNobody();
+    }
+    if (std::strcmp(choice, "gui") == 0)
+        return WindowsOrNext();
     if (std::strcmp(choice, "tty") == 0)
         return win::MakeTtyHost();
     if (std::strcmp(choice, "none") == 0)
         return win::MakeNoneHost();
     if (std::strncmp(choice, "script:", 7) == 0)
         return win::MakeScriptHost(choice + 7);
-    std::fprintf(stderr, "VLM_UI=%s is not tty, none or script:FILE; no dialog will be shown\n", choice);
+    std::fprintf(stderr, "VLM_UI=%s is not gui, tty, none or script:FILE; no dialog will be shown\n", choice);
     return win::MakeNoneHost();
 }
 
@@ -41,6 +70,18 @@ DialogHost& CurrentDialogHost()
     if (!gEnvironmentHost)
         gEnvironmentHost = HostFromEnvironment();
     return *gEnvironmentHost;
+}
+
+DialogHost* ExistingDialogHost()
+{
+    std::lock_guard<std::mutex> lock(gHostMutex);
+    return gChosenHost != nullptr ? gChosenHost : gEnvironmentHost.get();
+}
+
+void PreferTerminalForDialogs()
+{
+    std::lock_guard<std::mutex> lock(gHostMutex);
+    gTerminalFirst = true;
 }
 
 void SetDialogHost(DialogHost* host)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/window/window_internal.h"
+#include "platform/window/window_watch.h"
 
 using plat::win::ClassRecord;
 using plat::win::Desktop;
@@ -145,10 +146,13 @@ BOOL DestroyWindow(HWND window)
         DestroyWindow(child);
     for (HWND popup : owned)
         DestroyWindow(popup);
-    Desktop& desktop = Desktop::Instance();
-    auto lock = desktop.Lock();
-    if (WindowRecord* record = desktop.Find(window))
-        desktop.Release(record);
+    {
+        Desktop& desktop = Desktop::Instance();
+        auto lock = desktop.Lock();
+        if (WindowRecord* record = desktop.Find(window))
+            desktop.Release(record);
+    }
+    plat::win::TellWindowChanged(window, plat::WindowChange::Destroyed);
     return TRUE;
 }
 
@@ -170,13 +174,16 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         // lParam 0 empties the text, as a NULL text does on Windows; a token that names
         // no live pointer changes nothing.
         auto* text = static_cast<LPCSTR>(plat::PointerFromParam(lParam));
-        auto lock = desktop.Lock();
-        WindowRecord* record = desktop.Find(window);
-        if (record == nullptr || (text == nullptr && lParam != 0))
-            return FALSE;
-        // The old text may have been a password: nothing of it stays behind the new one.
-        std::memset(record->text, 0, sizeof record->text);
-        plat::win::CopyText(record->text, sizeof record->text, text);
+        {
+            auto lock = desktop.Lock();
+            WindowRecord* record = desktop.Find(window);
+            if (record == nullptr || (text == nullptr && lParam != 0))
+                return FALSE;
+            // The old text may have been a password: nothing of it stays behind the new one.
+            std::memset(record->text, 0, sizeof record->text);
+            plat::win::CopyText(record->text, sizeof record->text, text);
+        }
+        plat::win::TellWindowChanged(window, plat::WindowChange::Text);
         return TRUE;
     }
     case WM_GETTEXT: {
@@ -226,12 +233,16 @@ HWND GetParent(HWND window)
 
 HWND SetFocus(HWND window)
 {
-    Desktop& desktop = Desktop::Instance();
-    auto lock = desktop.Lock();
-    if (window != 0 && desktop.Find(window) == nullptr)
-        return 0;
-    HWND previous = desktop.focus;
-    desktop.focus = window;
+    HWND previous = 0;
+    {
+        Desktop& desktop = Desktop::Instance();
+        auto lock = desktop.Lock();
+        if (window != 0 && desktop.Find(window) == nullptr)
+            return 0;
+        previous = desktop.focus;
+        desktop.focus = window;
+    }
+    plat::win::TellWindowChanged(window, plat::WindowChange::Focus);
     return previous;
 }
 
@@ -242,20 +253,53 @@ HWND GetFocus()
     return desktop.focus;
 }
 
+namespace {
+
+// Sets or clears style bits and tells the host; false when there is no such window.
+bool ChangeStyle(HWND window, DWORD bits, bool set, DWORD* before)
+{
+    {
+        Desktop& desktop = Desktop::Instance();
+        auto lock = desktop.Lock();
+        WindowRecord* record = desktop.Find(window);
+        if (record == nullptr)
+            return false;
+        *before = record->style;
+        if (set)
+            record->style |= bits;
+        else
+            record->style &= ~bits;
+    }
+    plat::win::TellWindowChanged(window, plat::WindowChange::Style);
+    return true;
+}
+
+}
+
 // Returns whether the window was visible before.
 BOOL ShowWindow(HWND window, int show)
+{
+    DWORD before = 0;
+    if (!ChangeStyle(window, WS_VISIBLE, show != static_cast<int>(SW_HIDE), &before))
+        return FALSE;
+    return (before & WS_VISIBLE) != 0 ? TRUE : FALSE;
+}
+
+// Returns whether the window was disabled before, as Windows does.
+BOOL EnableWindow(HWND window, BOOL enable)
+{
+    DWORD before = 0;
+    if (!ChangeStyle(window, WS_DISABLED, enable == FALSE, &before))
+        return FALSE;
+    return (before & WS_DISABLED) != 0 ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND window)
 {
     Desktop& desktop = Desktop::Instance();
     auto lock = desktop.Lock();
     WindowRecord* record = desktop.Find(window);
-    if (record == nullptr)
-        return FALSE;
-    BOOL wasVisible = (record->style & WS_VISIBLE) != 0 ? TRUE : FALSE;
-    if (show == static_cast<int>(SW_HIDE))
-        record->style &= ~WS_VISIBLE;
-    else
-        record->style |= WS_VISIBLE;
-    return wasVisible;
+    return record != nullptr && (record->style & WS_DISABLED) == 0 ? TRUE : FALSE;
 }
 
 // Nothing is drawn, so there is never anything to update.

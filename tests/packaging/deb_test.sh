@@ -73,6 +73,7 @@ expect_in libvlmdef-dev /usr/include/vlmdef.h "/usr/lib/$multiarch/libvlmdef.so"
   /usr/share/man/man3/vlmdef.3.gz
 expect_in vlmdef-tools /usr/bin/vlmadm /usr/bin/mkdist /usr/bin/vlmdcl /usr/bin/vlmprofile \
   /usr/lib/vlmdef/install /usr/lib/vlmdef/VLMINST /usr/share/bash-completion/completions/vlmadm
+expect_in vlmdef-dialog-host /usr/lib/vlmdef/vlm-dialog-host
 expect_in vlmdef-doc /usr/share/doc/vlmdef-doc/admin-guide.md \
   /usr/share/doc/vlmdef-doc/examples/sample/sample.manifest /usr/share/doc/vlmdef-doc/examples/vlmhello.c
 [ ! -e "$root/usr/bin/install" ] || fail "expected no program install on the search path, found /usr/bin/install"

@@ -14,6 +14,7 @@
 #include "tools/vlmadm/args.h"
 #include "tools/vlmadm/command.h"
 #include "tools/vlmadm/help.h"
+#include "platform/window/dialog.h"
 
 namespace vlmadm {
 
@@ -149,7 +150,9 @@ int Main(int argc, char** argv)
 
 }
 
+// A tool run at a terminal asks there, as sudo and ssh do, even on a desktop.
 int main(int argc, char** argv)
 {
+    plat::PreferTerminalForDialogs();
     return vlmadm::Main(argc, argv);
 }

@@ -1,0 +1,15 @@
+// Message boxes: the text with the icon that MB_ICON* names, the buttons of the box's
+// type in Windows' order, the default button that MB_DEFBUTTONn names.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <string>
+
+namespace dlghost {
+
+// Shows box number `box` over ownerWindow (may be nullptr); the answer is sent when the
+// person picks a button, and the box then goes. Texts in code page 1252.
+void ShowMessageBox(int box, GtkWindow* ownerWindow, unsigned type, const std::string& caption,
+                    const std::string& text);
+
+}
