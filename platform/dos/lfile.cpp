@@ -15,6 +15,7 @@
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/name_index.h"
 
 namespace {
 
@@ -39,19 +40,22 @@ int HostAccess(UINT style)
 }
 
 // Opens an existing file or creates one, with DOS's rules for read-only files and
-// directories. The descriptor, or -1 with the DOS error in `error`.
-int OpenHost(const std::string& host, int access, bool create, unsigned& error)
+// directories. The descriptor, or -1 with the DOS error in `error`. The path's walk has
+// already looked at the entry (`dos.exists`, `dos.entry`); only a link is looked through.
+int OpenHost(const DosPath& dos, int access, bool create, unsigned& error)
 {
-    struct stat info;
     // A created file is made where the name says, never through a link planted under that
     // name (a user's own mailbox is writable by that user; DOS has no links to follow).
-    if (create && lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (create && dos.exists && S_ISLNK(dos.entry.st_mode)) {
         error = DOSERR_ACCESS_DENIED;
         return -1;
     }
-    bool exists = stat(host.c_str(), &info) == 0;
+    struct stat info = dos.entry;
+    bool exists = dos.exists;
+    if (exists && S_ISLNK(info.st_mode))
+        exists = stat(dos.host.c_str(), &info) == 0;
     if (!exists && !create) {
-        error = DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+        error = DosErrorFromErrno(dos.exists ? errno : dos.missing, DOSERR_FILE_NOT_FOUND);
         return -1;
     }
     if (exists && S_ISDIR(info.st_mode)) {
@@ -68,10 +72,12 @@ int OpenHost(const std::string& host, int access, bool create, unsigned& error)
         flags |= O_CREAT | O_TRUNC | O_NOFOLLOW;   // a link swapped in after the check too
     if (create && access == O_RDONLY)
         flags = (flags & ~O_ACCMODE) | O_RDWR;   // a created file is always writable
-    int fd = plat::detail::RaiseDescriptor(open(host.c_str(), flags, 0666));
+    int fd = plat::detail::RaiseDescriptor(open(dos.host.c_str(), flags, 0666));
     if (fd < 0)
         error = create && errno == ELOOP ? DOSERR_ACCESS_DENIED
                                          : DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+    else if (create && !dos.exists)
+        plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, dos.name, "");
     return fd;
 }
 
@@ -91,22 +97,22 @@ void RecordFileTime(int fd, OFSTRUCT* info)
 }
 
 // OF_DELETE: a read-only file or a directory is not deleted (error 5).
-HFILE DeleteFile(const std::string& host, OFSTRUCT* info)
+HFILE DeleteFile(const DosPath& dos, OFSTRUCT* info)
 {
-    struct stat status;
-    if (lstat(host.c_str(), &status) != 0) {
-        info->nErrCode = static_cast<WORD>(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
+    if (!dos.exists) {
+        info->nErrCode = static_cast<WORD>(DosErrorFromErrno(dos.missing, DOSERR_FILE_NOT_FOUND));
         return HFILE_ERROR;
     }
-    if (S_ISDIR(status.st_mode) ||
-        (!S_ISLNK(status.st_mode) && plat::detail::IsReadOnlyMode(status.st_mode))) {
+    if (S_ISDIR(dos.entry.st_mode) ||
+        (!S_ISLNK(dos.entry.st_mode) && plat::detail::IsReadOnlyMode(dos.entry.st_mode))) {
         info->nErrCode = DOSERR_ACCESS_DENIED;
         return HFILE_ERROR;
     }
-    if (unlink(host.c_str()) != 0) {
+    if (unlink(dos.host.c_str()) != 0) {
         info->nErrCode = static_cast<WORD>(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
         return HFILE_ERROR;
     }
+    plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, "", dos.name);
     return 1;
 }
 
@@ -161,8 +167,8 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style)
     if ((style & OF_PARSE) != 0)
         return 0;
     if ((style & OF_DELETE) != 0)
-        return DeleteFile(dos.host, info);
-    int fd = OpenHost(dos.host, HostAccess(style), (style & OF_CREATE) != 0, error);
+        return DeleteFile(dos, info);
+    int fd = OpenHost(dos, HostAccess(style), (style & OF_CREATE) != 0, error);
     if (fd < 0) {
         info->nErrCode = static_cast<WORD>(error);
         return HFILE_ERROR;
