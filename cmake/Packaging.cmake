@@ -77,5 +77,8 @@ if(TARGET vlm_install_program)
           DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/vlmdef")
 endif()
 
-# --- Documentation ---
+# --- Documentation and the sample distribution ---
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${VLMDEF_DOC_DIR}")
+# The sample's manifest and files, from which mkdist makes a distribution on a machine
+# with nothing but this installation (its VLMINST and libraries come from it too).
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/sample/" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/vlmdef/sample")

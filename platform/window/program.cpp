@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos/prefix.h"
+#include "platform/module/module.h"
 #include "platform/window/dialog.h"
 #include "platform/window/program_search.h"
 #include "platform/window/resources.h"
@@ -136,7 +137,7 @@ int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size)
         return 0;
     buffer[0] = '\0';
     std::string hostFile;
-    if (!plat::win::ModuleHostFile(instance, hostFile))
+    if (!plat::win::ModuleHostFile(instance, hostFile) && !plat::LoadedModuleFile(instance, hostFile))
         return 0;
     if (hostFile.empty())
         hostFile = ProgramHostFile();
