@@ -119,6 +119,8 @@ public:
     // A dialog appears or goes; the tty host draws and clears it.
     virtual void DialogShown(HWND) {}
     virtual void DialogEnded(HWND) {}
+    // Whether the person answers at the controlling terminal (the tty host).
+    virtual bool UsesTerminal() const { return false; }
 };
 
 // The host in use; made from VLM_UI on first use unless one was set.
