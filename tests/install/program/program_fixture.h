@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -123,6 +124,8 @@ protected:
         std::string workPath = root_ + "/work";
         pid_t child = fork();
         if (child == 0) {
+            if (inChild_)
+                inChild_();
             int error = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int none = open("/dev/null", O_RDWR);
             if (error < 0 || none < 0 || chdir(workPath.c_str()) != 0)
@@ -164,6 +167,7 @@ protected:
     std::string ui_ = "none";
     std::string path_;    // PATH of the child: the stub's directory first
     std::vector<std::string> extraEnvironment_;
+    std::function<void()> inChild_;   // runs in the child just before the program starts
     std::string uiLog_;   // the child's standard error: the dialog host's log
 };
 
