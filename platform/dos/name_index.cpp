@@ -24,6 +24,8 @@ struct NameIndex {
     dev_t device = 0;                 // the directory's identity
     ino_t inode = 0;
     struct timespec modified {};      // the directory's time that the names stand for
+    off_t size = 0;                   // and its size and link count, which some file systems
+    nlink_t links = 0;                // change with every entry (tmpfs) even within a tick
     bool settled = false;             // listed kSettleSeconds or more after that time
     unsigned long lastUse = 0;        // for dropping the least recently used
     std::unordered_map<std::string, std::vector<std::string>> names;   // folded -> spellings
@@ -95,11 +97,23 @@ NameIndex& Place(IndexCache& cache)
     return *oldest;
 }
 
+bool SameVersion(const NameIndex& index, const struct stat& status)
+{
+    return SameTime(index.modified, status.st_mtim) && index.size == status.st_size &&
+           index.links == status.st_nlink;
+}
+
+void TakeVersion(NameIndex& index, const struct stat& status)
+{
+    index.modified = status.st_mtim;
+    index.size = status.st_size;
+    index.links = status.st_nlink;
+}
+
 // Whether an index may answer for the directory in the state `status` describes.
 bool Current(const NameIndex& index, const struct stat& status)
 {
-    return SameTime(index.modified, status.st_mtim) &&
-           (index.settled || !SettledBetween(index.modified, Now()));
+    return SameVersion(index, status) && (index.settled || !SettledBetween(index.modified, Now()));
 }
 
 // Lists the directory into an index of its own identity; nullptr when it cannot be read.
@@ -121,7 +135,7 @@ NameIndex* List(IndexCache& cache, const std::string& directory)
     NameIndex& index = Place(cache);
     index.device = status.st_dev;
     index.inode = status.st_ino;
-    index.modified = status.st_mtim;
+    TakeVersion(index, status);
     index.settled = SettledBetween(status.st_mtim, listedAt);
     while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
@@ -179,7 +193,7 @@ void NoteDirectoryChange(const std::string& directory, const struct stat& before
     if (index == nullptr)
         return;
     struct stat after {};
-    if (!SameTime(index->modified, before.st_mtim) || stat(directory.c_str(), &after) != 0 ||
+    if (!SameVersion(*index, before) || stat(directory.c_str(), &after) != 0 ||
         after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
         Drop(cache, index);
         return;
@@ -190,7 +204,7 @@ void NoteDirectoryChange(const std::string& directory, const struct stat& before
         Add(*index, added);
     // The directory changed just now: a foreign change in the same tick would hide behind
     // this time, so the index is listed again once the tick has surely passed.
-    index->modified = after.st_mtim;
+    TakeVersion(*index, after);
     index->settled = false;
 }
 

@@ -3,7 +3,8 @@
 // directory again. Inside the DOS layer only.
 //
 // An index belongs to one directory (its device and inode) and one version of it (its
-// modification time, which every entry made, renamed or removed changes). A listing is
+// modification time, which every entry made, renamed or removed changes, with its size and
+// link count, which some file systems change too). A listing is
 // trusted while the directory's time is unchanged; but a file system stamps times in
 // ticks (a few milliseconds on Linux's local file systems, two seconds on FAT), and a
 // change made in the same tick as an earlier one leaves the time as it was. So a

@@ -103,8 +103,8 @@ protected:
     }
     void DialogScript(const std::string& text) { WriteFile(root_ + "/ui.txt", text); ui_ = "script:" + root_ + "/ui.txt"; }
 
-    // Runs DIST\INSTALL (or another copy) with the arguments; the exit status.
-    int Run(const std::vector<std::string>& arguments, const std::string& program = "DIST/INSTALL")
+    // Starts DIST\INSTALL (or another copy) with the arguments; its process id.
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& program = "DIST/INSTALL")
     {
         std::vector<std::string> environment = {
             "VLM_PREFIX=" + root_ + "/prefix", "VLM_UI=" + ui_, "VLM_UI_LOG=1", "HOME=" + root_ + "/home",
@@ -136,10 +136,23 @@ protected:
             execve(executable.c_str(), argv.data(), envp.data());
             _exit(202);
         }
+        return child;
+    }
+
+    // Waits for a program that Start started: its exit status, or -1 when it did not end
+    // normally (a signal ended it).
+    int Wait(pid_t child)
+    {
         int status = 0;
         waitpid(child, &status, 0);
-        uiLog_ = ReadFile(stderrPath);
+        uiLog_ = ReadFile(root_ + "/stderr.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Runs DIST\INSTALL (or another copy) with the arguments; the exit status.
+    int Run(const std::vector<std::string>& arguments, const std::string& program = "DIST/INSTALL")
+    {
+        return Wait(Start(arguments, program));
     }
 
     // The second stage's command line: its program's host path, then its arguments;
