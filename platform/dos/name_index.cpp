@@ -188,13 +188,26 @@ void NoteDirectoryChange(const std::string& directory, const struct stat& before
                          const std::string& removed)
 {
     IndexCache& cache = Cache();
+    {
+        std::lock_guard<std::mutex> guard(cache.lock);
+        if (Find(cache, before.st_dev, before.st_ino) == nullptr)
+            return;   // nothing known of it: nothing to keep right
+    }
+    struct stat after {};
+    if (stat(directory.c_str(), &after) != 0)
+        after = {};   // no identity: the index goes
+    NoteDirectoryChange(before, after, added, removed);
+}
+
+void NoteDirectoryChange(const struct stat& before, const struct stat& after, const std::string& added,
+                         const std::string& removed)
+{
+    IndexCache& cache = Cache();
     std::lock_guard<std::mutex> guard(cache.lock);
     NameIndex* index = Find(cache, before.st_dev, before.st_ino);
     if (index == nullptr)
         return;
-    struct stat after {};
-    if (!SameVersion(*index, before) || stat(directory.c_str(), &after) != 0 ||
-        after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
+    if (!SameVersion(*index, before) || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
         Drop(cache, index);
         return;
     }

@@ -32,6 +32,9 @@ bool FindFoldedEntry(const std::string& directory, const struct stat& status, co
 // up to date before takes the change and the directory's new time; any other is dropped.
 void NoteDirectoryChange(const std::string& directory, const struct stat& before, const std::string& added,
                          const std::string& removed);
+// The same, with the directory's status after the change already at hand.
+void NoteDirectoryChange(const struct stat& before, const struct stat& after, const std::string& added,
+                         const std::string& removed);
 
 // Drops whatever is known of the directory with this status.
 void ForgetDirectory(const struct stat& status);

@@ -26,7 +26,7 @@ constexpr int kNameAttempts = 16;
 
 // A hidden name beside the destination that no other writer picks: the mark, this
 // process, a number of its own and as much of the destination's name as fits.
-std::string TemporaryName(const std::string& directory, const std::string& name)
+std::string TemporaryName(const std::string& name)
 {
     static std::atomic<unsigned> counter{0};
     char start[64];
@@ -35,7 +35,7 @@ std::string TemporaryName(const std::string& directory, const std::string& name)
     std::string base = start + name;
     if (base.size() > kLongestHostName)
         base.resize(kLongestHostName);
-    return directory + (directory.back() == '/' ? "" : "/") + base;
+    return base;
 }
 
 unsigned CreateError(int error)
@@ -91,6 +91,11 @@ unsigned Replacement::Begin(LPCSTR destinationDos)
         detail::ForgetDirectory(parent_);
         stat(directory_.c_str(), &parent_);
     }
+    // Everything after this works beside the destination through the directory's handle,
+    // so that the path to it is walked once.
+    directoryFd_ = open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd_ < 0)
+        return CreateError(errno);
     return Create();
 }
 
@@ -98,13 +103,13 @@ unsigned Replacement::Begin(LPCSTR destinationDos)
 // Its lock tells a later run that a writer still holds it.
 unsigned Replacement::Create()
 {
-    int fd = open(directory_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    int fd = openat(directoryFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     nameless_ = fd >= 0;
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return CreateError(errno);
     for (int attempt = 0; fd < 0 && attempt < kNameAttempts; ++attempt) {
-        temporary_ = TemporaryName(directory_, name_);
-        fd = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        temporary_ = TemporaryName(name_);
+        fd = openat(directoryFd_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             const int why = errno;
             temporary_.clear();
@@ -115,7 +120,8 @@ unsigned Replacement::Create()
         temporary_.clear();
         return DOSERR_ACCESS_DENIED;
     }
-    flock(fd, LOCK_EX | LOCK_NB);
+    if (!nameless_)
+        flock(fd, LOCK_EX | LOCK_NB);   // a nameless file takes its lock when it is named
     file_ = detail::RaiseDescriptor(fd);
     if (file_ < 0) {
         const int why = errno;
@@ -161,9 +167,11 @@ unsigned Replacement::GiveName()
         return 0;
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", file_);
+    // The lock first: from the moment it has a name, a sweep must see it held.
+    flock(file_, LOCK_EX | LOCK_NB);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temporary_ = TemporaryName(directory_, name_);
-        if (linkat(AT_FDCWD, self, AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temporary_ = TemporaryName(name_);
+        if (linkat(AT_FDCWD, self, directoryFd_, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             nameless_ = false;
             return 0;
         }
@@ -174,11 +182,33 @@ unsigned Replacement::GiveName()
     return DOSERR_ACCESS_DENIED;
 }
 
+// A nameless new file for a destination that is not there takes the destination's name
+// at once: a single link, nothing to rename. False when it cannot (the name was taken
+// meanwhile, say), and the new file goes the usual way.
+bool Replacement::LinkAsDestination()
+{
+    if (!nameless_ || existed_)
+        return false;
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file_);
+    if (linkat(AT_FDCWD, self, directoryFd_, name_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    nameless_ = false;
+    close(file_);
+    file_ = HFILE_ERROR;
+    NoteChange(name_);
+    return true;
+}
+
 unsigned Replacement::Commit(HFILE executeFrom)
 {
     if (file_ == HFILE_ERROR)
         return DOSERR_INVALID_HANDLE;
     CarryOver(executeFrom);
+    if (LinkAsDestination()) {
+        Abandon();   // nothing is left to drop: this closes the directory's handle
+        return 0;
+    }
     unsigned error = GiveName();
     if (error != 0) {
         Abandon();
@@ -192,15 +222,25 @@ unsigned Replacement::Commit(HFILE executeFrom)
         Abandon();
         return DOSERR_DISK_FULL;
     }
-    const std::string destination = directory_ + "/" + name_;
-    if (rename(temporary_.c_str(), destination.c_str()) != 0) {
+    if (renameat(directoryFd_, temporary_.c_str(), directoryFd_, name_.c_str()) != 0) {
         const int why = errno;
         Abandon();
         return detail::DosErrorFromErrno(why, DOSERR_ACCESS_DENIED);
     }
     temporary_.clear();
-    detail::NoteDirectoryChange(directory_, parent_, existed_ ? "" : name_, "");
+    NoteChange(existed_ ? "" : name_);
+    Abandon();   // nothing is left to drop: this closes the directory's handle
     return 0;
+}
+
+// The directory as this replacement changed it, for its name index.
+void Replacement::NoteChange(const std::string& added)
+{
+    struct stat after {};
+    if (fstat(directoryFd_, &after) == 0)
+        detail::NoteDirectoryChange(parent_, after, added, "");
+    else
+        detail::ForgetDirectory(parent_);
 }
 
 void Replacement::Abandon()
@@ -208,10 +248,13 @@ void Replacement::Abandon()
     if (file_ != HFILE_ERROR)
         close(file_);
     file_ = HFILE_ERROR;
-    if (!temporary_.empty())
-        unlink(temporary_.c_str());
+    if (!temporary_.empty() && directoryFd_ >= 0)
+        unlinkat(directoryFd_, temporary_.c_str(), 0);
     temporary_.clear();
     nameless_ = false;
+    if (directoryFd_ >= 0)
+        close(directoryFd_);
+    directoryFd_ = -1;
 }
 
 }
