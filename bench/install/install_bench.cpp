@@ -132,6 +132,8 @@ Distribution& DistributionOf(int count)
 
 // The times of each iteration, in microseconds. The figures are medians: the machine may
 // be busy with other work now and then, and a median is not moved by a few slow runs.
+double Microseconds(Clock::duration duration) { return std::chrono::duration<double, std::micro>(duration).count(); }
+
 struct Timings {
     std::vector<double> install;
     std::vector<double> tar;
@@ -147,21 +149,34 @@ double Median(std::vector<double> values)
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-double Microseconds(Clock::duration duration) { return std::chrono::duration<double, std::micro>(duration).count(); }
 
-// One install and one tar x of the same files, each into an empty directory.
+// Runs one of the two and gives its time in microseconds.
+template <typename Run>
+double Timed(Run run, bool& ok)
+{
+    const auto start = Clock::now();
+    ok = run();
+    return Microseconds(Clock::now() - start);
+}
+
+// One install and one tar x of the same files, each into an empty directory, taking turns
+// at going first: the file system may still be busy with what went before (the removal of
+// the last iteration's files), and neither is to pay for it always.
 bool TimeBoth(benchmark::State& state, const Distribution& distribution, Timings& timings)
 {
     state.PauseTiming();
     distribution.Empty();
     state.ResumeTiming();
-    auto start = Clock::now();
-    bool installed = distribution.Install();
-    auto middle = Clock::now();
-    bool untarred = distribution.Untar();
-    auto end = Clock::now();
-    const double install = Microseconds(middle - start);
-    const double tar = Microseconds(end - middle);
+    const bool installFirst = timings.install.size() % 2 == 0;
+    bool installed = false;
+    bool untarred = false;
+    double install = 0;
+    double tar = 0;
+    if (installFirst)
+        install = Timed([&] { return distribution.Install(); }, installed);
+    tar = Timed([&] { return distribution.Untar(); }, untarred);
+    if (!installFirst)
+        install = Timed([&] { return distribution.Install(); }, installed);
     timings.install.push_back(install);
     timings.tar.push_back(tar);
     timings.ratio.push_back(tar > 0 ? install / tar : 0);

@@ -149,7 +149,7 @@ bool IsUnder(const std::string& path, const std::string& root)
 
 }
 
-int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out)
+int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent lastComponent)
 {
     int error = ParseDosPath(dosPath, out);
     if (error != 0)
@@ -165,6 +165,16 @@ int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out)
     out.entry = directory;
     for (size_t i = 0; i < out.components.size(); ++i) {
         const bool last = i + 1 == out.components.size();
+        if (last && lastComponent == LastComponent::Leave) {
+            out.parentHost = out.host;
+            out.parent = directory;
+            out.name = out.components[i];
+            out.exists = false;
+            out.missing = 0;
+            out.entry = {};
+            out.host = Beneath(out.host, out.name);
+            break;
+        }
         std::string name;
         struct stat entry {};
         const bool found = Step(out.host, directory, out.components[i], name, entry);

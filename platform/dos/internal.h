@@ -27,8 +27,13 @@ struct DosPath {
     struct stat entry {};                 // and its status, a link not followed
 };
 
+// Whether the walk looks at the last component, or leaves it to the caller, who opens or
+// looks at it beside its directory anyway (`exists` is then false, and `host` and `name`
+// hold the name as given; a case-folded match is the caller's to find).
+enum class LastComponent { Look, Leave };
+
 // Resolves a DOS path: 0, or the DOS error (3 path not found, 15 invalid drive).
-int ResolveDosPath(LPCSTR dosPath, DosPath& out);
+int ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent last = LastComponent::Look);
 
 // The real host directory that drive `letter` links to, and its status when `status` is
 // given; false when it is not mapped.

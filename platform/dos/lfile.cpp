@@ -81,12 +81,35 @@ int OpenHost(const DosPath& dos, int access, bool create, unsigned& error)
     return fd;
 }
 
-// Fills the OFSTRUCT's record of the file: the DOS date and time, as Windows keeps them.
-void RecordFileTime(int fd, OFSTRUCT* info)
+// Opens an existing file for reading by the name it has beside its directory: the name as
+// given when there is one, else its case-folded match. A look at the name first would only
+// tell what the open tells. The descriptor, or -1 with the DOS error in `error`.
+int OpenForReading(const DosPath& dos, unsigned& error, struct stat& status)
 {
-    struct stat status;
-    if (fstat(fd, &status) != 0)
-        return;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+    int fd = open(dos.host.c_str(), flags);
+    std::string folded;
+    if (fd < 0 && errno == ENOENT && !dos.name.empty() &&
+        plat::detail::FindFoldedEntry(dos.parentHost, dos.parent, dos.name, folded))
+        fd = open((dos.parentHost + (dos.parentHost.back() == '/' ? "" : "/") + folded).c_str(), flags);
+    if (fd < 0) {
+        error = DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+        return -1;
+    }
+    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(fd);
+        error = DOSERR_ACCESS_DENIED;   // a directory is no file to open
+        return -1;
+    }
+    fd = plat::detail::RaiseDescriptor(fd);
+    if (fd < 0)
+        error = DosErrorFromErrno(errno, DOSERR_TOO_MANY_FILES);
+    return fd;
+}
+
+// Fills the OFSTRUCT's record of the file: the DOS date and time, as Windows keeps them.
+void RecordFileTime(const struct stat& status, OFSTRUCT* info)
+{
     unsigned date = 0;
     unsigned time = 0;
     plat::ToDosDateTime(status.st_mtime, &date, &time);
@@ -117,13 +140,13 @@ HFILE DeleteFile(const DosPath& dos, OFSTRUCT* info)
 }
 
 // Prepares the OFSTRUCT and resolves the path into it: 0, or the DOS error.
-unsigned ResolveInto(LPCSTR path, OFSTRUCT* info, DosPath& dos)
+unsigned ResolveInto(LPCSTR path, OFSTRUCT* info, DosPath& dos, plat::detail::LastComponent last)
 {
     // The record is longer than its length byte can count; it says as much as it can.
     info->cBytes = static_cast<BYTE>(std::min<size_t>(sizeof(OFSTRUCT), 0xFF));
     info->fFixedDisk = 1;
     info->nErrCode = 0;
-    int error = plat::detail::ResolveDosPath(path, dos);
+    int error = plat::detail::ResolveDosPath(path, dos, last);
     if (error != 0)
         return static_cast<unsigned>(error);
     if (dos.full.size() >= sizeof info->szPathName)
@@ -158,8 +181,11 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style)
         saved[sizeof saved - 1] = '\0';
         path = saved;
     }
+    // A plain open for reading opens the last component itself.
+    const bool reading = (style & (OF_PARSE | OF_DELETE | OF_CREATE)) == 0 && HostAccess(style) == O_RDONLY;
     DosPath dos;
-    unsigned error = ResolveInto(path, info, dos);
+    unsigned error = ResolveInto(path, info, dos,
+                                 reading ? plat::detail::LastComponent::Leave : plat::detail::LastComponent::Look);
     if (error != 0) {
         info->nErrCode = static_cast<WORD>(error);
         return HFILE_ERROR;
@@ -168,12 +194,15 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style)
         return 0;
     if ((style & OF_DELETE) != 0)
         return DeleteFile(dos, info);
-    int fd = OpenHost(dos, HostAccess(style), (style & OF_CREATE) != 0, error);
+    struct stat status {};
+    int fd = reading ? OpenForReading(dos, error, status)
+                     : OpenHost(dos, HostAccess(style), (style & OF_CREATE) != 0, error);
     if (fd < 0) {
         info->nErrCode = static_cast<WORD>(error);
         return HFILE_ERROR;
     }
-    RecordFileTime(fd, info);
+    if (reading || fstat(fd, &status) == 0)
+        RecordFileTime(status, info);
     if ((style & OF_EXIST) != 0) {
         close(fd);
         return 1;

@@ -75,18 +75,13 @@ unsigned Replacement::Begin(LPCSTR destinationDos)
 {
     Abandon();
     detail::DosPath dos;
-    int error = detail::ResolveDosPath(destinationDos, dos);
+    int error = detail::ResolveDosPath(destinationDos, dos, detail::LastComponent::Leave);
     if (error != 0)
         return static_cast<unsigned>(error);
     if (dos.components.empty())
         return DOSERR_ACCESS_DENIED;   // a drive's root
-    if (dos.exists && (!S_ISREG(dos.entry.st_mode) || detail::IsReadOnlyMode(dos.entry.st_mode)))
-        return DOSERR_ACCESS_DENIED;   // a directory, a link, a device; or read-only, as DOS refuses it
     directory_ = dos.parentHost;
-    name_ = dos.name;
     parent_ = dos.parent;
-    existed_ = dos.exists;
-    old_ = dos.entry;
     if (detail::RemoveAbandonedReplacements(directory_, parent_)) {
         detail::ForgetDirectory(parent_);
         stat(directory_.c_str(), &parent_);
@@ -96,7 +91,27 @@ unsigned Replacement::Begin(LPCSTR destinationDos)
     directoryFd_ = open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (directoryFd_ < 0)
         return CreateError(errno);
+    FindDestination(dos.name);
+    if (existed_ && (!S_ISREG(old_.st_mode) || detail::IsReadOnlyMode(old_.st_mode))) {
+        Abandon();
+        return DOSERR_ACCESS_DENIED;   // a directory, a link, a device; or read-only, as DOS refuses it
+    }
     return Create();
+}
+
+// The destination's entry beside the directory: the name as given, else its case-folded
+// match; a destination that is not there keeps the name as given.
+void Replacement::FindDestination(const std::string& given)
+{
+    name_ = given;
+    existed_ = fstatat(directoryFd_, given.c_str(), &old_, AT_SYMLINK_NOFOLLOW) == 0;
+    std::string folded;
+    if (!existed_ && errno == ENOENT && detail::FindFoldedEntry(directory_, parent_, given, folded)) {
+        name_ = folded;
+        existed_ = fstatat(directoryFd_, folded.c_str(), &old_, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    if (!existed_)
+        old_ = {};
 }
 
 // The new file: nameless where the file system can make one, else under a hidden name.

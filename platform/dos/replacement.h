@@ -59,6 +59,7 @@ public:
 
 private:
     unsigned Create();
+    void FindDestination(const std::string& given);
     unsigned GiveName();
     bool LinkAsDestination();
     void NoteChange(const std::string& added);
