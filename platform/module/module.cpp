@@ -3,9 +3,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -2,11 +2,11 @@
 #include "platform/window/program.h"
 
 #include <cerrno>
-#include <csignal>
 #include <condition_variable>
-#include <mutex>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
