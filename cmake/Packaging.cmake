@@ -99,7 +99,10 @@ if(TARGET vlmadm)
           DESTINATION "${VLM_ZSH_COMPLETION_DIR}")
 endif()
 
-# --- Documentation ---
+# --- Documentation and the sample distribution ---
 # The manual pages' sources are installed as pages, not as documents.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${VLMDEF_DOC_DIR}"
         PATTERN "man" EXCLUDE)
+# The sample's manifest and files, from which mkdist makes a distribution on a machine
+# with nothing but this installation (its VLMINST and libraries come from it too).
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/sample/" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/vlmdef/sample")

@@ -3,6 +3,7 @@
 
 #include "install/copy/crc32.h"
 #include "install/copy/engine_state.h"
+#include "platform/dos/replacement.h"
 
 namespace inst {
 
@@ -15,6 +16,8 @@ using detail::TheCopyEngine;
 // then what InstallCopy answers. Nothing is opened or changed by the test.
 bool ConditionSkips(WORD condition, LPCSTR source, LPCSTR destination, WORD* result)
 {
+    if (condition != kConditionIfMissing && condition != kConditionIfNewer)
+        return false;
     unsigned attributes = 0;
     bool exists = _dos_getfileattr(destination, &attributes) == 0;   // a file or a directory
     if (condition == kConditionIfMissing && exists) {
@@ -30,50 +33,51 @@ bool ConditionSkips(WORD condition, LPCSTR source, LPCSTR destination, WORD* res
     return false;
 }
 
-// The 16 KB block, allocated and locked; nullptr (nothing held) when it cannot be had.
-char* TakeBlock(HGLOBAL* handle)
-{
-    *handle = GlobalAlloc(GMEM_MOVEABLE, kCopyBlockSize);
-    if (*handle == 0)
-        return nullptr;
-    char* block = static_cast<char*>(GlobalLock(*handle));
-    if (block == nullptr) {
-        GlobalFree(*handle);
-        *handle = 0;
+// The 16 KB block, allocated and locked for one copy and freed when it goes out of scope.
+class CopyBlock {
+public:
+    CopyBlock()
+    {
+        handle_ = GlobalAlloc(GMEM_MOVEABLE, kCopyBlockSize);
+        bytes_ = handle_ == 0 ? nullptr : static_cast<char*>(GlobalLock(handle_));
     }
-    return block;
-}
+    ~CopyBlock()
+    {
+        if (bytes_ != nullptr)
+            GlobalUnlock(handle_);
+        if (handle_ != 0)
+            GlobalFree(handle_);
+    }
+    CopyBlock(const CopyBlock&) = delete;
+    CopyBlock& operator=(const CopyBlock&) = delete;
+    char* Bytes() const { return bytes_; }
 
-void ReleaseBlock(HGLOBAL handle)
-{
-    GlobalUnlock(handle);
-    GlobalFree(handle);
-}
+private:
+    HGLOBAL handle_ = 0;      // the movable block
+    char* bytes_ = nullptr;   // locked; nullptr when the block could not be had
+};
 
-void DeletePath(LPCSTR path)
-{
-    OFSTRUCT info{};
-    OpenFile(path, &info, OF_DELETE);
-}
+// The source open for reading in the engine's state, closed when it goes out of scope.
+class OpenSource {
+public:
+    OpenSource(CopyEngineState& engine, LPCSTR path) : engine_(engine)
+    {
+        OFSTRUCT info{};
+        engine_.source = OpenFile(path, &info, OF_READ);
+    }
+    ~OpenSource()
+    {
+        if (engine_.source != HFILE_ERROR)
+            _lclose(engine_.source);
+        engine_.source = HFILE_ERROR;
+    }
+    OpenSource(const OpenSource&) = delete;
+    OpenSource& operator=(const OpenSource&) = delete;
+    bool IsOpen() const { return engine_.source != HFILE_ERROR; }
 
-// Closes both files: true when the destination's close succeeded too, since only then
-// are all its bytes known to be on disk.
-bool CloseBoth(CopyEngineState& engine)
-{
-    _lclose(engine.source);
-    HFILE closed = _lclose(engine.destination);
-    engine.source = HFILE_ERROR;
-    engine.destination = HFILE_ERROR;
-    return closed == 0;
-}
-
-// A copy that failed after both files were opened: nothing of it is kept.
-WORD AbandonCopy(CopyEngineState& engine, LPCSTR destination, WORD result)
-{
-    CloseBoth(engine);
-    DeletePath(destination);
-    return result;
-}
+private:
+    CopyEngineState& engine_;
+};
 
 // Takes bytes that the platform writes from its mapping of the source into the CRC
 // register, as WriteDestBlock takes those of the block before writing them.
@@ -143,7 +147,7 @@ WORD Transfer(CopyEngineState& engine, WORD method, char* block)
     }
 }
 
-// The source's date and time onto the destination, through their handles: 0, 5 or 6.
+// The source's date and time onto the new file, through their handles: 0, 5 or 6.
 WORD CarryDateAndTime(CopyEngineState& engine)
 {
     unsigned date = 0, time = 0;
@@ -163,57 +167,53 @@ WORD CheckCrc(const CopyEngineState& engine, DWORD expectedCrc, WORD method)
     return (engine.crcRegister ^ CRC32_FINAL_XOR) == expectedCrc ? kCopyOk : kCopyCrcMismatch;
 }
 
+// Everything of a copy once the source is open and the new file made: the bytes, the
+// date and time, the CRC. kCopyOk when the new file is whole and right.
+WORD FillNewFile(CopyEngineState& engine, char* block, DWORD expectedCrc, WORD method)
+{
+    engine.crcRegister = CRC32_INITIAL;
+    WORD result = Transfer(engine, method, block);
+    if (result == kCopyOk)
+        result = CarryDateAndTime(engine);
+    if (result == kCopyOk)
+        result = CheckCrc(engine, expectedCrc, method);
+    return result;
 }
 
+}
+
+// The copy is made in a new file beside the destination and takes the destination's
+// place only when it is whole, dated and its CRC checked: whatever stops the copy (a
+// failure, a kill, a full disk), the destination keeps its old content or has none.
 WORD InstallCopy(LPCSTR source, LPCSTR destination, DWORD expectedCrc, WORD method)
 {
     WORD skipped = kCopyOk;
     if (ConditionSkips(ConditionOf(method), source, destination, &skipped))
         return skipped;
 
-    HGLOBAL handle = 0;
-    char* block = TakeBlock(&handle);
-    if (block == nullptr)
+    CopyBlock block;
+    if (block.Bytes() == nullptr)
         return kCopyNoMemory;
 
     CopyEngineState& engine = TheCopyEngine();
-    OFSTRUCT info{};
-    engine.source = OpenFile(source, &info, OF_READ);
-    if (engine.source == HFILE_ERROR) {
-        ReleaseBlock(handle);
+    OpenSource opened(engine, source);
+    if (!opened.IsOpen())
         return kCopyCantOpenSource;
-    }
-    // Creating the destination over the source itself would empty the source before a
-    // byte is read; such an entry is refused, and nothing is deleted.
-    if (plat::SameHostFile(source, destination)) {
-        _lclose(engine.source);
-        engine.source = HFILE_ERROR;
-        ReleaseBlock(handle);
+    plat::Replacement replacement;
+    // A copy onto the source itself would replace the source with nothing of it read;
+    // such an entry is refused, and nothing is changed.
+    if (replacement.Begin(destination) != 0 || replacement.Replaces(engine.source))
         return kCopyCantCreateDest;
+    engine.destination = replacement.File();
+    WORD result = FillNewFile(engine, block.Bytes(), expectedCrc, method);
+    if (result == kCopyOk) {
+        // Execute permission has no DOS word; the copy takes the source's.
+        unsigned committed = replacement.Commit(engine.source);
+        result = committed == 0 ? kCopyOk : committed == DOSERR_DISK_FULL ? kCopyWriteFailed : kCopyCantCreateDest;
     }
-    engine.destination = OpenFile(destination, &info, OF_CREATE | OF_WRITE);
-    if (engine.destination == HFILE_ERROR) {
-        _lclose(engine.source);
-        engine.source = HFILE_ERROR;
-        DeletePath(destination);
-        ReleaseBlock(handle);
-        return kCopyCantCreateDest;
-    }
-
-    engine.crcRegister = CRC32_INITIAL;
-    WORD result = Transfer(engine, method, block);
-    ReleaseBlock(handle);
-    if (result == kCopyOk)
-        result = CarryDateAndTime(engine);
-    if (result != kCopyOk)
-        return AbandonCopy(engine, destination, result);
-    if (!CloseBoth(engine)) {
-        DeletePath(destination);
-        return kCopyWriteFailed;
-    }
-    // Execute permission has no DOS word; a copy that cannot take it is still a copy.
-    plat::CopyExecuteBits(source, destination);
-    return CheckCrc(engine, expectedCrc, method);
+    replacement.Abandon();
+    engine.destination = HFILE_ERROR;
+    return result;
 }
 
 }

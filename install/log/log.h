@@ -36,7 +36,10 @@ void LogSetInstance(HINSTANCE instance);
 HFILE LogOpen();
 
 // Appends text to the log. kLogWritten, kLogCantOpen (without the level's beep) or
-// kLogWriteFailed.
+// kLogWriteFailed. An entry that does not reach the disk whole (a full disk) is taken out
+// again, so that the log never ends in half an entry, and a log that this entry created
+// goes again; then, as when the log cannot be opened, a stop beep and the box "Can't
+// Write Log File" with caption "Notice" say that the entry is lost.
 WORD LogWrite(WORD level, LPCSTR text);
 
 // Formats the arguments into the last-line buffer, then LogWrite.
@@ -47,6 +50,11 @@ WORD LogprintfStrV(WORD level, LPCSTR format, va_list arguments);
 // cannot be loaded logs "Logprintf: Can't load format string %d\r\n" with that number.
 WORD Logprintf(WORD level, HINSTANCE instance, unsigned number, ...);
 WORD LogprintfV(WORD level, HINSTANCE instance, UINT number, va_list arguments);
+
+// Logprintf at the warning level, then the line shown in a box with no owner, the
+// system's caption and MB_ICONEXCLAMATION: how the installer reports a failure that ends
+// what it was doing.
+WORD LogprintfShown(HINSTANCE instance, unsigned number, ...);
 
 // The most recently formatted log line: copied into buffer (at most size - 1 characters
 // and a terminator) and buffer returned; for a null buffer, the program's own buffer.

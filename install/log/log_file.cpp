@@ -40,6 +40,40 @@ bool AppendText(HFILE file, LPCSTR text)
     return true;
 }
 
+// Opens the log for writing, or creates it when it does not exist yet (`created` says
+// which). A log that is there but refuses writing (read-only, say) is never truncated.
+HFILE OpenOrCreateLog(char (&path)[kLogPathSize], bool& created)
+{
+    created = false;
+    HFILE file = HFILE_ERROR;
+    if (BuildLogPath(path)) {
+        OFSTRUCT info{};
+        file = OpenFile(path, &info, OF_WRITE);
+        if (file == HFILE_ERROR && _dos_creatnew(path, _A_NORMAL, &file) == 0)
+            created = true;
+    }
+    return file;
+}
+
+void ShowLogProblem(UINT textNumber)
+{
+    MessageBeep(MB_ICONHAND);
+    StringMessageBox(0, detail::TheLogState().instance, textNumber, kStrNotice, MB_OK);
+}
+
+// Takes out what reached the log of an entry that did not reach it whole; a log that the
+// entry created goes again.
+void TakeBackEntry(LPCSTR path, HFILE file, LONG end, bool created)
+{
+    if (end >= 0 && _llseek(file, end, 0) == end)
+        _lwrite(file, "", 0);   // a write of nothing cuts the file where it stands
+    _lclose(file);
+    if (created && end == 0) {
+        OFSTRUCT info{};
+        OpenFile(path, &info, OF_DELETE);
+    }
+}
+
 }
 
 void LogSetInstance(HINSTANCE instance)
@@ -50,32 +84,33 @@ void LogSetInstance(HINSTANCE instance)
 HFILE LogOpen()
 {
     char path[kLogPathSize];
-    HFILE file = HFILE_ERROR;
-    if (BuildLogPath(path)) {
-        OFSTRUCT info{};
-        file = OpenFile(path, &info, OF_WRITE);
-        // A log that is there but refuses writing (read-only, say) is never truncated:
-        // it is made only when it does not exist yet.
-        if (file == HFILE_ERROR && _dos_creatnew(path, _A_NORMAL, &file) != 0)
-            file = HFILE_ERROR;
-    }
-    if (file == HFILE_ERROR) {
-        MessageBeep(MB_ICONHAND);
-        StringMessageBox(0, detail::TheLogState().instance, kStrCantOpenLog, kStrNotice, MB_OK);
-    }
+    bool created = false;
+    HFILE file = OpenOrCreateLog(path, created);
+    if (file == HFILE_ERROR)
+        ShowLogProblem(kStrCantOpenLog);
     return file;
 }
 
 WORD LogWrite(WORD level, LPCSTR text)
 {
-    HFILE file = LogOpen();
-    if (file == HFILE_ERROR)
+    char path[kLogPathSize];
+    bool created = false;
+    HFILE file = OpenOrCreateLog(path, created);
+    if (file == HFILE_ERROR) {
+        ShowLogProblem(kStrCantOpenLog);
         return kLogCantOpen;
+    }
     if (level == kLogWarning)
         MessageBeep(MB_ICONEXCLAMATION);
-    bool whole = _llseek(file, 0, 2) >= 0 && AppendText(file, text);
-    HFILE closed = _lclose(file);
-    return whole && closed == 0 ? kLogWritten : kLogWriteFailed;
+    LONG end = _llseek(file, 0, 2);
+    if (end >= 0 && AppendText(file, text)) {
+        if (_lclose(file) == 0)
+            return kLogWritten;
+    } else {
+        TakeBackEntry(path, file, end, created);
+    }
+    ShowLogProblem(kStrCantWriteLog);
+    return kLogWriteFailed;
 }
 
 }

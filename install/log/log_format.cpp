@@ -56,6 +56,16 @@ WORD Logprintf(WORD level, HINSTANCE instance, unsigned number, ...)
     return result;
 }
 
+WORD LogprintfShown(HINSTANCE instance, unsigned number, ...)
+{
+    va_list arguments;
+    va_start(arguments, number);
+    WORD result = LogprintfV(kLogWarning, instance, number, arguments);
+    va_end(arguments);
+    MessageBox(0, LogLastText(nullptr, 0), nullptr, MB_ICONEXCLAMATION);
+    return result;
+}
+
 LPSTR LogLastText(LPSTR buffer, int size)
 {
     detail::LogState& state = detail::TheLogState();

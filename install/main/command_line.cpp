@@ -1,9 +1,11 @@
 // ProcessCommandLine: where the program lies, and what its command line asks for.
 #include "install/main/install_main.h"
 
+#include "install/log/log.h"
 #include "install/network/network.h"
 #include "install/resources/resources.h"
 #include "install/script/install_state.h"
+#include "install/script/script.h"
 
 namespace inst {
 
@@ -45,6 +47,18 @@ bool LocateScript(InstallState& state)
     return true;
 }
 
+// The source script must be usable before anything is asked or copied; its problem is
+// logged and shown otherwise, and the program ends saying so.
+bool ScriptUsable(InstallState& state)
+{
+    UINT problem = ScriptProblem(state.scriptPath);
+    if (problem == 0)
+        return true;
+    LogprintfShown(state.instance, problem, state.scriptPath);
+    state.exitCode = kExitScriptUnusable;
+    return false;
+}
+
 // Shared mode asks for the directory; 0 when the dialog was cancelled.
 int AskSharedDirectory(InstallState& state)
 {
@@ -78,15 +92,22 @@ int ProcessCommandLine(LPCSTR commandLine)
         return -1;
     LPCSTR rest = nullptr;
     WORD letter = ReadSwitch(commandLine, &rest);
-    if (letter == kModeShared) {
-        state.mode = kModeShared;
+    if (letter == kModeShared || letter == kModeWorkstation)
+        state.mode = letter;
+    // The mode is checked against the source's mark first: a shared copy that is refused
+    // must not have had its directory made by the dialog.
+    if (CheckNetworkMode() != 0)
+        return -1;
+    if (state.mode == kModeWorkstation)
+        return 0;   // nothing is copied: the script is the shared copy's business
+    if (!ScriptUsable(state))
+        return -1;
+    if (state.mode == kModeShared) {
         lstrcpyn(state.sharedDirectory, rest, kDirectoryChars + 1);
         if (AskSharedDirectory(state) == 0)
             return -1;
-    } else if (letter == kModeWorkstation) {
-        state.mode = kModeWorkstation;
     }
-    return CheckNetworkMode();
+    return 0;
 }
 
 }

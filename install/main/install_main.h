@@ -15,11 +15,15 @@ inline constexpr UINT kMsgRunFilePasses = 2034;     // to the progress dialog
 
 inline constexpr const char* kClassName = "INSTALL";
 
-// Exit codes.
+// Exit codes. A refused mode, a cancelled dialog or a failed copy end with kExitDone and
+// their message; the two codes of their own are for runs that no caller may take for an
+// installation that went on to its second stage.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitClassFailed = -1;
 inline constexpr int kExitWindowFailed = 102;
 inline constexpr int kExitSecondInstance = 100;
+inline constexpr int kExitScriptUnusable = 3;      // INSTALL.INF missing, unreadable, empty or listing nothing
+inline constexpr int kExitSecondStageFailed = 4;   // VLMINST could not be started
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 
@@ -41,7 +45,8 @@ BOOL ICHECKMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void CenterOverMainWindow(HWND window, int offset);
 
 // Builds the second stage's command line for the mode into the state and starts it;
-// a failed start is logged. The WinExec result.
+// a failed start is logged and shown, and the program's exit code says it. The WinExec
+// result.
 UINT StartSecondStage();
 
 }

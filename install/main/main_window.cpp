@@ -68,8 +68,10 @@ UINT StartSecondStage()
     InstallState& state = TheInstallState();
     BuildSecondStage(state);
     UINT started = WinExec(state.secondStage, SW_SHOWNORMAL);
-    if (started < kFirstStarted)
-        LogprintfStr(kLogWarning, "Couldn't start [%s]\r\n", state.secondStage);
+    if (started < kFirstStarted) {
+        LogprintfShown(state.instance, kStrCouldntStart, state.secondStage);
+        state.exitCode = kExitSecondStageFailed;
+    }
     return started;
 }
 
@@ -90,7 +92,7 @@ LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        PostQuitMessage(TheInstallState().exitCode);
         return 0;
     case kMsgRunInstallation:
         RunInstallation(window);

@@ -64,14 +64,18 @@ int RegisterInstallClass()
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int)
 {
-    if (previous != 0)
-        return kExitSecondInstance;
     InstallState& state = TheInstallState();
     // The program's module was registered by its start; its resources are added here.
     state.instance = plat::RegisterModule(kClassName, &InstallResources(), nullptr);
     if (state.instance == 0)
         state.instance = instance;
     LogSetInstance(state.instance);
+    // Two installers on one machine would copy over each other's files: the second one
+    // ends at once, and says why.
+    if (previous != 0) {
+        LogprintfShown(state.instance, kStrAnotherInstance);
+        return kExitSecondInstance;
+    }
     if (RegisterInstallClass() != 0) {
         ShowStartupError(state.instance, kStrRegisterClassFailed);
         return kExitClassFailed;
@@ -82,7 +86,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int)
         return kExitWindowFailed;
     }
     if (ProcessCommandLine(commandLine) != 0)
-        return kExitDone;
+        return state.exitCode;
     PostMessage(state.mainWindow, kMsgRunInstallation, 0, 0);
     int exitCode = RunMessageLoop();
     UnregisterClass(kClassName, state.instance);

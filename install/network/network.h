@@ -22,7 +22,8 @@ BOOL NETDIRMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 bool ScriptHasNetworkMark(LPCSTR scriptPath);
 
 // Ties the mode to the source script's mark: 0 to go on (a marked source turns every mode
-// but shared into workstation mode), -1 to end the program after the message shown.
+// but shared into workstation mode), -1 to end the program after the refusal has been
+// logged and shown.
 int CheckNetworkMode();
 
 // Writes the mark into the shared directory's script.

@@ -13,9 +13,12 @@ namespace {
 constexpr int kMarkProbeSize = 2;
 constexpr int kMarkedScriptSize = kSharedDirChars + 12;
 
-void ShowNetworkError(UINT textNumber)
+// A refused mode: its line in the log (with the source directory), then its message.
+void RefuseMode(UINT logNumber, UINT textNumber)
 {
-    StringMessageBox(0, TheInstallState().instance, textNumber, kStrNetworkError, MB_ICONEXCLAMATION);
+    const InstallState& state = TheInstallState();
+    Logprintf(kLogWarning, state.instance, logNumber, state.sourceDirectory);
+    StringMessageBox(0, state.instance, textNumber, kStrNetworkError, MB_ICONEXCLAMATION);
 }
 
 }
@@ -33,7 +36,7 @@ int CheckNetworkMode()
     if (state.mode == kModeShared) {
         if (!marked)
             return 0;
-        ShowNetworkError(kStrSharedFromShared);
+        RefuseMode(kStrRefusedShared, kStrSharedFromShared);
         return -1;
     }
     if (marked) {
@@ -41,7 +44,7 @@ int CheckNetworkMode()
         return 0;
     }
     if (state.mode == kModeWorkstation) {
-        ShowNetworkError(kStrNotSharedSource);
+        RefuseMode(kStrRefusedWorkstation, kStrNotSharedSource);
         return -1;
     }
     return 0;

@@ -36,6 +36,18 @@ inline constexpr UINT kStrNetworkError = 107;     // caption "Network Installati
 inline constexpr UINT kStrNotSharedSource = 108;  // /n on an ordinary distribution
 inline constexpr UINT kStrSharedFromShared = 109; // /a on a shared copy
 
+// Entries of this system beyond the installer's first table: the messages and log lines
+// that no failure may go without.
+inline constexpr UINT kStrCantWriteLog = 36;          // "Can't Write Log File": the entry did not reach the disk
+inline constexpr UINT kStrCouldntStart = 110;         // "Couldn't start [%s]\r\n": the second stage
+inline constexpr UINT kStrScriptMissing = 111;        // INSTALL.INF is not there
+inline constexpr UINT kStrScriptUnreadable = 112;     // it cannot be read
+inline constexpr UINT kStrScriptEmpty = 113;          // it holds nothing
+inline constexpr UINT kStrScriptNoFiles = 114;        // it lists no file to install
+inline constexpr UINT kStrAnotherInstance = 115;      // another install runs on this prefix
+inline constexpr UINT kStrRefusedWorkstation = 116;   // the log line of message 108
+inline constexpr UINT kStrRefusedShared = 117;        // the log line of message 109
+
 // The format of string 1, built into the program for when the table itself fails.
 inline constexpr const char* kBuiltInCantLoadFormat = "Logprintf: Can't load format string %d\r\n";
 

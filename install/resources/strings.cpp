@@ -26,6 +26,22 @@ const plat::StringResource kInstallStrings[] = {
      "The /a parameter has been specified on the command line, but the source installation "
      "directory contains a network installation.  A central network\ninstallation cannot be "
      "made from another central installation\n"},
+    {kStrCantWriteLog, "Can't Write Log File"},
+    {kStrCouldntStart, "Couldn't start [%s]\r\n"},
+    {kStrScriptMissing, "The installation script %s cannot be found; nothing was installed.\r\n"},
+    {kStrScriptUnreadable, "The installation script %s cannot be read; nothing was installed.\r\n"},
+    {kStrScriptEmpty, "The installation script %s is empty; nothing was installed.\r\n"},
+    {kStrScriptNoFiles,
+     "The installation script %s lists no files (its [Files] section has no SourceFile0); nothing "
+     "was installed.\r\n"},
+    {kStrAnotherInstance,
+     "Another copy of the installer is running on this machine; this one ends without doing anything.\r\n"},
+    {kStrRefusedWorkstation,
+     "Network Installation Error: /n was given, but %s is not a network installation of this product; "
+     "nothing was installed.\r\n"},
+    {kStrRefusedShared,
+     "Network Installation Error: /a was given, but %s holds a central network installation, from which "
+     "no other can be made; nothing was installed.\r\n"},
 };
 
 const int kInstallStringCount = static_cast<int>(sizeof kInstallStrings / sizeof kInstallStrings[0]);

@@ -23,9 +23,7 @@ CopyWatcher gCopyWatcher = nullptr;     // the progress dialog, while it runs th
 // Logs the failed copy (an exclamation beep and a line in the log) and shows that line.
 void ReportFailedCopy(LPCSTR source, LPCSTR destination, WORD result)
 {
-    Logprintf(kLogWarning, TheInstallState().instance, kStrCouldntCopy, source, destination,
-              static_cast<int>(result));
-    MessageBox(0, LogLastText(nullptr, 0), nullptr, MB_ICONEXCLAMATION);
+    LogprintfShown(TheInstallState().instance, kStrCouldntCopy, source, destination, static_cast<int>(result));
 }
 
 // An entry whose path would not fit is reported as the copy engine would report a

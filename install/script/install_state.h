@@ -27,6 +27,8 @@ struct InstallState {
     char scriptPath[kDirectoryChars + 1];            // the source directory and INSTALL.INF
     char sharedDirectory[kSharedDirChars + 1];       // ends in a backslash once accepted
     char secondStage[kSecondStageChars + 1];         // the command line handed to WinExec
+    int exitCode;                                    // what the program ends with (0 unless a
+                                                     // failure that callers must see)
 };
 
 static_assert(sizeof(InstallState::sharedDirectory) == 261);

@@ -76,6 +76,11 @@ LPCSTR RefusedDestPath();
 LONG ParseScriptSigned(LPCSTR text);
 DWORD ParseScriptUnsigned(LPCSTR text);
 
+// What is wrong with the script at this path for an installation that copies files: 0,
+// or the string number of the problem (kStrScriptMissing, kStrScriptUnreadable,
+// kStrScriptEmpty, kStrScriptNoFiles).
+UINT ScriptProblem(LPCSTR scriptPath);
+
 // Whether an entry with this CheckWin applies on a Windows version word.
 bool EntryApplies(int16_t checkWin, DWORD windowsVersion);
 

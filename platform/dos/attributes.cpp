@@ -206,6 +206,8 @@ unsigned _dos_getfileattr(LPCSTR path, unsigned* attributes)
     int error = plat::detail::ResolveDosPath(path, dos);
     if (error != 0)
         return static_cast<unsigned>(error);
+    if (!dos.exists)
+        return plat::detail::DosErrorFromErrno(dos.missing, DOSERR_FILE_NOT_FOUND);
     unsigned value = 0;
     unsigned result = plat::detail::ReadHostAttributes(dos.host, true, &value, nullptr);
     if (result == 0 && attributes != nullptr)
@@ -224,8 +226,7 @@ unsigned _dos_setfileattr(LPCSTR path, unsigned attributes)
     int error = plat::detail::ResolveDosPath(path, dos);
     if (error != 0)
         return static_cast<unsigned>(error);
-    struct stat info;
-    if (lstat(dos.host.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    if (dos.exists && S_ISLNK(dos.entry.st_mode))
         return (attributes & (_A_RDONLY | kStoredBits)) != 0 ? DOSERR_ACCESS_DENIED : 0;
     return plat::detail::WriteHostAttributes(dos.host, attributes);
 }

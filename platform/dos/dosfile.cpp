@@ -9,6 +9,7 @@
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/name_index.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ unsigned CreateWithAttributes(LPCSTR path, unsigned attributes, HFILE* file, boo
     int error = plat::detail::ResolveDosPath(path, dos);
     if (error != 0)
         return static_cast<unsigned>(error);
-    struct stat info;
-    if (lstat(dos.host.c_str(), &info) == 0) {
+    if (dos.exists) {
+        const struct stat& info = dos.entry;
         if (fresh)
             return DOSERR_FILE_EXISTS;
         if (S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode) || plat::detail::IsReadOnlyMode(info.st_mode))
@@ -44,6 +45,8 @@ unsigned CreateWithAttributes(LPCSTR path, unsigned attributes, HFILE* file, boo
     int fd = RaisedOpen(dos.host, flags);
     if (fd < 0)
         return errno == ELOOP ? DOSERR_ACCESS_DENIED : DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND);
+    if (!dos.exists)
+        plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, dos.name, "");
     unsigned result = plat::detail::WriteHostAttributes(dos.host, attributes & ~unsigned(_A_SUBDIR));
     if (result != 0) {
         close(fd);
@@ -125,6 +128,7 @@ int _mkdir(LPCSTR path)
     if (mkdir(dos.host.c_str(), 0777) != 0)
         return Fail(errno == EEXIST ? DOSERR_ACCESS_DENIED
                                     : DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
+    plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, dos.name, "");
     return 0;
 }
 
@@ -136,15 +140,16 @@ int _rmdir(LPCSTR path)
         return -1;
     if (dos.components.empty())
         return Fail(DOSERR_ACCESS_DENIED);
-    struct stat info;
-    if (lstat(dos.host.c_str(), &info) != 0)
-        return Fail(DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
-    if (!S_ISDIR(info.st_mode))
+    if (!dos.exists)
+        return Fail(DosErrorFromErrno(dos.missing, DOSERR_PATH_NOT_FOUND));
+    if (!S_ISDIR(dos.entry.st_mode))
         return Fail(DOSERR_PATH_NOT_FOUND);
-    if (plat::detail::IsReadOnlyMode(info.st_mode))
+    if (plat::detail::IsReadOnlyMode(dos.entry.st_mode))
         return Fail(DOSERR_ACCESS_DENIED);
     if (rmdir(dos.host.c_str()) != 0)
         return Fail(errno == ENOENT ? DOSERR_PATH_NOT_FOUND : DOSERR_ACCESS_DENIED);
+    plat::detail::ForgetDirectory(dos.entry);
+    plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, "", dos.name);
     return 0;
 }
 
@@ -155,14 +160,15 @@ int _unlink(LPCSTR path)
     DosPath dos;
     if (ResolveOrFail(path, dos) != 0)
         return -1;
-    struct stat info;
-    if (lstat(dos.host.c_str(), &info) != 0)
-        return Fail(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
+    if (!dos.exists)
+        return Fail(DosErrorFromErrno(dos.missing, DOSERR_FILE_NOT_FOUND));
+    const struct stat& info = dos.entry;
     if (S_ISDIR(info.st_mode) ||
         (!S_ISLNK(info.st_mode) && plat::detail::IsReadOnlyMode(info.st_mode)))
         return Fail(DOSERR_ACCESS_DENIED);
     if (unlink(dos.host.c_str()) != 0)
         return Fail(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
+    plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, "", dos.name);
     return 0;
 }
 

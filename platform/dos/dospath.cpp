@@ -16,6 +16,7 @@
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/name_index.h"
 #include "platform/dos/prefix.h"
 
 namespace {
@@ -25,15 +26,6 @@ using plat::detail::DosPath;
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualFolded(const char* left, const char* right)
-{
-    for (; *left != '\0' && *right != '\0'; ++left, ++right) {
-        if (FoldAscii(*left) != FoldAscii(*right))
-            return false;
-    }
-    return *left == *right;
-}
 
 // Appends the components of `text` to `components`, resolving "." and ".." by name.
 void AddComponents(const char* text, std::vector<std::string>& components)
@@ -108,35 +100,29 @@ int ParseDosPath(LPCSTR dosPath, DosPath& out)
     return 0;
 }
 
-// The name in `directory` that stands for `name`: the entry of exactly that name, else
-// the first in byte order equal with ASCII letters folded. False when there is none.
-bool FindEntry(const std::string& directory, const std::string& name, std::string& found)
+std::string Beneath(const std::string& directory, const std::string& name)
 {
-    std::string exact = directory + (directory.back() == '/' ? "" : "/") + name;
-    struct stat info;
-    if (lstat(exact.c_str(), &info) == 0) {
+    return directory + (directory.back() == '/' ? "" : "/") + name;
+}
+
+// One step of the walk: the entry of `directory` (whose status is `status`) that `name`
+// stands for, which is the entry of exactly that name if there is one, else the first in
+// byte order equal with ASCII letters folded. Fills `found` with its name and `entry`
+// with its status (a link not followed); false when there is none.
+bool Step(const std::string& directory, const struct stat& status, const std::string& name, std::string& found,
+          struct stat& entry)
+{
+    if (lstat(Beneath(directory, name).c_str(), &entry) == 0) {
         found = name;
         return true;
     }
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr)
+    if (errno != ENOENT)
         return false;
-    bool any = false;
-    while (struct dirent* entry = readdir(listing)) {
-        if (!EqualFolded(entry->d_name, name.c_str()))
-            continue;
-        if (!any || std::strcmp(entry->d_name, found.c_str()) < 0)
-            found = entry->d_name;
-        any = true;
+    if (!plat::detail::FindFoldedEntry(directory, status, name, found)) {
+        errno = ENOENT;
+        return false;
     }
-    closedir(listing);
-    return any;
-}
-
-bool IsDirectory(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return lstat(Beneath(directory, found).c_str(), &entry) == 0;
 }
 
 // The real form of a host path whose last components may not exist yet.
@@ -163,26 +149,52 @@ bool IsUnder(const std::string& path, const std::string& root)
 
 }
 
-int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out)
+int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent lastComponent)
 {
     int error = ParseDosPath(dosPath, out);
     if (error != 0)
         return error;
-    if (!DriveRoot(out.drive, out.host))
+    struct stat directory {};
+    if (!DriveRoot(out.drive, out.host, &directory))
         return DOSERR_PATH_NOT_FOUND;
+    out.parentHost = out.host;
+    out.parent = directory;
+    out.name.clear();
+    out.exists = true;
+    out.missing = 0;
+    out.entry = directory;
     for (size_t i = 0; i < out.components.size(); ++i) {
-        std::string name;
-        bool last = i + 1 == out.components.size();
-        if (!FindEntry(out.host, out.components[i], name)) {
-            if (!last)
-                return DOSERR_PATH_NOT_FOUND;
-            name = out.components[i];
+        const bool last = i + 1 == out.components.size();
+        if (last && lastComponent == LastComponent::Leave) {
+            out.parentHost = out.host;
+            out.parent = directory;
+            out.name = out.components[i];
+            out.exists = false;
+            out.missing = 0;
+            out.entry = {};
+            out.host = Beneath(out.host, out.name);
+            break;
         }
-        if (out.host.back() != '/')
-            out.host += '/';
-        out.host += name;
-        if (!last && !IsDirectory(out.host))
+        std::string name;
+        struct stat entry {};
+        const bool found = Step(out.host, directory, out.components[i], name, entry);
+        out.missing = found ? 0 : errno;
+        if (!found && !last)
             return DOSERR_PATH_NOT_FOUND;
+        out.parentHost = out.host;
+        out.parent = directory;
+        out.name = found ? name : out.components[i];
+        out.exists = found;
+        out.entry = entry;
+        out.host = Beneath(out.host, out.name);
+        if (last)
+            break;
+        // A directory reached through a link is the link's target.
+        if (S_ISLNK(entry.st_mode) && stat(out.host.c_str(), &entry) != 0)
+            return DOSERR_PATH_NOT_FOUND;
+        if (!S_ISDIR(entry.st_mode))
+            return DOSERR_PATH_NOT_FOUND;
+        directory = entry;
     }
     return 0;
 }

@@ -11,19 +11,33 @@
 
 namespace plat::detail {
 
-// A DOS path taken apart and found on the host.
+// A DOS path taken apart and found on the host. The walk that finds it looks at each
+// directory of the path once, and leaves what it saw of the last two steps here, so that
+// the call that resolved the path need not look again.
 struct DosPath {
     char drive = 0;                       // drive letter, upper case
     std::vector<std::string> components;  // directories and name below the root, as given
     std::string full;                     // "X:\A\B", "." and ".." resolved
     std::string host;                     // the host path it names
+    std::string parentHost;               // the host directory that holds the last component
+    std::string name;                     // the last component's host name ("" for a root)
+    struct stat parent {};                // that directory's status, links followed
+    bool exists = false;                  // the last component names an entry
+    int missing = 0;                      // else why not: the errno of its look (ENOENT)
+    struct stat entry {};                 // and its status, a link not followed
 };
 
-// Resolves a DOS path: 0, or the DOS error (3 path not found, 15 invalid drive).
-int ResolveDosPath(LPCSTR dosPath, DosPath& out);
+// Whether the walk looks at the last component, or leaves it to the caller, who opens or
+// looks at it beside its directory anyway (`exists` is then false, and `host` and `name`
+// hold the name as given; a case-folded match is the caller's to find).
+enum class LastComponent { Look, Leave };
 
-// The real host directory that drive `letter` links to; false when it is not mapped.
-bool DriveRoot(char letter, std::string& root);
+// Resolves a DOS path: 0, or the DOS error (3 path not found, 15 invalid drive).
+int ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent last = LastComponent::Look);
+
+// The real host directory that drive `letter` links to, and its status when `status` is
+// given; false when it is not mapped.
+bool DriveRoot(char letter, std::string& root, struct stat* status = nullptr);
 
 // The DOS error for a failed host call. `missing` is what ENOENT means to the caller:
 // file not found for the last component, path not found for a directory.
@@ -52,6 +66,11 @@ unsigned ParseDosAttrib(const unsigned char* data, size_t size);
 // Moves a fresh descriptor to 5 or above (DOS hands out 5 and up, and callers take 0
 // for no file), closing the original; -1 when that fails.
 int RaiseDescriptor(int fd);
+
+// Removes from a host directory the new files of replacements (platform/dos/replacement.h)
+// whose writers are gone: those that no process holds a lock on. Done once per directory
+// in a process; true when something was removed.
+bool RemoveAbandonedReplacements(const std::string& directory, const struct stat& status);
 
 // Records the DOS error of the latest failed run-time call of this thread.
 void SetLastDosError(unsigned error);

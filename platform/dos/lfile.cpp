@@ -15,6 +15,7 @@
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/name_index.h"
 
 namespace {
 
@@ -39,19 +40,22 @@ int HostAccess(UINT style)
 }
 
 // Opens an existing file or creates one, with DOS's rules for read-only files and
-// directories. The descriptor, or -1 with the DOS error in `error`.
-int OpenHost(const std::string& host, int access, bool create, unsigned& error)
+// directories. The descriptor, or -1 with the DOS error in `error`. The path's walk has
+// already looked at the entry (`dos.exists`, `dos.entry`); only a link is looked through.
+int OpenHost(const DosPath& dos, int access, bool create, unsigned& error)
 {
-    struct stat info;
     // A created file is made where the name says, never through a link planted under that
     // name (a user's own mailbox is writable by that user; DOS has no links to follow).
-    if (create && lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (create && dos.exists && S_ISLNK(dos.entry.st_mode)) {
         error = DOSERR_ACCESS_DENIED;
         return -1;
     }
-    bool exists = stat(host.c_str(), &info) == 0;
+    struct stat info = dos.entry;
+    bool exists = dos.exists;
+    if (exists && S_ISLNK(info.st_mode))
+        exists = stat(dos.host.c_str(), &info) == 0;
     if (!exists && !create) {
-        error = DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+        error = DosErrorFromErrno(dos.exists ? errno : dos.missing, DOSERR_FILE_NOT_FOUND);
         return -1;
     }
     if (exists && S_ISDIR(info.st_mode)) {
@@ -68,19 +72,44 @@ int OpenHost(const std::string& host, int access, bool create, unsigned& error)
         flags |= O_CREAT | O_TRUNC | O_NOFOLLOW;   // a link swapped in after the check too
     if (create && access == O_RDONLY)
         flags = (flags & ~O_ACCMODE) | O_RDWR;   // a created file is always writable
-    int fd = plat::detail::RaiseDescriptor(open(host.c_str(), flags, 0666));
+    int fd = plat::detail::RaiseDescriptor(open(dos.host.c_str(), flags, 0666));
     if (fd < 0)
         error = create && errno == ELOOP ? DOSERR_ACCESS_DENIED
                                          : DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+    else if (create && !dos.exists)
+        plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, dos.name, "");
+    return fd;
+}
+
+// Opens an existing file for reading by the name it has beside its directory: the name as
+// given when there is one, else its case-folded match. A look at the name first would only
+// tell what the open tells. The descriptor, or -1 with the DOS error in `error`.
+int OpenForReading(const DosPath& dos, unsigned& error, struct stat& status)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+    int fd = open(dos.host.c_str(), flags);
+    std::string folded;
+    if (fd < 0 && errno == ENOENT && !dos.name.empty() &&
+        plat::detail::FindFoldedEntry(dos.parentHost, dos.parent, dos.name, folded))
+        fd = open((dos.parentHost + (dos.parentHost.back() == '/' ? "" : "/") + folded).c_str(), flags);
+    if (fd < 0) {
+        error = DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+        return -1;
+    }
+    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(fd);
+        error = DOSERR_ACCESS_DENIED;   // a directory is no file to open
+        return -1;
+    }
+    fd = plat::detail::RaiseDescriptor(fd);
+    if (fd < 0)
+        error = DosErrorFromErrno(errno, DOSERR_TOO_MANY_FILES);
     return fd;
 }
 
 // Fills the OFSTRUCT's record of the file: the DOS date and time, as Windows keeps them.
-void RecordFileTime(int fd, OFSTRUCT* info)
+void RecordFileTime(const struct stat& status, OFSTRUCT* info)
 {
-    struct stat status;
-    if (fstat(fd, &status) != 0)
-        return;
     unsigned date = 0;
     unsigned time = 0;
     plat::ToDosDateTime(status.st_mtime, &date, &time);
@@ -91,33 +120,33 @@ void RecordFileTime(int fd, OFSTRUCT* info)
 }
 
 // OF_DELETE: a read-only file or a directory is not deleted (error 5).
-HFILE DeleteFile(const std::string& host, OFSTRUCT* info)
+HFILE DeleteFile(const DosPath& dos, OFSTRUCT* info)
 {
-    struct stat status;
-    if (lstat(host.c_str(), &status) != 0) {
-        info->nErrCode = static_cast<WORD>(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
+    if (!dos.exists) {
+        info->nErrCode = static_cast<WORD>(DosErrorFromErrno(dos.missing, DOSERR_FILE_NOT_FOUND));
         return HFILE_ERROR;
     }
-    if (S_ISDIR(status.st_mode) ||
-        (!S_ISLNK(status.st_mode) && plat::detail::IsReadOnlyMode(status.st_mode))) {
+    if (S_ISDIR(dos.entry.st_mode) ||
+        (!S_ISLNK(dos.entry.st_mode) && plat::detail::IsReadOnlyMode(dos.entry.st_mode))) {
         info->nErrCode = DOSERR_ACCESS_DENIED;
         return HFILE_ERROR;
     }
-    if (unlink(host.c_str()) != 0) {
+    if (unlink(dos.host.c_str()) != 0) {
         info->nErrCode = static_cast<WORD>(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
         return HFILE_ERROR;
     }
+    plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, "", dos.name);
     return 1;
 }
 
 // Prepares the OFSTRUCT and resolves the path into it: 0, or the DOS error.
-unsigned ResolveInto(LPCSTR path, OFSTRUCT* info, DosPath& dos)
+unsigned ResolveInto(LPCSTR path, OFSTRUCT* info, DosPath& dos, plat::detail::LastComponent last)
 {
     // The record is longer than its length byte can count; it says as much as it can.
     info->cBytes = static_cast<BYTE>(std::min<size_t>(sizeof(OFSTRUCT), 0xFF));
     info->fFixedDisk = 1;
     info->nErrCode = 0;
-    int error = plat::detail::ResolveDosPath(path, dos);
+    int error = plat::detail::ResolveDosPath(path, dos, last);
     if (error != 0)
         return static_cast<unsigned>(error);
     if (dos.full.size() >= sizeof info->szPathName)
@@ -152,8 +181,11 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style)
         saved[sizeof saved - 1] = '\0';
         path = saved;
     }
+    // A plain open for reading opens the last component itself.
+    const bool reading = (style & (OF_PARSE | OF_DELETE | OF_CREATE)) == 0 && HostAccess(style) == O_RDONLY;
     DosPath dos;
-    unsigned error = ResolveInto(path, info, dos);
+    unsigned error = ResolveInto(path, info, dos,
+                                 reading ? plat::detail::LastComponent::Leave : plat::detail::LastComponent::Look);
     if (error != 0) {
         info->nErrCode = static_cast<WORD>(error);
         return HFILE_ERROR;
@@ -161,13 +193,16 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style)
     if ((style & OF_PARSE) != 0)
         return 0;
     if ((style & OF_DELETE) != 0)
-        return DeleteFile(dos.host, info);
-    int fd = OpenHost(dos.host, HostAccess(style), (style & OF_CREATE) != 0, error);
+        return DeleteFile(dos, info);
+    struct stat status {};
+    int fd = reading ? OpenForReading(dos, error, status)
+                     : OpenHost(dos, HostAccess(style), (style & OF_CREATE) != 0, error);
     if (fd < 0) {
         info->nErrCode = static_cast<WORD>(error);
         return HFILE_ERROR;
     }
-    RecordFileTime(fd, info);
+    if (reading || fstat(fd, &status) == 0)
+        RecordFileTime(status, info);
     if ((style & OF_EXIST) != 0) {
         close(fd);
         return 1;

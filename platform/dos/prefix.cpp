@@ -33,6 +33,26 @@ PrefixState& State()
     return state;
 }
 
+// What was last worked out of a drive's link: its real target, and that directory's
+// identity, by which the next look through the link tells whether it still holds.
+struct KnownDrive {
+    std::string link;        // the link's host path (it names the prefix too)
+    std::string root;        // the real path of its target
+    dev_t device = 0;        // the target's identity
+    ino_t inode = 0;
+};
+
+struct DriveCache {
+    std::mutex lock;             // guards the drives
+    KnownDrive drives[26];       // A: to Z:
+};
+
+DriveCache& Drives()
+{
+    static DriveCache cache;
+    return cache;
+}
+
 // What stands in the way of a prefix: a step that failed and the system's reason.
 std::string Problem(const std::string& what, const std::string& path)
 {
@@ -216,20 +236,30 @@ bool plat::MapDrive(char letter, const std::string& hostDirectory)
     return true;
 }
 
-bool plat::detail::DriveRoot(char letter, std::string& root)
+bool plat::detail::DriveRoot(char letter, std::string& root, struct stat* status)
 {
     if (letter >= 'A' && letter <= 'Z')
         letter = static_cast<char>(letter - 'A' + 'a');
     if (letter < 'a' || letter > 'z')
         return false;
     std::string link = PrefixDirectory() + "/dosdevices/" + letter + ':';
-    char real[PATH_MAX];
-    if (realpath(link.c_str(), real) == nullptr)
-        return false;
+    // One stat through the link tells whether the drive still leads to the directory
+    // whose real path was worked out before; only a new target is followed link by link.
     struct stat info;
-    if (stat(real, &info) != 0 || !S_ISDIR(info.st_mode))
+    if (stat(link.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
-    root = real;
+    DriveCache& cache = Drives();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    KnownDrive& known = cache.drives[letter - 'a'];
+    if (known.link != link || known.device != info.st_dev || known.inode != info.st_ino) {
+        char real[PATH_MAX];
+        if (realpath(link.c_str(), real) == nullptr)
+            return false;
+        known = KnownDrive{link, real, info.st_dev, info.st_ino};
+    }
+    root = known.root;
+    if (status != nullptr)
+        *status = info;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -45,5 +46,16 @@ int DosToHost(LPCSTR dosPath, std::string& hostPath);
 // Host path to DOS path: the drive whose link target is the longest prefix of the real
 // host path; Z: catches the rest. Returns false when the result does not fit.
 bool HostToDos(const std::string& hostPath, LPSTR buffer, size_t size);
+
+// The entry of a host directory that a DOS name stands for: the entry of exactly that
+// name, else the first in byte order equal to it with ASCII letters folded (found through
+// the directory's name index, without listing it again). False when there is none.
+bool MatchHostEntry(const std::string& directory, const std::string& name, std::string& found);
+
+// The host directories in which Windows looks for a program or a library named without a
+// path, in its order: the current directory, the Windows directory, the system directory,
+// the directory of the running program, then each directory of PATH (an empty entry is
+// the current directory). A directory that cannot be had is left out.
+std::vector<std::string> WindowsSearchPath();
 
 }

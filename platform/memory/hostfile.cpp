@@ -238,7 +238,9 @@ MappedCopyResult CopyThroughMapping(HFILE source, HFILE destination, UINT step,
                                     MappedBytesVisitor visit, void* context)
 {
     struct stat before;
-    if (step == 0 || visit == nullptr || fstat(source, &before) != 0 || !S_ISREG(before.st_mode))
+    // A small file is not worth the mapping, wherever it is read from.
+    if (step == 0 || visit == nullptr || fstat(source, &before) != 0 || !S_ISREG(before.st_mode) ||
+        before.st_size < kLeastMappedBytes)
         return MappedCopyResult::Unavailable;
     const off_t from = lseek(source, 0, SEEK_CUR);
     if (from < 0 || before.st_size - from < kLeastMappedBytes ||

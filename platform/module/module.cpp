@@ -2,9 +2,8 @@
 #include "platform/module/module.h"
 
 #include <dlfcn.h>
-#include <limits.h>
+#include <link.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -64,37 +63,56 @@ std::string ModuleNameOfFile(const std::string& path)
     return Upper(base.substr(0, base.find('.')));
 }
 
-std::string ProgramDirectory()
-{
-    char buffer[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return ".";
-    std::string program(buffer, static_cast<size_t>(length));
-    return program.substr(0, program.find_last_of('/'));
-}
-
-bool FileExists(const std::string& path)
+bool IsRegularFile(const std::string& path)
 {
     struct stat status;
-    return stat(path.c_str(), &status) == 0;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// Opens a module by host path, or by bare file name through the linker's search and then
-// the program's directory. Sets error to the Windows error when it fails.
-void* OpenModule(const std::string& file, bool bare, UINT& error)
+// The file names that a bare module name stands for: the library's run-time name, which
+// carries the major version of its interface (every module of this system is at 1), then
+// the name the linker uses.
+std::vector<std::string> ModuleFileNames(const std::string& moduleName)
+{
+    const std::string base = "lib" + Lower(moduleName) + ".so";
+    return {base + ".1", base};
+}
+
+void* OpenModuleFile(const std::string& file, UINT& error)
 {
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr && bare) {
-        std::string beside = ProgramDirectory() + "/" + file;
-        library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr)
-            error = FileExists(beside) ? kNotAModule : kFileNotFound;
-        return library;
-    }
     if (library == nullptr)
-        error = FileExists(file) ? kNotAModule : kFileNotFound;
+        error = IsRegularFile(file) ? kNotAModule : kFileNotFound;
     return library;
+}
+
+// A bare name: a module of that name that the process holds already, as Windows answers
+// with a loaded module; else the first file of the name in the directories Windows
+// searches, in their order; else the dynamic linker's own search. A file that is found
+// but does not load ends the search, as on Windows.
+void* OpenBareModule(const std::string& moduleName, UINT& error)
+{
+    const std::vector<std::string> names = ModuleFileNames(moduleName);
+    for (const std::string& name : names) {
+        if (void* loaded = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+            return loaded;
+    }
+    for (const std::string& directory : plat::WindowsSearchPath()) {
+        for (const std::string& name : names) {
+            std::string found;
+            if (!plat::MatchHostEntry(directory, name, found))
+                continue;
+            const std::string path = directory + "/" + found;
+            if (IsRegularFile(path))
+                return OpenModuleFile(path, error);
+        }
+    }
+    for (const std::string& name : names) {
+        if (void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL))
+            return library;
+    }
+    error = kFileNotFound;
+    return nullptr;
 }
 
 HINSTANCE Remember(void* library, const std::string& name)
@@ -140,21 +158,22 @@ HINSTANCE LoadLibrary(LPCSTR name)
     std::string given(name);
     std::string file;
     std::string moduleName;
-    bool bare = false;
+    UINT error = kFileNotFound;
+    void* library = nullptr;
     if (given.find('/') != std::string::npos) {
-        file = given;
         moduleName = ModuleNameOfFile(given);
+        library = OpenModuleFile(given, error);
     } else if (given.find('\\') != std::string::npos || given.find(':') != std::string::npos) {
         if (plat::DosToHost(name, file) != 0)
             return kFileNotFound;
         moduleName = ModuleNameOfFile(given);
+        library = OpenModuleFile(file, error);
     } else {
-        moduleName = Upper(given.substr(0, given.find('.')));
-        file = "lib" + Lower(moduleName) + ".so";
-        bare = true;
+        // NAME, NAME.DLL, or the library's own file name (libname.so.1).
+        const bool fileName = given.find(".so") != std::string::npos;
+        moduleName = fileName ? ModuleNameOfFile(given) : Upper(given.substr(0, given.find('.')));
+        library = OpenBareModule(moduleName, error);
     }
-    UINT error = kFileNotFound;
-    void* library = OpenModule(file, bare, error);
     if (library == nullptr)
         return static_cast<HINSTANCE>(error);
     return Remember(library, moduleName);
@@ -189,4 +208,17 @@ void FreeLibrary(HINSTANCE module)
         return;
     dlclose(loaded->library);
     *loaded = LoadedModule{};
+}
+
+bool plat::LoadedModuleFile(HINSTANCE module, std::string& hostFile)
+{
+    Modules& modules = Loaded();
+    std::lock_guard<std::mutex> guard(modules.lock);
+    LoadedModule* loaded = Find(modules, module);
+    struct link_map* map = nullptr;
+    if (loaded == nullptr || dlinfo(loaded->library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
+        map->l_name == nullptr || map->l_name[0] == '\0')
+        return false;
+    hostFile = map->l_name;
+    return true;
 }

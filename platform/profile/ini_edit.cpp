@@ -131,7 +131,7 @@ void AppendSection(std::string_view text, const std::vector<Line>& lines, const 
     addition.append("[").append(edit.section).append("]").append(kNewLine);
     addition.append(KeyLine(*edit.key, *edit.value));
     if (lines.empty()) {
-        result = std::move(addition);
+        result.assign(text).append(addition);   // nothing, or a byte-order mark that stays first
         return;
     }
     InsertAfter(text, lines.back(), addition, result);

@@ -41,6 +41,7 @@ void ProfileIndex::Parse()
         }
     });
     IndexSectionNames();
+    IndexKeyNames();
 }
 
 void ProfileIndex::IndexSectionNames()
@@ -63,6 +64,40 @@ void ProfileIndex::IndexSectionNames()
     }
 }
 
+namespace {
+
+uint32_t KeyHash(std::string_view name, uint32_t section)
+{
+    return FoldedHash(name) ^ (section * 0x9E3779B9u);
+}
+
+}
+
+void ProfileIndex::IndexKeyNames()
+{
+    size_t capacity = 8;
+    while (capacity < 2 * keys_.size())
+        capacity *= 2;
+    keySlots_.assign(capacity, KeySlot{0, 0});
+    const size_t mask = capacity - 1;
+    for (uint32_t number = 0; number < sections_.size(); ++number) {
+        const IndexedSection& section = sections_[number];
+        for (uint32_t key = section.firstKey; key < section.firstKey + section.keyCount; ++key) {
+            const std::string_view name = Text(keys_[key].name);
+            const uint32_t hash = KeyHash(name, number);
+            size_t at = hash & mask;
+            // Keys of a section lie together, so a name seen before in the same section
+            // has a smaller index within it: the first key line of a name keeps its slot.
+            while (keySlots_[at].key != 0 &&
+                   !(keySlots_[at].hash == hash && keySlots_[at].key - 1 >= section.firstKey &&
+                     EqualFolded(Text(keys_[keySlots_[at].key - 1].name), name)))
+                at = (at + 1) & mask;
+            if (keySlots_[at].key == 0)
+                keySlots_[at] = KeySlot{hash, key + 1};
+        }
+    }
+}
+
 const IndexedSection* ProfileIndex::FindSection(std::string_view name) const
 {
     const uint32_t hash = FoldedHash(name);
@@ -82,9 +117,15 @@ const IndexedSection* ProfileIndex::FindSection(std::string_view name) const
 
 const IndexedKey* ProfileIndex::FindKey(const IndexedSection& section, std::string_view key) const
 {
-    for (uint32_t i = section.firstKey; i < section.firstKey + section.keyCount; ++i) {
-        if (EqualFolded(Text(keys_[i].name), key))
-            return &keys_[i];
+    const uint32_t number = static_cast<uint32_t>(&section - sections_.data());
+    const uint32_t hash = KeyHash(key, number);
+    const size_t mask = keySlots_.size() - 1;
+    const uint32_t end = section.firstKey + section.keyCount;
+    for (size_t at = hash & mask; keySlots_[at].key != 0; at = (at + 1) & mask) {
+        const uint32_t index = keySlots_[at].key - 1;
+        if (keySlots_[at].hash == hash && index >= section.firstKey && index < end &&
+            EqualFolded(Text(keys_[index].name), key))
+            return &keys_[index];
     }
     return nullptr;
 }

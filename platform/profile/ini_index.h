@@ -1,6 +1,8 @@
 // A parsed INI file, indexed for lookups: the text itself, its sections in file
-// order and the key lines of each, and a hash table of folded section names that finds
-// the first section of a name in constant time.
+// order and the key lines of each, and hash tables of folded section names and of
+// folded key names within their sections, which find the first section of a name, and
+// its first key of a name, in constant time (an installation script lists thousands of
+// numbered keys in one section, read one by one).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,14 @@ struct SectionSlot {
 };
 static_assert(sizeof(SectionSlot) == 20);
 
+// One slot of the table of key names: the first key line of each folded name in each
+// section, found by a hash of the name and the section's number.
+struct KeySlot {
+    uint32_t hash;       // FoldedHash of the name, mixed with the section's number
+    uint32_t key;        // index in ProfileIndex::keys_ plus 1; 0 marks an empty slot
+};
+static_assert(sizeof(KeySlot) == 8);
+
 class ProfileIndex {
 public:
     // Parses `text` (at most kMaxProfileBytes) in one pass.
@@ -60,12 +70,15 @@ private:
     explicit ProfileIndex(std::string text) : text_(std::move(text)) {}
     void Parse();
     void IndexSectionNames();
+    void IndexKeyNames();
 
     std::string text_;                       // the file's bytes; spans point into it
     std::vector<IndexedSection> sections_;   // every section header, in file order
     std::vector<IndexedKey> keys_;           // key lines of all sections, in file order
     std::vector<SectionSlot> slots_;         // the first section of each folded name; a
                                              // power of two, at least twice the sections
+    std::vector<KeySlot> keySlots_;          // the first key of each folded name in each
+                                             // section; a power of two, at least twice the keys
 };
 
 // A value as the reading functions hand it out: one enclosing pair of matching double

@@ -84,6 +84,11 @@ Line ClassifyLine(std::string_view text, uint32_t start, uint32_t length, uint32
     return line;
 }
 
+uint32_t ByteOrderMarkLength(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
 std::vector<Line> SplitLines(std::string_view text)
 {
     std::vector<Line> lines;

@@ -3,6 +3,9 @@
 //
 // Format notes, as Windows (and Wine) read profile files:
 // - A line ends at CR LF, LF or CR; the last line may have no end.
+// - A UTF-8 byte-order mark at the very start of the file (EF BB BF, which editors of
+//   today write) is read as nothing: it belongs to no line, so that the first line is
+//   what follows it, and a write, which changes only the lines it must, keeps it.
 // - Blanks are space, tab, vertical tab, form feed and ^Z (0x1A), which old editors
 //   and CD-ROM masters leave in files; they are trimmed around names and values.
 // - A line whose first non-blank character is ";" is a comment. Nothing else is.
@@ -55,6 +58,9 @@ inline std::string_view View(std::string_view text, Span span)
 // Classifies the line text[start, start + length).
 Line ClassifyLine(std::string_view text, uint32_t start, uint32_t length, uint32_t end);
 
+// The bytes of a leading UTF-8 byte-order mark: 3, or 0 when there is none.
+uint32_t ByteOrderMarkLength(std::string_view text);
+
 // Calls visit(const Line&) for every line of `text` in order. `text` is at most
 // kMaxProfileBytes long.
 template <class Visit>
@@ -62,7 +68,7 @@ void ScanLines(std::string_view text, Visit&& visit)
 {
     const char* base = text.data();
     const uint32_t size = static_cast<uint32_t>(text.size());
-    uint32_t start = 0;
+    uint32_t start = ByteOrderMarkLength(text);
     while (start < size) {
         uint32_t stop = start;
         while (stop < size && base[stop] != '\n' && base[stop] != '\r')

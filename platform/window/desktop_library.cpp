@@ -1,8 +1,8 @@
-// The one source of libvlmplatform.so of its own; everything else comes whole from the
+// The one source of libvlmplat.so of its own; everything else comes whole from the
 // platform's static libraries.
 #include "platform/window/desktop_segment.h"
 
 const char* plat::win::PlatformLibraryName()
 {
-    return "libvlmplatform.so.1";
+    return "libvlmplat.so.1";
 }

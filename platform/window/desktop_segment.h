@@ -69,7 +69,7 @@ bool AddProcess(AttachRegistry& registry, pid_t pid);   // false when every plac
 void RemoveProcess(AttachRegistry& registry, pid_t pid);
 int CountProcesses(const AttachRegistry& registry);
 
-// The platform library's file name with its version (libvlmplatform.so.1).
+// The platform library's file name with its version (libvlmplat.so.1).
 const char* PlatformLibraryName();
 
 }

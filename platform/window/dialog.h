@@ -127,6 +127,9 @@ public:
     // A window's text, style, edit properties, place or focus changed, or it was
     // destroyed; the gui host shows the change at once. Told without the desktop's lock.
     virtual void WindowChanged(HWND, WindowChange) {}
+
+    // Whether the person answers at the controlling terminal (the tty host).
+    virtual bool UsesTerminal() const { return false; }
 };
 
 // The host in use; made from VLM_UI on first use unless one was set.

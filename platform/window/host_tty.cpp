@@ -206,6 +206,8 @@ public:
             drawn_ = 0;
     }
 
+    bool UsesTerminal() const override { return true; }
+
 private:
     DialogAction Edit(Terminal& terminal, const DialogView& view, HWND dialog)
     {

@@ -2,8 +2,11 @@
 #include "platform/window/program.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <string>
 #include <sys/file.h>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos/prefix.h"
+#include "platform/module/module.h"
 #include "platform/window/dialog.h"
 #include "platform/window/program_search.h"
 #include "platform/window/resources.h"
@@ -37,15 +41,57 @@ bool IsExecutableFile(const std::string& path)
            access(path.c_str(), X_OK) == 0;
 }
 
+// The programs that WinExec started and that still run.
+struct StartedPrograms {
+    std::mutex lock;                   // guards running
+    std::condition_variable ended;     // signalled when one ends
+    int running = 0;
+};
+
+StartedPrograms& Started()
+{
+    static StartedPrograms started;
+    return started;
+}
+
 // Waits for the child in the background, so that no zombie is left behind; the caller
 // does not wait for the program, as on Windows.
 void ReapLater(pid_t child)
 {
+    StartedPrograms& started = Started();
+    {
+        std::lock_guard<std::mutex> guard(started.lock);
+        ++started.running;
+    }
     std::thread([child] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        StartedPrograms& programs = Started();
+        std::lock_guard<std::mutex> guard(programs.lock);
+        --programs.running;
+        programs.ended.notify_all();
     }).detach();
+}
+
+// A program that shows its dialogs at the terminal and starts another that shows its own
+// there stays until that one has ended. The starter is the shell's foreground job: once
+// it ends, the shell takes the terminal back, and a program still asking there would
+// read the shell's input (or be stopped for reading from the background). Handing the
+// terminal's foreground to the started program does not help, since the shell takes it
+// back from whatever holds it when its job ends; so the starter waits, as a person at
+// the terminal expects of a setup that was started there.
+void WaitForProgramsAtTheTerminal()
+{
+    StartedPrograms& started = Started();
+    std::unique_lock<std::mutex> guard(started.lock);
+    if (started.running == 0)
+        return;
+    guard.unlock();
+    if (!plat::CurrentDialogHost().UsesTerminal())
+        return;
+    guard.lock();
+    started.ended.wait(guard, [&started] { return started.running == 0; });
 }
 
 UINT Spawn(const std::string& path, const std::vector<std::string>& arguments)
@@ -136,7 +182,7 @@ int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size)
         return 0;
     buffer[0] = '\0';
     std::string hostFile;
-    if (!plat::win::ModuleHostFile(instance, hostFile))
+    if (!plat::win::ModuleHostFile(instance, hostFile) && !plat::LoadedModuleFile(instance, hostFile))
         return 0;
     if (hostFile.empty())
         hostFile = ProgramHostFile();
@@ -150,6 +196,10 @@ namespace plat {
 
 int RunWinMain(LPCSTR programName, int argc, char** argv, WinMainProc winMain)
 {
+    // DOS knows no limit on the size of files but a full disk: past one (ulimit -f) a
+    // write fails and the program cleans up and reports it, instead of being ended
+    // half-way by SIGXFSZ with part of a file written.
+    std::signal(SIGXFSZ, SIG_IGN);
     HINSTANCE instance = RegisterModule(programName, nullptr, nullptr);
     HINSTANCE previous = AnotherInstanceRuns(programName) ? kPreviousInstance : 0;
     std::string tail;
@@ -162,7 +212,9 @@ int RunWinMain(LPCSTR programName, int argc, char** argv, WinMainProc winMain)
     }
     std::vector<char> commandLine(tail.begin(), tail.end());
     commandLine.push_back('\0');
-    return winMain == nullptr ? -1 : winMain(instance, previous, commandLine.data(), SW_SHOWNORMAL);
+    int exitCode = winMain == nullptr ? -1 : winMain(instance, previous, commandLine.data(), SW_SHOWNORMAL);
+    WaitForProgramsAtTheTerminal();
+    return exitCode;
 }
 
 }

@@ -1,20 +1,13 @@
 // Splitting WinExec's command line and finding the program, as Windows does.
 #include "platform/window/program_search.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/dos/prefix.h"
-#include "platform/window/desktop.h"
 
 namespace plat::win {
 
 namespace {
-
-constexpr size_t kDosPathCapacity = 262;
 
 bool IsBlank(char c)
 {
@@ -40,49 +33,6 @@ bool HasExtension(const std::string& name)
     size_t start = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = name.find('.', start);
     return dot != std::string::npos && dot > start;
-}
-
-std::string HostDirectoryOf(UINT (*getDirectory)(LPSTR, UINT))
-{
-    char dosPath[kDosPathCapacity];
-    UINT length = getDirectory(dosPath, sizeof dosPath);
-    std::string hostPath;
-    if (length == 0 || length >= sizeof dosPath || DosToHost(dosPath, hostPath) != 0)
-        return "";
-    return hostPath;
-}
-
-std::string RunningProgramDirectory()
-{
-    char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return "";
-    std::string program(path, static_cast<size_t>(length));
-    size_t slash = program.rfind('/');
-    return slash == std::string::npos ? "" : program.substr(0, slash == 0 ? 1 : slash);
-}
-
-// The directories a bare name is looked for in, in Windows' order.
-std::vector<std::string> SearchDirectories()
-{
-    std::vector<std::string> directories;
-    char current[4096];
-    if (getcwd(current, sizeof current) != nullptr)
-        directories.emplace_back(current);
-    directories.push_back(HostDirectoryOf(GetWindowsDirectory));
-    directories.push_back(HostDirectoryOf(GetSystemDirectory));
-    directories.push_back(RunningProgramDirectory());
-    const char* path = std::getenv("PATH");
-    std::string entries = path == nullptr ? "" : path;
-    for (size_t start = 0; start <= entries.size();) {
-        size_t colon = entries.find(':', start);
-        if (colon == std::string::npos)
-            colon = entries.size();
-        directories.push_back(colon > start ? entries.substr(start, colon - start) : ".");
-        start = colon + 1;
-    }
-    return directories;
 }
 
 // NAME, then NAME.EXE when NAME has no extension.
@@ -148,23 +98,8 @@ ProgramCommand SplitCommandLine(const char* commandLine)
 
 std::string MatchEntry(const std::string& directory, const std::string& name)
 {
-    if (directory.empty() || name.empty())
-        return "";
-    std::string exact = directory + "/" + name;
-    struct stat status;
-    if (lstat(exact.c_str(), &status) == 0)
-        return name;
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr)
-        return "";
-    std::vector<std::string> matches;
-    while (const dirent* entry = readdir(listing))
-        if (EqualFolded(entry->d_name, name.c_str()))
-            matches.emplace_back(entry->d_name);
-    closedir(listing);
-    if (matches.empty())
-        return "";
-    return *std::min_element(matches.begin(), matches.end());
+    std::string found;
+    return MatchHostEntry(directory, name, found) ? found : "";
 }
 
 int FindProgram(const std::string& name, std::string& hostPath)
@@ -173,7 +108,7 @@ int FindProgram(const std::string& name, std::string& hostPath)
         return 2;
     if (name.find_first_of("\\/:") != std::string::npos)
         return FindWithPath(name, hostPath);
-    for (const std::string& directory : SearchDirectories()) {
+    for (const std::string& directory : WindowsSearchPath()) {
         for (const std::string& spelling : Spellings(name)) {
             std::string entry = MatchEntry(directory, spelling);
             if (!entry.empty() && IsRegularFile(directory + "/" + entry)) {

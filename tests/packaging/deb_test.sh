@@ -67,7 +67,7 @@ expect_in() {
     contents "$package" | grep -qxF -- "$file" || fail "expected $file in $package, found none"
   done
 }
-expect_in libvlmdef1 "/usr/lib/$multiarch/libvlmdef.so.1" "/usr/lib/$multiarch/libvlmplatform.so.1"
+expect_in libvlmdef1 "/usr/lib/$multiarch/libvlmdef.so.1" "/usr/lib/$multiarch/libvlmplat.so.1"
 expect_in libvlmdef-dev /usr/include/vlmdef.h "/usr/lib/$multiarch/libvlmdef.so" \
   "/usr/lib/$multiarch/pkgconfig/vlmdef.pc" "/usr/lib/$multiarch/cmake/VLMDEF/VLMDEFConfig.cmake" \
   /usr/share/man/man3/vlmdef.3.gz

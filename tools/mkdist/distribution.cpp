@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "tools/mkdist/file_copy.h"
+#include "tools/mkdist/locate_installer.h"
 
 namespace mkdist {
 
@@ -40,7 +41,8 @@ bool IsRegularFile(const std::string& path)
 }
 
 // A source of the manifest: an absolute path as it is; otherwise beside the manifest,
-// then in each search directory.
+// then in each search directory, and for a file of the system itself last where this
+// installation or build keeps it.
 bool FindSource(const std::string& source, const BuildOptions& options, std::string& found)
 {
     if (!source.empty() && source[0] == '/') {
@@ -49,6 +51,8 @@ bool FindSource(const std::string& source, const BuildOptions& options, std::str
     }
     std::vector<std::string> places{DirectoryOf(options.manifestPath)};
     places.insert(places.end(), options.searchPaths.begin(), options.searchPaths.end());
+    for (const std::string& place : SystemFilePlaces(source))
+        places.push_back(place);
     for (const std::string& place : places) {
         found = place + "/" + source;
         if (IsRegularFile(found))
@@ -139,7 +143,7 @@ private:
 void Report(const BuildOptions& options, const std::string& name, const std::string& what, unsigned long crc)
 {
     if (options.verbose)
-        std::printf("%-14s %-28s CRC 0x%08lX\n", name.c_str(), what.c_str(), crc);
+        std::printf("%-15s %-28s CRC 0x%08lX\n", name.c_str(), what.c_str(), crc);
 }
 
 // Copies one product file into the distribution; its CRC in crc.

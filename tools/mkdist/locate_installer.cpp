@@ -28,6 +28,14 @@ std::string ProgramDirectory()
     return program.substr(0, program.rfind('/'));
 }
 
+// The installation's directory `relative` names below its prefix, from mkdist's own
+// place (<prefix>/bin/mkdist); empty when that cannot be had.
+std::string BesideMkdist(const std::string& relative)
+{
+    const std::string here = ProgramDirectory();
+    return here.empty() ? std::string() : here + "/../" + relative;
+}
+
 std::string Absolute(const std::string& path)
 {
     char buffer[PATH_MAX];
@@ -51,6 +59,33 @@ std::string LocateInstaller(const std::string& given)
             return Absolute(place);
     }
     return std::string();
+}
+
+std::vector<std::string> SystemFilePlaces(const std::string& name)
+{
+    struct SystemFile {
+        const char* name;
+        const char* installed;   // its directory below the installation's prefix
+        const char* configured;  // the configured directory
+        const char* built;       // the build tree's directory
+    };
+    static const SystemFile kFiles[] = {
+        {"VLMINST", VLM_INSTALL_LIBEXECDIR "/vlmdef", VLM_INSTALLED_LIBEXECDIR "/vlmdef", VLM_BUILD_VLMINST_DIR},
+        {"libvlmdef.so.1", VLM_INSTALL_LIBDIR, VLM_INSTALLED_LIBDIR, VLM_BUILD_LIBRARY_DIR},
+        {"libvlmplat.so.1", VLM_INSTALL_LIBDIR, VLM_INSTALLED_LIBDIR, VLM_BUILD_PLATFORM_DIR},
+    };
+    for (const SystemFile& file : kFiles) {
+        if (name != file.name)
+            continue;
+        std::vector<std::string> places;
+        const std::string beside = BesideMkdist(file.installed);
+        if (!beside.empty())
+            places.push_back(beside);
+        places.push_back(file.configured);
+        places.push_back(file.built);
+        return places;
+    }
+    return {};
 }
 
 }

@@ -1,7 +1,10 @@
-// Where mkdist takes the install program from.
+// Where mkdist takes the programs and libraries of this system from: the install program
+// that every distribution carries, and the files of the system that a manifest may list
+// (the second stage VLMINST, and the libraries that it and the suite's applications load).
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace mkdist {
 
@@ -10,5 +13,12 @@ namespace mkdist {
 // <bindir>), else the configured libexec directory, else the build tree's. Empty when none
 // is there.
 std::string LocateInstaller(const std::string& given);
+
+// Where a file of the system named by a manifest (VLMINST, libvlmdef.so.1,
+// libvlmplat.so.1) is looked for after the manifest's directory and the --search
+// directories: where the installation that mkdist belongs to keeps it (relative to mkdist,
+// then the configured directories), else the build tree's. Empty for any other name, so
+// that no product file is ever taken from the system's directories by chance.
+std::vector<std::string> SystemFilePlaces(const std::string& name);
 
 }

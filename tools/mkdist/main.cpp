@@ -1,6 +1,7 @@
 // mkdist: makes a distribution directory from a manifest.
 //
 //   mkdist [--install PATH] [--search DIR]... [--verbose] MANIFEST OUTDIR
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,6 +68,10 @@ bool ReadCommandLine(int argc, char** argv, CommandLine& line)
 
 int main(int argc, char** argv)
 {
+    // Past a limit on the size of files (ulimit -f) a write fails, as on a full disk, and
+    // the distribution being built is removed, instead of the kernel ending mkdist
+    // half-way with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return kExitOk;

@@ -3,6 +3,7 @@
 // Every task goes through the library's exports, bound by name from libvlmdef.so, so that
 // vlmadm obeys the same rules as every application of the suite: who may change which
 // entry, how a password is stored, what the store may hold.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,5 +155,9 @@ int Main(int argc, char** argv)
 int main(int argc, char** argv)
 {
     plat::PreferTerminalForDialogs();
+    // Past a limit on the size of files (ulimit -f) a write fails, as on a full disk, and
+    // the store's write is undone with its attributes, instead of the kernel ending the
+    // program half-way with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     return vlmadm::Main(argc, argv);
 }

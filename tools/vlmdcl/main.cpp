@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +214,10 @@ int Crc(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Past a limit on the size of files (ulimit -f) a write fails, as on a full disk, and
+    // the output being written is removed, instead of the kernel ending vlmdcl half-way
+    // with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2)
         return Usage();
     const std::string command = argv[1];

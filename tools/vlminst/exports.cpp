@@ -1,20 +1,40 @@
-// The library's exports that the setup uses. VLMINST is linked with libvlmdef.so, so the
-// dynamic linker loads the library (and runs its start routine, which reads the mailbox
-// root) before the program starts; a library that cannot be found stops the program there
-// with the dynamic linker's own message. Binding at load time rather than with dlopen also
-// keeps the run path in force under the sanitizers, whose dlopen interceptor would look
-// for the library from its own directory.
+// The library's exports that the setup uses, bound at run time through the platform's
+// LoadLibrary, as an application of the suite binds them. The library is looked for as
+// Windows 3.1 looks for it (the current directory, the Windows directory, the system
+// directory where the distribution installs it, VLMINST's own directory, PATH) before
+// the host's own search, so the setup uses the library that this installation brought.
+// Loading it runs its start routine, which reads the mailbox root.
 #include "tools/vlminst/vlminst.h"
+
+#include "platform/module/module.h"
 
 namespace vlminst {
 
-void BindExports(Exports& exports)
+namespace {
+
+constexpr UINT kFirstModule = 32;   // LoadLibrary's results below this are errors
+
+template <typename Function>
+bool Bind(HINSTANCE library, UINT ordinal, Function& slot)
 {
-    exports.GetUserInfo = VLMDEF_8;
-    exports.ScramblePassword = VLMDEF_10;
-    exports.SetUserInfo = VLMDEF_12;
-    exports.GetMailboxRoot = VLMDEF_15;
-    exports.SetMailboxRoot = VLMDEF_16;
+    slot = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, MAKEINTRESOURCE(ordinal))));
+    return slot != nullptr;
+}
+
+}
+
+UINT BindExports(Exports& exports)
+{
+    HINSTANCE library = LoadLibrary(kLibraryName);
+    if (library < kFirstModule)
+        return library;
+    // The library stays loaded for the whole run; its unload routine runs at the end.
+    exports.library = library;
+    if (Bind(library, 8, exports.GetUserInfo) && Bind(library, 10, exports.ScramblePassword) &&
+        Bind(library, 12, exports.SetUserInfo) && Bind(library, 15, exports.GetMailboxRoot) &&
+        Bind(library, 16, exports.SetMailboxRoot))
+        return library;
+    return kNotTheLibrary;
 }
 
 }

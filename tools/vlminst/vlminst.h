@@ -41,8 +41,12 @@ inline constexpr const char* kProposedRoot = "C:\\MAIL\\";
 inline constexpr const char* kAdministrator = "SYSADMIN";
 inline constexpr const char* kBoxCaption = "Setup";
 
-// The library's exports that the setup uses.
+// The library's module name and exports.
+inline constexpr const char* kLibraryName = "VLMDEF";
+inline constexpr UINT kNotTheLibrary = 11;   // a module without the exports: not a library of ours
+
 struct Exports {
+    HINSTANCE library;                        // the loaded library
     decltype(&VLMDEF_8) GetUserInfo;
     decltype(&VLMDEF_10) ScramblePassword;
     decltype(&VLMDEF_12) SetUserInfo;
@@ -68,8 +72,9 @@ SetupState& TheSetupState();
 // too long. A directory without its trailing backslash gets one.
 bool ParseCommandLine(LPCSTR commandLine, SetupState& state);
 
-// Fills in the exports (the library is bound when the program is loaded).
-void BindExports(Exports& exports);
+// Loads the library and fills in the exports: the library's handle (at least 32), or
+// LoadLibrary's error (2 no such file, 11 not a loadable module, or no such exports).
+UINT BindExports(Exports& exports);
 
 // Appends "VLMINST: <text>\r\n" to VLMINST.LOG in the Windows directory, formatted as
 // wsprintf formats. False when the log cannot be written.

@@ -40,12 +40,32 @@ StepResult SetUpMachine(SetupState& state, const Exports& exports)
     return SetUpAdministrator(state, exports);
 }
 
+// The library, loaded as an application loads it; where it came from goes to the log.
+bool LoadLibraryExports(Exports& exports)
+{
+    UINT loaded = BindExports(exports);
+    if (loaded < 32) {
+        SetupLog("the library %s cannot be loaded (LoadLibrary error %u); install it into the system directory",
+                 kLibraryName, loaded);
+        MessageBox(0,
+                   "The VLMDEF library cannot be loaded, so the setup cannot go on. It is looked for in the "
+                   "Windows system directory, where the installation puts it.",
+                   kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    char file[262];
+    if (GetModuleFileName(exports.library, file, sizeof file) > 0)
+        SetupLog("library %s loaded from %s", kLibraryName, file);
+    return true;
+}
+
 StepResult RunSetup(SetupState& state)
 {
     if (state.mode == Mode::Shared)
         return RecordSharedCopy(state);
     Exports exports{};
-    BindExports(exports);
+    if (!LoadLibraryExports(exports))
+        return StepResult::Failed;
     return SetUpMachine(state, exports);
 }
 

@@ -134,11 +134,12 @@ const FaultCase kFaultCases[] = {
     {"the source's date cannot be read", {.failFstatAtEnd = true}, MakeMethodWord(0, 0, 0), 5},
     {"the destination's date cannot be set", {.failFutimens = true}, MakeMethodWord(0, 0, 0), 6},
     {"expand, the destination's date cannot be set", {.failFutimens = true}, MakeMethodWord(1, 0, 0), 6},
-    // A close that fails may have lost what was written: the copy is not kept.
-    {"the destination's close fails", {.failCloseOfDated = true}, MakeMethodWord(0, 0, 0), 4},
+    // A close that fails may have lost what was written: the copy does not take the
+    // destination's place.
+    {"the new file's close fails", {.failCloseOfDated = true}, MakeMethodWord(0, 0, 0), 4},
 };
 
-TEST_F(CopyTest, FailuresGiveTheirResultAndRemoveTheDestination)
+TEST_F(CopyTest, FailuresGiveTheirResultAndKeepTheOldDestination)
 {
     const std::string plain = RandomBytes(50000, 3);
     const std::string stream = DataFile("mixed_16385_a4_storm.imp");
@@ -152,7 +153,8 @@ TEST_F(CopyTest, FailuresGiveTheirResultAndRemoveTheDestination)
         if (hits == 0)
             GTEST_SKIP() << c.name << ": the host calls could not be intercepted in this build";
         EXPECT_EQ(result, c.expected) << c.name << ": expected " << c.expected << ", got " << result;
-        EXPECT_FALSE(prefix_.Exists("DST/B")) << c.name << ": expected the destination deleted";
+        EXPECT_EQ(prefix_.Read("DST/B"), "an older destination") << c.name << ": expected the older file kept";
+        ExpectNoNewFileLeft(c.name);
         EXPECT_EQ(prefix_.Read("SRC/A").size(), (c.method & 0xF) == 1 ? stream.size() : plain.size())
             << c.name << ": expected the source untouched";
         ExpectNothingHeld(c.name);

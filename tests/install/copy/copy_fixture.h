@@ -56,6 +56,13 @@ public:
         EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_)
             << what << ": expected every file closed";
     }
+    // No new file of a replacement is left in C:\DST, whatever became of the copy.
+    void ExpectNoNewFileLeft(const std::string& what)
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(prefix_.Host("DST")))
+            EXPECT_NE(0u, entry.path().filename().string().rfind(".~new-", 0))
+                << what << ": expected no new file left, found " << entry.path().filename();
+    }
     void WriteSource(const std::string& name, const std::string& bytes)
     {
         prefix_.Write("SRC/" + name, bytes);

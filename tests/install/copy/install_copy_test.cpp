@@ -74,7 +74,7 @@ const ResultCase kResultCases[] = {
      kExpand, 0, After::Copy, kPlainLiterals},
     // The CRC covers the expanded bytes, not the stream.
     {"expand, CRC of the stream given", StreamSource("mixed_4096_b6_storm.imp"), "B",
-     CrcOf(DataFile("mixed_4096_b6_storm.imp")), kExpand, 9, After::Copy, kPlainLiterals},
+     CrcOf(DataFile("mixed_4096_b6_storm.imp")), kExpand, 9, After::Absent, ""},
     {"source missing", [](CopyTest& t) { t.WriteOldDestination("B", kOld); }, "B", 0, kPlain, 1,
      After::Untouched, ""},
     {"destination directory missing", PlainSource, "NODIR\\B", 0, kPlain, 2, After::Absent, ""},
@@ -91,15 +91,20 @@ const ResultCase kResultCases[] = {
          t.prefix_.MakeDir("DST/B");
      },
      "B", 0, kPlain, 2, After::Directory, ""},
-    {"wrong CRC keeps the whole copy", PlainSource, "B", CrcOf(kText) ^ 1, kPlain, 9, After::Copy, kText},
+    // A copy whose CRC is wrong is no copy: nothing of it takes the destination's place.
+    {"wrong CRC leaves no copy", PlainSource, "B", CrcOf(kText) ^ 1, kPlain, 9, After::Absent, ""},
+    {"wrong CRC keeps the old destination", PlainSourceOldDest, "B", CrcOf(kText) ^ 1, kPlain, 9,
+     After::Untouched, ""},
+    {"expand, wrong CRC keeps the old destination", StreamSourceOldDest("mixed_4096_b6_storm.imp"), "B",
+     CrcOf(kPlainLiterals) ^ 1, kExpand, 9, After::Untouched, ""},
     // The CRC-32 of no bytes is 0, so any nonzero CRC fails.
     {"empty source with a CRC", [](CopyTest& t) { t.WriteSource("A", ""); }, "B", 0x12345678, kPlain,
-     9, After::Copy, ""},
+     9, After::Absent, ""},
     {"empty source without a CRC", [](CopyTest& t) { t.WriteSource("A", ""); }, "B", 0, kPlain, 0,
      After::Copy, ""},
     {"CRC switch 1 skips a wrong CRC", PlainSource, "B", 0xDEADBEEF, MakeMethodWord(0, 0, 1), 0,
      After::Copy, kText},
-    {"CRC switch 2 does not", PlainSource, "B", 0xDEADBEEF, MakeMethodWord(0, 0, 2), 9, After::Copy, kText},
+    {"CRC switch 2 does not", PlainSource, "B", 0xDEADBEEF, MakeMethodWord(0, 0, 2), 9, After::Absent, ""},
     {"condition 1, destination there", PlainSourceOldDest, "B", 0, MakeMethodWord(0, 1, 0), 11,
      After::Untouched, ""},
     {"condition 1, a directory there",
@@ -112,16 +117,19 @@ const ResultCase kResultCases[] = {
      After::Copy, kText},
     // Conditions other than 1 and 2 test nothing.
     {"condition 3 copies", PlainSourceOldDest, "B", 0, MakeMethodWord(0, 3, 0), 0, After::Copy, kText},
-    {"method 2 is unknown", PlainSourceOldDest, "B", 0, MakeMethodWord(2, 0, 0), 99, After::Absent, ""},
+    {"method 2 is unknown", PlainSourceOldDest, "B", 0, MakeMethodWord(2, 0, 0), 99, After::Untouched, ""},
     {"method 15 is unknown", PlainSource, "B", 0, MakeMethodWord(15, 0, 0), 99, After::Absent, ""},
+    // A failed expansion leaves an older file as it was.
     {"explode 1: dictionary byte", StreamSourceOldDest("bad_dict_00.imp"), "B", 0, kExpand, 1,
-     After::Absent, ""},
+     After::Untouched, ""},
     {"explode 2: literal byte", StreamSource("bad_mode_02.imp"), "B", 0, kExpand, 2, After::Absent, ""},
     {"explode 3: four bytes", StreamSource("empty_b6_storm.imp"), "B", 0, kExpand, 3, After::Absent, ""},
     {"explode 3: three bytes", StreamSource("short_3.imp"), "B", 0, kExpand, 3, After::Absent, ""},
     {"explode 3: empty source", [](CopyTest& t) { t.WriteSource("A", ""); }, "B", 0, kExpand, 3,
      After::Absent, ""},
     {"explode 4: cut stream", StreamSource("trunc_b6_at_100.imp"), "B", 0, kExpand, 4, After::Absent, ""},
+    {"explode 4: cut stream, an older file there", StreamSourceOldDest("trunc_b6_at_100.imp"), "B", 0, kExpand,
+     4, After::Untouched, ""},
 };
 
 class InstallCopyResults : public CopyTest, public ::testing::WithParamInterface<size_t> {};
@@ -156,6 +164,7 @@ TEST_P(InstallCopyResults, GivesTheResultAndLeavesTheDestinationAsItSays)
             << row.name << ": expected the directory left as it was";
         break;
     }
+    ExpectNoNewFileLeft(row.name);
     ExpectNothingHeld(row.name);
 }
 
@@ -250,14 +259,24 @@ TEST_F(CopyTest, FullDiskDuringAPlainCopyGives4AndRemovesThePart)
     struct Case {
         const char* name;
         rlim_t limit;
+        bool older;   // an older destination is there
     };
     // Room for nothing, for part of a block, and for exactly two whole blocks.
-    const Case cases[] = {{"no room", 1}, {"part of a block", 40000}, {"two blocks", 32768}};
+    const Case cases[] = {{"no room", 1, false},          {"part of a block", 40000, false},
+                          {"two blocks", 32768, false},   {"no room, an older file there", 1, true},
+                          {"part of a block, an older file there", 40000, true}};
     WriteSource("A", kLarge);
     for (const Case& c : cases) {
+        std::filesystem::remove(prefix_.Host("DST/B"));
+        if (c.older)
+            WriteOldDestination("B", kOld);
         int result = CopyWithFileSizeLimit("C:\\SRC\\A", "C:\\DST\\B", kPlain, c.limit);
         EXPECT_EQ(result, 4) << c.name << ": expected 4, got " << result;
-        EXPECT_FALSE(prefix_.Exists("DST/B")) << c.name << ": expected the partial copy removed";
+        if (c.older)
+            EXPECT_EQ(prefix_.Read("DST/B"), kOld) << c.name << ": expected the older file kept whole";
+        else
+            EXPECT_FALSE(prefix_.Exists("DST/B")) << c.name << ": expected the partial copy removed";
+        ExpectNoNewFileLeft(c.name);
     }
 }
 

@@ -33,6 +33,18 @@ const StringCase kStrings[] = {
     {109, "The /a parameter has been specified on the command line, but the source installation "
           "directory contains a network installation.  A central network\ninstallation cannot be "
           "made from another central installation\n"},
+    {36, "Can't Write Log File"},
+    {110, "Couldn't start [%s]\r\n"},
+    {111, "The installation script %s cannot be found; nothing was installed.\r\n"},
+    {112, "The installation script %s cannot be read; nothing was installed.\r\n"},
+    {113, "The installation script %s is empty; nothing was installed.\r\n"},
+    {114, "The installation script %s lists no files (its [Files] section has no SourceFile0); nothing was "
+          "installed.\r\n"},
+    {115, "Another copy of the installer is running on this machine; this one ends without doing anything.\r\n"},
+    {116, "Network Installation Error: /n was given, but %s is not a network installation of this product; "
+          "nothing was installed.\r\n"},
+    {117, "Network Installation Error: /a was given, but %s holds a central network installation, from which no "
+          "other can be made; nothing was installed.\r\n"},
 };
 
 TEST(InstallResources, StringTableHoldsEveryEntry)

@@ -137,6 +137,7 @@ TEST_F(NetworkInstall, AFailedNetFilesPassStillMarksTheCopy)
     EXPECT_TRUE(SecondStage(false).empty());
 }
 
+// The refusal comes before the dialog, which would have made the new directory.
 TEST_F(NetworkInstall, ASharedCopyIsNotMadeFromAnotherOne)
 {
     MakeSharedSource();
@@ -145,7 +146,8 @@ TEST_F(NetworkInstall, ASharedCopyIsNotMadeFromAnotherOne)
     EXPECT_NE(std::string::npos,
               uiLog_.find("message box \"Network Installation Error\": The /a parameter has been specified"))
         << uiLog_;
-    EXPECT_FALSE(Exists(C("OTHER/A.TXT")));
+    EXPECT_EQ(std::string::npos, uiLog_.find("Network Shared Directory")) << "expected no dialog:\n" << uiLog_;
+    EXPECT_FALSE(Exists(C("OTHER"))) << "expected no directory made for a refused copy";
     EXPECT_TRUE(SecondStage(false).empty());
 }
 

@@ -82,13 +82,6 @@ TEST_F(OrdinaryInstall, AGapInTheNumberingEndsTheList)
     EXPECT_EQ(2u, SecondStage().size()) << "the pass succeeded";
 }
 
-TEST_F(OrdinaryInstall, ANamedProductAndNoScriptAtAllStillRun)
-{
-    ASSERT_EQ(0, Run({})) << uiLog_;
-    std::vector<std::string> expected = {Stub(), "C:\\DIST\\"};
-    EXPECT_EQ(expected, SecondStage()) << "a missing script is an empty pass";
-}
-
 struct FailureCase {
     const char* what;
     const char* entry1;        // keys of the failing entry 1
@@ -133,17 +126,19 @@ TEST_F(OrdinaryInstall, AFailingEntryIsLoggedShownAndStopsEverything)
     }
 }
 
-TEST_F(OrdinaryInstall, ASecondStageThatCannotStartIsLogged)
+TEST_F(OrdinaryInstall, ASecondStageThatCannotStartIsLoggedShownAndEndsTheRunWithAnError)
 {
     path_ = root_ + "/work";   // no VLMINST anywhere on the search path
     DialogScript("");          // the script host records beeps
-    ASSERT_EQ(0, Run({})) << uiLog_;
+    WriteFile(C("DIST/A.TXT"), "a");
+    Script("[Files]\nSourceFile0=A.TXT\nDestFile0=A.TXT\nDestPath0=C:\\APP\n");
+    ASSERT_EQ(4, Run({})) << uiLog_;
     EXPECT_EQ("Couldn't start [VLMINST C:\\DIST\\]\r\n", Log());
-    EXPECT_EQ(std::string::npos, uiLog_.find("message box")) << "a beep and a log line, no box";
+    EXPECT_NE(std::string::npos, uiLog_.find("message box \"Error\": Couldn't start [VLMINST C:\\DIST\\]")) << uiLog_;
     EXPECT_NE(std::string::npos, uiLog_.find("beep")) << uiLog_;
 }
 
-TEST_F(OrdinaryInstall, ASecondInstanceEndsAtOnce)
+TEST_F(OrdinaryInstall, ASecondInstanceEndsAtOnceAndSaysWhy)
 {
     // This test process plays the running installer on the same prefix.
     plat::SetPrefixDirectory(root_ + "/prefix");
@@ -157,7 +152,10 @@ TEST_F(OrdinaryInstall, ASecondInstanceEndsAtOnce)
     EXPECT_EQ(100, Run({}));
     EXPECT_FALSE(Exists(C("APP/A.TXT")));
     EXPECT_TRUE(SecondStage(false).empty());
-    EXPECT_EQ("", uiLog_) << "nothing is shown";
+    const std::string line =
+        "Another copy of the installer is running on this machine; this one ends without doing anything.\r\n";
+    EXPECT_EQ(line, Log());
+    EXPECT_NE(std::string::npos, uiLog_.find("message box \"Error\": " + line)) << uiLog_;
 }
 
 }

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -102,8 +103,8 @@ protected:
     }
     void DialogScript(const std::string& text) { WriteFile(root_ + "/ui.txt", text); ui_ = "script:" + root_ + "/ui.txt"; }
 
-    // Runs DIST\INSTALL (or another copy) with the arguments; the exit status.
-    int Run(const std::vector<std::string>& arguments, const std::string& program = "DIST/INSTALL")
+    // Starts DIST\INSTALL (or another copy) with the arguments; its process id.
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& program = "DIST/INSTALL")
     {
         std::vector<std::string> environment = {
             "VLM_PREFIX=" + root_ + "/prefix", "VLM_UI=" + ui_, "VLM_UI_LOG=1", "HOME=" + root_ + "/home",
@@ -123,6 +124,8 @@ protected:
         std::string workPath = root_ + "/work";
         pid_t child = fork();
         if (child == 0) {
+            if (inChild_)
+                inChild_();
             int error = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int none = open("/dev/null", O_RDWR);
             if (error < 0 || none < 0 || chdir(workPath.c_str()) != 0)
@@ -133,10 +136,23 @@ protected:
             execve(executable.c_str(), argv.data(), envp.data());
             _exit(202);
         }
+        return child;
+    }
+
+    // Waits for a program that Start started: its exit status, or -1 when it did not end
+    // normally (a signal ended it).
+    int Wait(pid_t child)
+    {
         int status = 0;
         waitpid(child, &status, 0);
-        uiLog_ = ReadFile(stderrPath);
+        uiLog_ = ReadFile(root_ + "/stderr.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Runs DIST\INSTALL (or another copy) with the arguments; the exit status.
+    int Run(const std::vector<std::string>& arguments, const std::string& program = "DIST/INSTALL")
+    {
+        return Wait(Start(arguments, program));
     }
 
     // The second stage's command line: its program's host path, then its arguments;
@@ -164,6 +180,7 @@ protected:
     std::string ui_ = "none";
     std::string path_;    // PATH of the child: the stub's directory first
     std::vector<std::string> extraEnvironment_;
+    std::function<void()> inChild_;   // runs in the child just before the program starts
     std::string uiLog_;   // the child's standard error: the dialog host's log
 };
 

@@ -57,8 +57,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs vlmdcl with the arguments, without a shell; stdout and stderr go to files.
-    Outcome Run(const std::vector<std::string>& arguments)
+    // Runs vlmdcl with the arguments, without a shell; stdout and stderr go to files. With
+    // a limit, vlmdcl runs as a shell's `ulimit -f` leaves it: no file may grow past that
+    // many blocks of 512 bytes, and SIGXFSZ is as the shell found it.
+    Outcome Run(const std::vector<std::string>& arguments, int fileSizeBlocks = 0)
     {
         const fs::path outPath = dir_ / "stdout.txt";
         const fs::path errPath = dir_ / "stderr.txt";
@@ -67,6 +69,9 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> all{VLMDCL_PROGRAM};
+        if (fileSizeBlocks > 0)
+            all = {"/bin/sh", "-c", "ulimit -f \"$1\" && shift && exec \"$@\"", "sh", std::to_string(fileSizeBlocks),
+                   VLMDCL_PROGRAM};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& argument : all)
@@ -74,7 +79,7 @@ protected:
         argv.push_back(nullptr);
         pid_t child = 0;
         Outcome outcome;
-        if (posix_spawn(&child, VLMDCL_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
+        if (posix_spawn(&child, all[0].c_str(), &actions, nullptr, argv.data(), environ) == 0) {
             int status = 0;
             waitpid(child, &status, 0);
             outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -174,6 +179,26 @@ TEST_F(VlmdclProgram, FailedExplodeKeepsAnExistingOutput)
     WriteBytes(Path("out.bin"), Bytes{'o', 'l', 'd'});
     EXPECT_EQ(Run({"explode", Path("in.imp"), Path("out.bin")}).exitCode, 1);
     EXPECT_EQ(ReadText(Path("out.bin")), "old");
+}
+
+// A limit on the size of files is a write that fails, as on a full disk: vlmdcl says so,
+// ends with its error status and leaves no part of the output (nor touches an older one).
+TEST_F(VlmdclProgram, AFileSizeLimitFailsTheWriteAndLeavesNoPartOfTheOutput)
+{
+    Bytes data(300000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    WriteBytes(Path("big.raw"), data);
+    const Outcome fresh = Run({"implode", Path("big.raw"), Path("big.imp")}, 8);
+    EXPECT_EQ(fresh.exitCode, 1) << "expected the error status, not a death by SIGXFSZ: " << fresh.err;
+    EXPECT_NE(fresh.err.find("big.imp"), std::string::npos) << fresh.err;
+    EXPECT_FALSE(fs::exists(Path("big.imp")));
+    EXPECT_TRUE(OtherFiles({"big.raw"}).empty()) << "temporary file left";
+
+    WriteBytes(Path("big.imp"), Bytes{'o', 'l', 'd'});
+    EXPECT_EQ(Run({"implode", Path("big.raw"), Path("big.imp")}, 8).exitCode, 1);
+    EXPECT_EQ(ReadText(Path("big.imp")), "old");
+    EXPECT_TRUE(OtherFiles({"big.raw", "big.imp"}).empty()) << "temporary file left";
 }
 
 TEST_F(VlmdclProgram, MissingInputFails)

@@ -1,6 +1,6 @@
 // Which host a process takes when VLM_UI leaves it open or asks for windows, and the one
 // line it says when windows cannot be had; and that neither libvlmdef.so nor
-// libvlmplatform.so depends on a toolkit (readelf reads what the dynamic linker loads).
+// libvlmplat.so depends on a toolkit (readelf reads what the dynamic linker loads).
 #include <unistd.h>
 
 #include <regex>

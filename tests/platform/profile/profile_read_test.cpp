@@ -265,4 +265,20 @@ TEST_F(ProfileSizeTest, EmbeddedNulEndsTheValue)
     EXPECT_STREQ(buffer, "ab");
 }
 
+// Editors of today begin a file with a UTF-8 byte-order mark; at the start of the file it
+// is read as nothing, elsewhere it is a character like any other.
+TEST_F(ProfileSizeTest, ALeadingByteOrderMarkIsReadAsNothing)
+{
+    const std::string path = Host("bom.ini");
+    Put(path, "\xEF\xBB\xBF[Files]\r\nSourceFile0=A.TXT\r\n[Late]\r\n\xEF\xBB\xBF[Hidden]\r\nk=v\r\n");
+    char buffer[64];
+    EXPECT_EQ(ReadProfileString(path, "Files", "SourceFile0", "", buffer, sizeof buffer), 5);
+    EXPECT_STREQ(buffer, "A.TXT") << "expected the first section found behind the mark";
+    const int count = ReadProfileString(path, nullptr, "ignored", "", buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(count)), std::string("Files\0Late\0", 11))
+        << "expected the first section's name without the mark, and no section behind a mark later on";
+    EXPECT_EQ(ReadProfileString(path, "Late", "k", "d", buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, "v") << "expected the key to stay in the section before the mark";
+}
+
 }

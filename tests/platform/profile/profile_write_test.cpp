@@ -85,6 +85,13 @@ const EditCase kEditCases[] = {
      "v", "[A]\r\nk=v\r\n\r\n[B]\r\n"},
     {"a value holding = and quotes is written as given", "[A]\r\n", "A", "k", "\"a=b\"",
      "[A]\r\nk=\"a=b\"\r\n"},
+    // A leading byte-order mark is read as nothing and stays where it is.
+    {"a byte-order mark stays before a changed first section", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "a", "K", "2",
+     "\xEF\xBB\xBF[A]\r\nk=2\r\n"},
+    {"a byte-order mark stays when the first section goes", "\xEF\xBB\xBF[A]\r\nk=1\r\n[B]\r\nj=2\r\n", "A",
+     nullptr, nullptr, "\xEF\xBB\xBF[B]\r\nj=2\r\n"},
+    {"a file of a byte-order mark alone takes its first section after it", "\xEF\xBB\xBF", "S", "k", "v",
+     "\xEF\xBB\xBF[S]\r\nk=v\r\n"},
 };
 
 class ProfileWriteTest : public ProfileTest {};

@@ -299,6 +299,21 @@ TEST_F(MkdistProgram, FailureLeavesNothingAndABusyDirectoryIsRefused)
     EXPECT_TRUE(std::filesystem::exists(Path("empty/INSTALL.INF")));
 }
 
+// A limit on the size of files (the shell's ulimit -f) makes the copy of the installer
+// fail as on a full disk: mkdist says so and leaves nothing, instead of being killed by
+// SIGXFSZ with a half-made distribution beside the output.
+TEST_F(MkdistProgram, AFileSizeLimitFailsTheBuildAndLeavesNothing)
+{
+    dist_test::ProgramRun limited =
+        RunProgram({"/bin/sh", "-c", "ulimit -f 16 && exec \"$@\"", "sh", dist_test::kMkdist, "--install",
+                    dist_test::kInstall, Path("src/dist.manifest"), Path("dist")});
+    EXPECT_EQ(1, limited.status) << "expected mkdist's error status, not a death by SIGXFSZ: " << limited.errors;
+    EXPECT_NE(std::string::npos, limited.errors.find("mkdist: ")) << limited.errors;
+    EXPECT_FALSE(std::filesystem::exists(Path("dist")));
+    for (const auto& entry : std::filesystem::directory_iterator(root_))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find("mkdist")) << "left behind: " << entry.path();
+}
+
 TEST_F(MkdistProgram, UsageErrors)
 {
     EXPECT_EQ(2, RunProgram({dist_test::kMkdist}).status);

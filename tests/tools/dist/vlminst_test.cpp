@@ -78,6 +78,13 @@ constexpr const char* kAbcStored = "EHEFEDEBEPEBEDEBEHEBEDEBFPEBEDEBEHEBEDEBEPEB
 
 class VlminstProgram : public DistTest {
 protected:
+    // The library where a distribution installs it, in the prefix's system directory.
+    void SetUp() override
+    {
+        DistTest::SetUp();
+        std::filesystem::copy_file(VLMDEF_FILE, Windows("SYSTEM/libvlmdef.so.1"));
+    }
+
     dist_test::ProgramRun Setup(const std::string& answers, std::vector<std::string> arguments = {"A:\\"})
     {
         WriteFile(Path("answers"), answers);
@@ -107,6 +114,7 @@ TEST_F(VlminstProgram, OrdinaryRunSetsTheRootAndCreatesSysadmin)
     EXPECT_TRUE(std::filesystem::is_directory(Path("prefix/drive_c/MAIL/SYSADMIN")));
     EXPECT_EQ("Couldn't Copy A to B; InstallCopy error 9.\r\n"
               "VLMINST: started for A:\\ (ordinary installation)\r\n"
+              "VLMINST: library VLMDEF loaded from C:\\WINDOWS\\SYSTEM\\libvlmdef.so.1\r\n"
               "VLMINST: mailbox root set to C:\\MAIL\\ (security store C:\\MAIL\\VLMSECUR.INI)\r\n"
               "VLMINST: SYSADMIN created with mailbox C:\\MAIL\\SYSADMIN\\\r\n"
               "VLMINST: finished\r\n",
@@ -168,6 +176,27 @@ TEST_F(VlminstProgram, SharedModeRecordsWithoutAsking)
     EXPECT_NE(std::string::npos, log.find("made from A:\\; set up each workstation by running install from it\r\n"));
     EXPECT_NE(std::string::npos, log.find("VLMINST: WIN.INI records the shared directory C:\\SHARED\\\r\n"));
     EXPECT_FALSE(std::filesystem::exists(Path("prefix/drive_c/MAIL")));
+}
+
+// The library is looked for as Windows looks for it: a copy in the Windows directory comes
+// before the one in the system directory; with none anywhere the setup says so and stops.
+TEST_F(VlminstProgram, TheLibraryIsFoundAsWindowsFindsItOrItsAbsenceReported)
+{
+    std::filesystem::copy_file(VLMDEF_FILE, Windows("libvlmdef.so.1"));
+    dist_test::ProgramRun run = Setup(std::string(kRootAnswers) + kPasswordAnswers);
+    EXPECT_EQ(vlminst::kExitDone, run.status) << run.errors;
+    EXPECT_NE(std::string::npos, Log().find("VLMINST: library VLMDEF loaded from C:\\WINDOWS\\libvlmdef.so.1\r\n"))
+        << Log();
+
+    std::filesystem::remove(Windows("libvlmdef.so.1"));
+    std::filesystem::remove(Windows("SYSTEM/libvlmdef.so.1"));
+    std::filesystem::remove(Windows("VLMINST.LOG"));
+    dist_test::ProgramRun missing = Setup("");
+    EXPECT_EQ(vlminst::kExitFailed, missing.status);
+    EXPECT_NE(std::string::npos, Log().find("VLMINST: the library VLMDEF cannot be loaded (LoadLibrary error 2)"))
+        << Log();
+    EXPECT_NE(std::string::npos, missing.errors.find("message box \"Setup\": The VLMDEF library cannot be loaded"))
+        << missing.errors;
 }
 
 TEST_F(VlminstProgram, NoDirectoryIsAUsageError)

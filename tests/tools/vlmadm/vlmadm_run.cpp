@@ -85,12 +85,15 @@ void VlmadmTest::TearDown()
 }
 
 Outcome VlmadmTest::Run(const std::vector<std::string>& arguments, const std::string& ui,
-                        const std::string& input)
+                        const std::string& input, int fileSizeBlocks)
 {
     const std::string inputPath = WriteFile("stdin.txt", input);
     const std::string outPath = directory_ + "/stdout.txt";
     const std::string errPath = directory_ + "/stderr.txt";
     std::vector<std::string> argv = {VLMADM_PROGRAM, "--prefix", prefix_};
+    if (fileSizeBlocks > 0)
+        argv = {"/bin/sh", "-c", "ulimit -f \"$1\" && shift && exec \"$@\"", "sh", std::to_string(fileSizeBlocks),
+                VLMADM_PROGRAM, "--prefix", prefix_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> environment = ChildEnvironment(prefix_, ui, environment_);
 

@@ -24,9 +24,10 @@ protected:
     void TearDown() override;
 
     // Runs vlmadm with `arguments` (after --prefix DIR), VLM_UI=`ui`, and `input` on stdin;
-    // `environment_` ("NAME=VALUE") is added to its environment.
+    // `environment_` ("NAME=VALUE") is added to its environment. With a limit, as a shell's
+    // `ulimit -f` leaves it: no file may grow past that many blocks of 512 bytes.
     Outcome Run(const std::vector<std::string>& arguments, const std::string& ui = "none",
-                const std::string& input = "");
+                const std::string& input = "", int fileSizeBlocks = 0);
 
     // Writes a file in the test directory with the given mode; returns its path.
     std::string WriteFile(const std::string& name, const std::string& text, unsigned mode = 0600);

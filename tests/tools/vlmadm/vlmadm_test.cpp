@@ -3,6 +3,7 @@
 // UTF-8 terminal.
 #include <iconv.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <fstream>
@@ -234,6 +235,34 @@ TEST_F(VlmadmUser, AddShowListChangeDelete)
     ASSERT_EQ(deleted.status, 0) << Describe(deleted);
     EXPECT_FALSE(std::filesystem::exists(HostPathOnC("C:\\MAIL\\JSMITH")));
     EXPECT_EQ(Run({"user", "show", "jsmith"}).status, 1);
+}
+
+// Past a limit on the size of files (ulimit -f) the store's new content cannot be written:
+// vlmadm reports a failed write, and the store stays as it was, read-only and hidden
+// between accesses, with nothing left beside it.
+TEST_F(VlmadmUser, AFileSizeLimitLeavesTheStoreAsItWas)
+{
+    MakeStore();
+    const std::string store = HostPathOnC("C:\\MAIL\\VLMSECUR.INI");
+    std::ifstream before(store, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    ASSERT_LT(bytes.size(), 1024u) << "the store must fit the limit before the change";
+    const Outcome limited = Run({"--password-file", adminPassword_, "user", "add", "Bob", "--comment",
+                                 std::string(900, 'c'), "--no-password"},
+                                "none", "", 2);
+    EXPECT_NE(limited.status, -1) << "expected an error status, not a death by SIGXFSZ";
+    EXPECT_NE(limited.status, 0) << Describe(limited);
+    std::ifstream after(store, std::ios::binary);
+    EXPECT_EQ(bytes, std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()));
+    struct stat status {};
+    ASSERT_EQ(stat(store.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0222, 0u) << "expected the store read-only again";
+    char hidden[16] = {};
+    if (getxattr(store.c_str(), "user.DOSATTRIB", hidden, sizeof hidden - 1) > 0) {
+        EXPECT_STREQ(hidden, "0x2") << "expected the store hidden again";
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(HostPathOnC("C:\\MAIL")))
+        EXPECT_EQ(std::string::npos, entry.path().filename().string().find('~')) << "left behind: " << entry.path();
 }
 
 TEST_F(VlmadmUser, RefusalsBecomeMessagesAndStatuses)

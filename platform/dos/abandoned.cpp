@@ -1,0 +1,94 @@
+// The new files that killed writers of replacements left behind, found and removed.
+//
+// A writer holds an exclusive flock on its new file from its creation until it is renamed
+// into place (or removed). Whoever can take that lock without waiting knows the writer is
+// gone, whether it was killed while writing (a part of the content) or between naming and
+// renaming (the whole content, never put in place). Locks of this kind reach the server on
+// NFS (Linux carries them as whole-file record locks), so a shared directory on a file
+// server is swept safely too.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/dos/internal.h"
+#include "platform/dos/replacement.h"
+
+namespace plat::detail {
+
+namespace {
+
+// Directories swept by this process; a longer run sweeps a directory again.
+constexpr size_t kRemembered = 1024;
+
+struct SweptDirectories {
+    std::mutex lock;                                   // guards the list
+    std::vector<std::pair<dev_t, ino_t>> directories;  // at most kRemembered
+};
+
+SweptDirectories& Swept()
+{
+    static SweptDirectories swept;
+    return swept;
+}
+
+// Whether this process sweeps the directory now: the first time it asks.
+bool FirstVisit(const struct stat& status)
+{
+    SweptDirectories& swept = Swept();
+    std::lock_guard<std::mutex> guard(swept.lock);
+    const std::pair<dev_t, ino_t> identity{status.st_dev, status.st_ino};
+    for (const auto& known : swept.directories) {
+        if (known == identity)
+            return false;
+    }
+    if (swept.directories.size() >= kRemembered)
+        swept.directories.clear();
+    swept.directories.push_back(identity);
+    return true;
+}
+
+// Removes one new file when no writer holds it.
+bool RemoveIfAbandoned(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat held {};
+    struct stat named {};
+    bool removed = false;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        removed = unlink(path.c_str()) == 0;
+    close(fd);
+    return removed;
+}
+
+}
+
+bool RemoveAbandonedReplacements(const std::string& directory, const struct stat& status)
+{
+    if (!FirstVisit(status))
+        return false;
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr)
+        return false;
+    std::vector<std::string> found;
+    const size_t markLength = std::strlen(kReplacementMark);
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strncmp(entry->d_name, kReplacementMark, markLength) == 0)
+            found.push_back(directory + "/" + entry->d_name);
+    }
+    closedir(listing);
+    bool removed = false;
+    for (const std::string& path : found)
+        removed = RemoveIfAbandoned(path) || removed;
+    return removed;
+}
+
+}
