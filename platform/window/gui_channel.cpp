@@ -125,11 +125,17 @@ bool ParseEvent(const std::vector<std::string_view>& words, HostEvent* event)
 
 }
 
-std::string DialogHostProgram()
+namespace {
+
+bool IsRunnable(const std::string& path)
 {
-    const char* named = std::getenv("VLM_DIALOG_HOST");
-    if (named != nullptr && named[0] != '\0')
-        return named;
+    return !path.empty() && access(path.c_str(), X_OK) == 0;
+}
+
+// The program beside this platform's own file, by the same relative path as in the
+// installation; empty when the platform's file cannot be told.
+std::string BesidePlatform()
+{
     std::string relative = VLM_DIALOG_HOST_FROM_LIBDIR;
     Dl_info info = {};
     if (relative.empty() || dladdr(reinterpret_cast<void*>(&DialogHostProgram), &info) == 0 ||
@@ -139,6 +145,24 @@ std::string DialogHostProgram()
     size_t slash = library.rfind('/');
     std::string directory = slash == std::string::npos ? "." : library.substr(0, slash);
     return directory + "/" + relative;
+}
+
+}
+
+std::string DialogHostProgram()
+{
+    const char* named = std::getenv("VLM_DIALOG_HOST");
+    if (named != nullptr && named[0] != '\0')
+        return named;
+    // A program that carries the platform inside it (install on a distribution) lies
+    // wherever the distribution is; it finds the machine's own host program where the
+    // system is installed.
+    std::string beside = BesidePlatform();
+    if (IsRunnable(beside))
+        return beside;
+    if (IsRunnable(VLM_DIALOG_HOST_INSTALLED))
+        return VLM_DIALOG_HOST_INSTALLED;
+    return beside;
 }
 
 HostChannel::~HostChannel()

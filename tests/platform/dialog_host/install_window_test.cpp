@@ -63,7 +63,9 @@ protected:
     {
         std::vector<std::string> command = {C("DIST/INSTALL")};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return Start(command, {"PATH=" + C("stub") + ":/usr/bin:/bin"});
+        // The installer carries the platform inside it and lies in the distribution, far
+        // from a host program of its own; this machine's comes from the build.
+        return Start(command, {"PATH=" + C("stub") + ":/usr/bin:/bin", "VLM_DIALOG_HOST=" DIALOG_HOST_PROGRAM});
     }
 };
 
