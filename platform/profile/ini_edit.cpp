@@ -156,4 +156,39 @@ bool ApplyProfileEdit(std::string_view text, const ProfileEdit& edit, std::strin
     return SetKey(text, lines, section, *edit.key, *edit.value, result);
 }
 
+bool ApplySectionEdits(std::string_view text, std::string_view section,
+                       const std::vector<KeyEdit>& edits, std::string& result)
+{
+    result.clear();
+    const std::vector<Line> lines = SplitLines(text);
+    SectionLines found{};
+    const bool exists = FindSectionLines(text, lines, section, found);
+    size_t begin = text.size();
+    size_t end = text.size();
+    if (exists) {
+        begin = lines[found.header].start;
+        end = found.end < lines.size() ? lines[found.end].start : text.size();
+    }
+    // The section's own lines hold the first section of its name: every edit finds it
+    // there as it would in the whole text.
+    std::string part(text.substr(begin, end - begin));
+    std::string next;
+    bool changed = false;
+    for (const KeyEdit& edit : edits) {
+        if (ApplyProfileEdit(part, ProfileEdit{section, edit.key, edit.value}, next)) {
+            part.swap(next);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    result.reserve(text.size() + part.size() + kNewLine.size());
+    result.append(text.substr(0, begin));
+    if (!exists && !lines.empty() && lines.back().end == lines.back().start + lines.back().length)
+        result.append(kNewLine);   // a new section follows a last line that had no end
+    result.append(part);
+    result.append(text.substr(end));
+    return true;
+}
+
 }

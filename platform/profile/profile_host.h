@@ -27,6 +27,20 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
                                                      FileIdentity& identity);
 
+// How a load found the file.
+enum class LoadOutcome {
+    Loaded,    // parsed
+    Missing,   // no file of that name, or it cannot be read
+    Refused,   // a link where links are refused, or no regular file
+};
+
+// The same with the rule for a final link, and how the file was found. With
+// ProfileLinks::Refuse the name is looked at without following a link and the file is
+// opened so, and a parse is used only when it is of that very file.
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
+                                                     FileIdentity& identity, ProfileLinks links,
+                                                     LoadOutcome& outcome);
+
 // Drops the cached parse of one file.
 void ForgetProfile(const std::string& hostPath);
 
@@ -66,5 +80,11 @@ ProfileWriteError CheckProfileWrite(LPCSTR section, LPCSTR key, LPCSTR value);
 // null value deletes, a key; with a null key deletes the section.
 ProfileWriteError WriteProfileEntry(const std::string& hostPath, LPCSTR section, LPCSTR key,
                                     LPCSTR value);
+
+// WritePrivateProfileKeys on a host path: every change checked first, then all of them
+// applied in one locked read-modify-write and one replacement.
+ProfileWriteError WriteProfileEntries(const std::string& hostPath, LPCSTR section,
+                                      const ProfileKeyChange* changes, int count,
+                                      ProfileWriteRules rules);
 
 }

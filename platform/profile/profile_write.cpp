@@ -9,7 +9,16 @@
 // lock; the writer then checks that the path still names the inode it locked, and
 // starts again on the new file when it does not. Locking the target itself, rather
 // than a sibling lock file, leaves nothing behind in directories that others list.
+//
+// The new content is written into a temporary file beside the target that has the
+// target's permissions, owner and attributes before it holds a byte, and keeps them
+// when it is renamed: a file kept read-only and hidden (the security store) is never
+// without its protection, and a copy left behind by a writer killed at the wrong moment
+// is no more open than the file itself. Such a copy bears the target's name and the
+// writer's process; the next write of the same file, which holds the lock and so knows
+// that no other writer is under way, removes it.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -20,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/profile/ini_edit.h"
@@ -45,23 +55,68 @@ bool HasLineBreak(LPCSTR text)
     return text != nullptr && std::strpbrk(text, "\r\n") != nullptr;
 }
 
-ProfileWriteError OpenError(int error, const std::string& target)
+// Looks at the name as the rules say: through a final link, or at the link itself.
+int LookAt(const std::string& path, ProfileLinks links, struct stat& status)
+{
+    return links == ProfileLinks::Refuse ? lstat(path.c_str(), &status) : stat(path.c_str(), &status);
+}
+
+ProfileWriteError OpenError(int error, const std::string& target, ProfileLinks links)
 {
     struct stat status {};
-    if (stat(target.c_str(), &status) == 0 && IsReadOnly(status))
+    if (error == ELOOP && links == ProfileLinks::Refuse)
+        return ProfileWriteError::NotPlainFile;
+    if (LookAt(target, links, status) == 0 && !S_ISREG(status.st_mode))
+        return ProfileWriteError::NotPlainFile;
+    if (LookAt(target, links, status) == 0 && IsReadOnly(status))
         return ProfileWriteError::ReadOnly;
     if (error == ENOENT || error == ENOTDIR)
         return ProfileWriteError::NoFile;
     return ProfileWriteError::IoError;
 }
 
-// Opens and write-locks the file that `target` names now, creating it when missing.
-ProfileWriteError LockTarget(const std::string& target, int& lockedFd, struct stat& locked)
+// Opens the target for writing. A read-only file written through by its owner, who may
+// not open it for writing as it stands, gets the owner's write bit for the moment of the
+// open only: the descriptor keeps its access once the bit is gone again.
+int OpenForWriting(const std::string& target, int flags, ProfileWriteRules rules)
 {
+    const int fd = open(target.c_str(), flags, 0666);
+    if (fd >= 0 || errno != EACCES || rules.readOnly != ProfileReadOnly::WriteThrough)
+        return fd;
+    FileCloser reader(open(target.c_str(), (flags & ~(O_ACCMODE | O_CREAT)) | O_RDONLY));
+    struct stat status {};
+    if (reader.Get() < 0 || fstat(reader.Get(), &status) != 0 || !S_ISREG(status.st_mode)
+        || !IsReadOnly(status) || fchmod(reader.Get(), (status.st_mode & 07777) | S_IWUSR) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", reader.Get());
+    const int writer = open(self, (flags & ~O_CREAT) | O_RDWR);
+    const int saved = errno;
+    fchmod(reader.Get(), status.st_mode & 07777);
+    errno = saved;
+    return writer;
+}
+
+// Opens and write-locks the file that `target` names now, creating it when missing.
+ProfileWriteError LockTarget(const std::string& target, ProfileWriteRules rules, int& lockedFd,
+                             struct stat& locked)
+{
+    // Never blocks on a name that is no regular file (a FIFO planted there), and with
+    // links refused, never opens one.
+    int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (rules.links == ProfileLinks::Refuse)
+        flags |= O_NOFOLLOW;
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        const int fd = open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = OpenForWriting(target, flags, rules);
         if (fd < 0)
-            return OpenError(errno, target);
+            return OpenError(errno, target, rules.links);
+        FileCloser file(fd);
+        if (fstat(fd, &locked) != 0)
+            return ProfileWriteError::IoError;
+        if (!S_ISREG(locked.st_mode))
+            return ProfileWriteError::NotPlainFile;
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
@@ -69,16 +124,15 @@ ProfileWriteError LockTarget(const std::string& target, int& lockedFd, struct st
         while ((result = fcntl(fd, F_OFD_SETLKW, &lock)) != 0 && errno == EINTR) {
         }
         struct stat now {};
-        if (result != 0 || fstat(fd, &locked) != 0) {
-            close(fd);
+        if (result != 0 || fstat(fd, &locked) != 0)
             return ProfileWriteError::IoError;
-        }
-        if (stat(target.c_str(), &now) == 0 && now.st_dev == locked.st_dev
+        if (LookAt(target, rules.links, now) == 0 && now.st_dev == locked.st_dev
             && now.st_ino == locked.st_ino) {
             lockedFd = fd;
+            file.Release();
             return ProfileWriteError::None;
         }
-        close(fd);   // replaced or removed while we waited: lock the new file
+        // replaced or removed while we waited: lock the new file
     }
     return ProfileWriteError::IoError;
 }
@@ -143,40 +197,108 @@ std::string TemporaryName(const std::string& target)
     return directory + "." + base + suffix;
 }
 
-// Writes the new content into a file that is flushed and complete before it gets a
-// name. Where the file system allows, the file is made nameless (O_TMPFILE) and only
-// linked once whole, so that a writer killed while writing leaves nothing behind;
-// elsewhere (network file systems) it is written under its temporary name.
+// Whether a directory entry is a temporary copy of the file named `base`, as
+// TemporaryName makes them: "." base ".~" digits "." digits.
+bool IsCopyOf(std::string_view entry, std::string_view base)
+{
+    if (entry.size() < base.size() + 6 || entry[0] != '.' || entry.substr(1, base.size()) != base)
+        return false;
+    std::string_view rest = entry.substr(base.size() + 1);
+    if (rest.substr(0, 2) != ".~")
+        return false;
+    rest.remove_prefix(2);
+    const size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest.size())
+        return false;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (i != dot && (rest[i] < '0' || rest[i] > '9'))
+            return false;
+    }
+    return true;
+}
+
+// Removes the copies of the target that writers killed between making and renaming
+// them left behind. Called with the target locked: no other writer of it is under way,
+// so every copy there is one that no one will rename.
+void RemoveStaleCopies(const std::string& target)
+{
+    FileCloser directory(open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.Get() < 0)
+        return;
+    DIR* listing = fdopendir(directory.Get());
+    if (listing == nullptr)
+        return;
+    const int fd = directory.Release();   // the listing owns it now
+    const size_t slash = target.rfind('/');
+    const std::string_view base =
+        slash == std::string::npos ? std::string_view(target) : std::string_view(target).substr(slash + 1);
+    while (const struct dirent* entry = readdir(listing)) {
+        if (IsCopyOf(entry->d_name, base))
+            unlinkat(fd, entry->d_name, 0);
+    }
+    closedir(listing);
+}
+
+// Makes the file that will take the new content: where the file system allows, a
+// nameless one (O_TMPFILE), linked under its temporary name only once whole, so that a
+// writer killed while writing leaves nothing behind; elsewhere (network file systems) a
+// named one, made no more open than the target and protected as it is before it holds a
+// byte. `temporary` is the name when the file has one.
+int MakeTemporary(const std::string& target, int lockedFd, const struct stat& old,
+                  std::string& temporary, bool& nameless)
+{
+    temporary.clear();
+    int fd = open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    nameless = fd >= 0;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = TemporaryName(target);
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  old.st_mode & 0777 & ~static_cast<mode_t>(S_IXUSR | S_IXGRP | S_IXOTH));
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        temporary.clear();
+        return -1;
+    }
+    if (!CarryOver(lockedFd, old, fd)) {
+        close(fd);
+        if (!temporary.empty())
+            unlink(temporary.c_str());
+        temporary.clear();
+        return -1;
+    }
+    return fd;
+}
+
+// Gives a nameless file its temporary name.
+bool NameTemporary(const std::string& target, int fd, std::string& temporary)
+{
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = TemporaryName(target);
+        if (linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    temporary.clear();
+    return false;
+}
+
+// Writes the new content into a file that has the target's protection from the start
+// and is flushed and complete before it gets its name.
 bool WriteTemporary(const std::string& target, int lockedFd, const struct stat& old,
                     const std::string& text, std::string& temporary)
 {
-    FileCloser file(open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    const bool nameless = file.Get() >= 0;
-    if (!nameless) {
-        for (int attempt = 0; attempt < 16 && file.Get() < 0; ++attempt) {
-            temporary = TemporaryName(target);
-            file.Reset(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-            if (file.Get() < 0 && errno != EEXIST)
-                return false;
-        }
-        if (file.Get() < 0)
-            return false;
-    }
-    bool written = WriteWholeFile(file.Get(), text) && CarryOver(lockedFd, old, file.Get())
-                   && fsync(file.Get()) == 0;
-    if (written && nameless) {
-        char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.Get());
-        written = false;
-        for (int attempt = 0; attempt < 16 && !written; ++attempt) {
-            temporary = TemporaryName(target);
-            written = linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
-            if (!written && errno != EEXIST)
-                break;
-        }
-        if (!written)
-            temporary.clear();
-    }
+    bool nameless = false;
+    FileCloser file(MakeTemporary(target, lockedFd, old, temporary, nameless));
+    if (file.Get() < 0)
+        return false;
+    bool written = WriteWholeFile(file.Get(), text) && fsync(file.Get()) == 0;
+    if (written && nameless)
+        written = NameTemporary(target, file.Get(), temporary);
     written = file.Close() && written;
     if (!written && !temporary.empty())
         unlink(temporary.c_str());
@@ -206,13 +328,15 @@ ProfileWriteError ReplaceFile(const std::string& target, int lockedFd, const str
     return ProfileWriteError::None;
 }
 
-// The file to replace: a final symbolic link is followed, so that the link stays and
-// the file it names is the one replaced.
-bool RealTarget(const std::string& hostPath, std::string& target)
+// The file to replace. Where links are followed, a final symbolic link is followed, so
+// that the link stays and the file it names is the one replaced; where they are refused,
+// the name itself is the file.
+bool RealTarget(const std::string& hostPath, ProfileLinks links, std::string& target)
 {
     struct stat status {};
     target = hostPath;
-    if (lstat(hostPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+    if (links == ProfileLinks::Refuse || lstat(hostPath.c_str(), &status) != 0
+        || !S_ISLNK(status.st_mode))
         return true;
     char* real = realpath(hostPath.c_str(), nullptr);
     if (real == nullptr)
@@ -222,10 +346,9 @@ bool RealTarget(const std::string& hostPath, std::string& target)
     return true;
 }
 
-ini::ProfileEdit EditOf(LPCSTR section, LPCSTR key, LPCSTR value)
+ini::KeyEdit EditOf(LPCSTR key, LPCSTR value)
 {
-    ini::ProfileEdit edit;
-    edit.section = ini::Trim(section);
+    ini::KeyEdit edit;
     if (key != nullptr)
         edit.key = ini::Trim(key);
     if (value != nullptr)
@@ -237,25 +360,69 @@ ini::ProfileEdit EditOf(LPCSTR section, LPCSTR key, LPCSTR value)
 // made (`creating`) and could not fill is removed again, under the lock, so that a
 // failed write leaves things as they were; a writer waiting for the lock finds the
 // name gone and starts again.
-ProfileWriteError EditFile(const std::string& target, const ini::ProfileEdit& edit, bool creating)
+ProfileWriteError EditFile(const std::string& target, std::string_view section,
+                           const std::vector<ini::KeyEdit>& edits, ProfileWriteRules rules,
+                           bool creating)
 {
     int fd = -1;
     struct stat locked {};
-    const ProfileWriteError lockError = LockTarget(target, fd, locked);
+    const ProfileWriteError lockError = LockTarget(target, rules, fd, locked);
     if (lockError != ProfileWriteError::None)
         return lockError;
     FileCloser hold(fd);   // closing it releases the lock
-    if (IsReadOnly(locked))
+    if (IsReadOnly(locked) && rules.readOnly == ProfileReadOnly::Refuse)
         return ProfileWriteError::ReadOnly;
+    RemoveStaleCopies(target);
     std::string text;
     if (!ReadWholeFile(fd, locked, text))
         return ProfileWriteError::IoError;
     std::string changed;
-    if (!ini::ApplyProfileEdit(text, edit, changed))
+    if (!ini::ApplySectionEdits(text, section, edits, changed))
         return ProfileWriteError::None;
     const ProfileWriteError result = ReplaceFile(target, fd, locked, changed);
     if (result != ProfileWriteError::None && creating && locked.st_size == 0)
         unlink(target.c_str());
+    return result;
+}
+
+// The checks of a write on the name itself, before anything is locked.
+ProfileWriteError CheckTarget(const std::string& target, ProfileWriteRules rules,
+                              bool& exists)
+{
+    struct stat status {};
+    exists = LookAt(target, rules.links, status) == 0;
+    if (exists && !S_ISREG(status.st_mode))
+        return ProfileWriteError::NotPlainFile;
+    if (exists && IsReadOnly(status) && rules.readOnly == ProfileReadOnly::Refuse)
+        return ProfileWriteError::ReadOnly;
+    return ProfileWriteError::None;
+}
+
+// Whether the edits can only delete: then a missing file stays missing.
+bool OnlyDeletes(const std::vector<ini::KeyEdit>& edits)
+{
+    for (const ini::KeyEdit& edit : edits) {
+        if (edit.key && edit.value)
+            return false;
+    }
+    return true;
+}
+
+ProfileWriteError WriteEdits(const std::string& hostPath, LPCSTR section,
+                             const std::vector<ini::KeyEdit>& edits, ProfileWriteRules rules)
+{
+    std::string target;
+    if (!RealTarget(hostPath, rules.links, target))
+        return ProfileWriteError::NoFile;
+    bool exists = false;
+    const ProfileWriteError refused = CheckTarget(target, rules, exists);
+    if (refused != ProfileWriteError::None)
+        return refused;
+    if (!exists && OnlyDeletes(edits))
+        return ProfileWriteError::None;   // nothing to delete, and no file to make
+    const ProfileWriteError result = EditFile(target, ini::Trim(section), edits, rules, !exists);
+    ForgetProfile(hostPath);
+    ForgetProfile(target);
     return result;
 }
 
@@ -284,21 +451,27 @@ ProfileWriteError WriteProfileEntry(const std::string& hostPath, LPCSTR section,
     const ProfileWriteError refused = CheckProfileWrite(section, key, value);
     if (refused != ProfileWriteError::None)
         return refused;
-    std::string target;
-    if (!RealTarget(hostPath, target))
-        return ProfileWriteError::NoFile;
-    struct stat status {};
-    const bool exists = stat(target.c_str(), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode))
-        return ProfileWriteError::IoError;
-    if (exists && IsReadOnly(status))
-        return ProfileWriteError::ReadOnly;
-    if (!exists && (key == nullptr || value == nullptr))
-        return ProfileWriteError::None;   // nothing to delete, and no file to make
-    const ProfileWriteError result = EditFile(target, EditOf(section, key, value), !exists);
-    ForgetProfile(hostPath);
-    ForgetProfile(target);
-    return result;
+    return WriteEdits(hostPath, section, {EditOf(key, value)}, ProfileWriteRules{});
+}
+
+ProfileWriteError WriteProfileEntries(const std::string& hostPath, LPCSTR section,
+                                      const ProfileKeyChange* changes, int count,
+                                      ProfileWriteRules rules)
+{
+    if (count < 0 || (count > 0 && changes == nullptr))
+        return ProfileWriteError::BadKey;
+    std::vector<ini::KeyEdit> edits;
+    edits.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const ProfileWriteError refused = CheckProfileWrite(section, changes[i].key, changes[i].value);
+        if (refused != ProfileWriteError::None)
+            return refused;
+        // A null key deletes the section whatever the value; the value is not looked at.
+        edits.push_back(EditOf(changes[i].key, changes[i].key != nullptr ? changes[i].value : nullptr));
+    }
+    if (section == nullptr)
+        return ProfileWriteError::BadSection;
+    return WriteEdits(hostPath, section, edits, rules);
 }
 
 }
