@@ -55,6 +55,8 @@ public:
     const std::vector<IndexedSection>& Sections() const { return sections_; }
     const IndexedKey& Key(uint32_t index) const { return keys_[index]; }
     std::string_view Text(Span span) const { return View(text_, span); }
+    // The whole of the file's bytes as parsed.
+    std::string_view WholeText() const { return text_; }
 
 private:
     explicit ProfileIndex(std::string text) : text_(std::move(text)) {}

@@ -96,15 +96,19 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath
 
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
                                                      FileIdentity& identity, ProfileLinks links,
-                                                     LoadOutcome& outcome)
+                                                     LoadOutcome& outcome, struct stat* looked)
 {
+    struct stat status {};
+    const int found = links == ProfileLinks::Refuse ? lstat(hostPath.c_str(), &status)
+                                                    : stat(hostPath.c_str(), &status);
+    if (looked != nullptr)
+        *looked = status;
     if (links == ProfileLinks::Follow) {
-        auto index = LoadProfile(hostPath, identity);
+        auto index = found == 0 ? LoadProfile(hostPath, identity) : nullptr;
         outcome = index ? LoadOutcome::Loaded : LoadOutcome::Missing;
         return index;
     }
-    struct stat status {};
-    if (lstat(hostPath.c_str(), &status) != 0) {
+    if (found != 0) {
         outcome = LoadOutcome::Missing;
         return nullptr;
     }

@@ -3,6 +3,8 @@
 // vlmprofile and the tests use them directly for files named by host path.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,12 +36,14 @@ enum class LoadOutcome {
     Refused,   // a link where links are refused, or no regular file
 };
 
-// The same with the rule for a final link, and how the file was found. With
+// The same with the rule for a final link, and how the file was found; `status`, when
+// given, gets what the look at the name found (valid unless the file is missing). With
 // ProfileLinks::Refuse the name is looked at without following a link and the file is
 // opened so, and a parse is used only when it is of that very file.
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
                                                      FileIdentity& identity, ProfileLinks links,
-                                                     LoadOutcome& outcome);
+                                                     LoadOutcome& outcome,
+                                                     struct stat* status = nullptr);
 
 // Drops the cached parse of one file.
 void ForgetProfile(const std::string& hostPath);

@@ -27,6 +27,7 @@ WORD EnumSessions(VLM_ENUMSESSIONSPROC callback, DWORD userData);
 // --- Passwords ---
 inline constexpr int kMaxPassword = 32;
 inline constexpr int kStoredFormLength = 64;
+inline constexpr const char* kPasswordKey = "Password";   // the stored form's key in a user's section
 // Replaces the text in its buffer (room for at least 65 bytes) by its stored form.
 void Scramble(LPSTR text);
 int ReadStoredPassword(LPCSTR userName, LPSTR buffer, int size);

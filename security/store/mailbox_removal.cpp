@@ -130,15 +130,19 @@ bool MailboxMayBeRemoved(LPCSTR name, LPCSTR mailbox)
     return SharesNoMailbox(name, mine);
 }
 
-// Removes the user's mailbox directory tree, when it is the user's own and safe to
-// remove, and the user's section of the store. Failures are not reported: the section
-// goes even when the directory stays.
+// Removes the user's section of the store and then, when it is the user's own and safe
+// to remove, the user's mailbox directory tree. The section goes first, in one write, so
+// that a deletion cut short leaves at most a directory that no user names, never a user
+// whose mailbox is gone; a section that could not be removed keeps its directory. Failures
+// are not reported.
 void RemoveUserEntry(LPCSTR name)
 {
     char mailbox[kMaxDosPath + 2];
-    if (OwnMailbox(name, mailbox, sizeof mailbox) && MailboxMayBeRemoved(name, mailbox))
+    const bool removable = OwnMailbox(name, mailbox, sizeof mailbox) && MailboxMayBeRemoved(name, mailbox);
+    if (!WriteStoreKey(name, nullptr, nullptr))
+        return;
+    if (removable)
         RemoveDirectoryTree(mailbox);
-    WriteStoreKey(name, nullptr, nullptr);
 }
 
 }

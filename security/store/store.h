@@ -29,6 +29,8 @@ bool SetRootAndStorePath(LPCSTR root);
 // --- Security store primitives ---
 int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
 BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value);
+// Every change of one section of the store in one write: all of them or none reach the file.
+BOOL WriteStoreKeys(LPCSTR section, const plat::ProfileKeyChange* changes, int count);
 // Next line of an open store (a piece of at most size - 1 bytes); nullptr at the end.
 LPSTR ReadStoreLine(HFILE file, LPSTR buffer, int size);
 // Section header name of a line, cut at the closing bracket, into name (at most size - 1);
@@ -43,10 +45,6 @@ enum class MailboxOutcome { Explicit, Default, Unavailable };
 MailboxOutcome LookUpMailbox(LPCSTR name);
 bool MakeDefaultMailbox(LPCSTR name);
 WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size);
-
-// Store attributes between accesses: read-only and hidden.
-void ReleaseStoreAttributes();   // set normal before an access
-void RestoreStoreAttributes();   // set read-only and hidden after it
 
 // Compares two names with ASCII letters folded, every other byte exactly.
 bool SameUser(LPCSTR a, LPCSTR b);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,12 @@ protected:
     // Runs vlmadm with `arguments` (after --prefix DIR), VLM_UI=`ui`, and `input` on stdin.
     Outcome Run(const std::vector<std::string>& arguments, const std::string& ui = "none",
                 const std::string& input = "");
+
+    // Starts vlmadm as Run does, with no input, without waiting for it; -1 when it cannot
+    // be started. Collect it with Finish.
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& ui = "none");
+    // Waits for a vlmadm started by Start and collects its outcome.
+    Outcome Finish(pid_t child);
 
     // Writes a file in the test directory with the given mode; returns its path.
     std::string WriteFile(const std::string& name, const std::string& text, unsigned mode = 0600);
