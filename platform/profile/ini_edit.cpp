@@ -1,5 +1,6 @@
 #include "platform/profile/ini_edit.h"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/profile/ini_text.h"
@@ -156,22 +157,83 @@ bool ApplyProfileEdit(std::string_view text, const ProfileEdit& edit, std::strin
     return SetKey(text, lines, section, *edit.key, *edit.value, result);
 }
 
+namespace {
+
+// Where the first section of a name lies in the text, found by looking only at the lines
+// that may be headers: the byte its header starts at and the byte after its last line.
+// Also tells whether the text's last line has no end.
+struct SectionRange {
+    bool found = false;
+    size_t begin = 0;
+    size_t end = 0;
+    bool lastLineOpen = false;
+};
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The line that holds text[at]: its start, the byte after its last character, and the
+// start of the next line.
+Line LineAround(std::string_view text, size_t at)
+{
+    size_t start = at;
+    while (start > 0 && !IsLineEnd(text[start - 1]))
+        --start;
+    size_t stop = at;
+    while (stop < text.size() && !IsLineEnd(text[stop]))
+        ++stop;
+    size_t next = stop;
+    if (next < text.size())
+        next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
+    return ClassifyLine(text, static_cast<uint32_t>(start), static_cast<uint32_t>(stop - start),
+                        static_cast<uint32_t>(next));
+}
+
+// Only a line whose first non-blank character is "[" may be a header: the opening brackets
+// are found with memchr, and a bracket with anything but blanks before it on its line is
+// passed over, so that a pass costs little more than the search for the brackets.
+SectionRange FindSectionRange(std::string_view text, std::string_view name)
+{
+    SectionRange range;
+    range.begin = range.end = text.size();
+    range.lastLineOpen = !text.empty() && !IsLineEnd(text.back());
+    size_t at = 0;
+    while (at < text.size()) {
+        const void* bracket = std::memchr(text.data() + at, '[', text.size() - at);
+        if (bracket == nullptr)
+            break;
+        at = static_cast<size_t>(static_cast<const char*>(bracket) - text.data());
+        size_t before = at;
+        while (before > 0 && IsBlank(text[before - 1]))
+            --before;
+        if (before > 0 && !IsLineEnd(text[before - 1])) {
+            ++at;   // a bracket inside a line
+            continue;
+        }
+        const Line line = LineAround(text, at);
+        at = line.end > at ? line.end : at + 1;
+        if (line.kind != LineKind::Section)
+            continue;
+        if (range.found) {
+            range.end = line.start;   // the next header ends the section
+            return range;
+        }
+        if (EqualFolded(View(text, line.name), name)) {
+            range.found = true;
+            range.begin = line.start;
+        }
+    }
+    return range;
+}
+}
+
 bool ApplySectionEdits(std::string_view text, std::string_view section,
-                       const std::vector<KeyEdit>& edits, std::string& result)
+                       const std::vector<KeyEdit>& edits, std::string& result, SectionSplice* splice)
 {
     result.clear();
-    const std::vector<Line> lines = SplitLines(text);
-    SectionLines found{};
-    const bool exists = FindSectionLines(text, lines, section, found);
-    size_t begin = text.size();
-    size_t end = text.size();
-    if (exists) {
-        begin = lines[found.header].start;
-        end = found.end < lines.size() ? lines[found.end].start : text.size();
-    }
+    const SectionRange range = FindSectionRange(text, section);
     // The section's own lines hold the first section of its name: every edit finds it
     // there as it would in the whole text.
-    std::string part(text.substr(begin, end - begin));
+    std::string part(text.substr(range.begin, range.end - range.begin));
     std::string next;
     bool changed = false;
     for (const KeyEdit& edit : edits) {
@@ -183,11 +245,13 @@ bool ApplySectionEdits(std::string_view text, std::string_view section,
     if (!changed)
         return false;
     result.reserve(text.size() + part.size() + kNewLine.size());
-    result.append(text.substr(0, begin));
-    if (!exists && !lines.empty() && lines.back().end == lines.back().start + lines.back().length)
+    result.append(text.substr(0, range.begin));
+    if (!range.found && !text.empty() && range.lastLineOpen)
         result.append(kNewLine);   // a new section follows a last line that had no end
     result.append(part);
-    result.append(text.substr(end));
+    if (splice != nullptr)
+        *splice = SectionSplice{range.begin, range.end, result.size() - range.begin};
+    result.append(text.substr(range.end));
     return true;
 }
 

@@ -136,6 +136,18 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath
     return LoadProfile(hostPath, identity);
 }
 
+std::shared_ptr<const ini::ProfileIndex> CachedProfile(const std::string& hostPath,
+                                                       const FileIdentity& identity)
+{
+    return Cached(hostPath, identity);
+}
+
+void RememberProfile(const std::string& hostPath, const FileIdentity& identity,
+                     std::shared_ptr<const ini::ProfileIndex> index)
+{
+    Remember(hostPath, identity, std::move(index));
+}
+
 void ForgetProfile(const std::string& hostPath)
 {
     std::lock_guard<std::mutex> hold(cacheMutex);

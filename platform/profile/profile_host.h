@@ -48,6 +48,13 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath
 // Drops the cached parse of one file.
 void ForgetProfile(const std::string& hostPath);
 
+// The cached parse of the version of a file that `identity` names, or null; and the
+// parse of a version the caller has made itself (a writer, of what it wrote).
+std::shared_ptr<const ini::ProfileIndex> CachedProfile(const std::string& hostPath,
+                                                       const FileIdentity& identity);
+void RememberProfile(const std::string& hostPath, const FileIdentity& identity,
+                     std::shared_ptr<const ini::ProfileIndex> index);
+
 // Changes whenever a parse is dropped: a parse kept outside the cache stays current
 // while this and its file's identity are both unchanged.
 uint64_t ProfileCacheGeneration();

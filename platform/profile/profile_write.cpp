@@ -14,11 +14,14 @@
 // target's permissions, owner and attributes before it holds a byte, and keeps them
 // when it is renamed: a file kept read-only and hidden (the security store) is never
 // without its protection, and a copy left behind by a writer killed at the wrong moment
-// is no more open than the file itself. Such a copy bears the target's name and the
-// writer's process; the next write of the same file, which holds the lock and so knows
-// that no other writer is under way, removes it.
+// is no more open than the file itself. Only one writer of a file holds its lock, so one
+// name for the copy is enough: "." and the file's name and ".~new", beside it. The next
+// write of the same file, which holds the lock and so knows that no other writer is
+// under way, removes a copy left there, without a look through the directory (a mailbox
+// root holds a directory for every user). Only when that name cannot be had (another
+// user's file in a directory with the sticky bit) does a writer fall back on a name of
+// its own process.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -183,60 +186,27 @@ std::string DirectoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A name beside `target` that no one else will pick: hidden, and made of the file's
-// name, the process and a counter.
-std::string TemporaryName(const std::string& target)
+// The name of the copy of `target`: the one name of its own on the first attempt, then
+// names made of the process and a counter that no one else will pick.
+std::string TemporaryName(const std::string& target, int attempt)
 {
     static std::atomic<unsigned> counter{0};
     const size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (attempt == 0)
+        return directory + "." + base + ".~new";
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".~%ld.%u", static_cast<long>(getpid()),
                   counter.fetch_add(1));
     return directory + "." + base + suffix;
 }
 
-// Whether a directory entry is a temporary copy of the file named `base`, as
-// TemporaryName makes them: "." base ".~" digits "." digits.
-bool IsCopyOf(std::string_view entry, std::string_view base)
+// Removes the copy of the target that a writer killed between making and renaming it
+// left behind. Called with the target locked: no other writer of it is under way.
+void RemoveStaleCopy(const std::string& target)
 {
-    if (entry.size() < base.size() + 6 || entry[0] != '.' || entry.substr(1, base.size()) != base)
-        return false;
-    std::string_view rest = entry.substr(base.size() + 1);
-    if (rest.substr(0, 2) != ".~")
-        return false;
-    rest.remove_prefix(2);
-    const size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest.size())
-        return false;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        if (i != dot && (rest[i] < '0' || rest[i] > '9'))
-            return false;
-    }
-    return true;
-}
-
-// Removes the copies of the target that writers killed between making and renaming
-// them left behind. Called with the target locked: no other writer of it is under way,
-// so every copy there is one that no one will rename.
-void RemoveStaleCopies(const std::string& target)
-{
-    FileCloser directory(open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.Get() < 0)
-        return;
-    DIR* listing = fdopendir(directory.Get());
-    if (listing == nullptr)
-        return;
-    const int fd = directory.Release();   // the listing owns it now
-    const size_t slash = target.rfind('/');
-    const std::string_view base =
-        slash == std::string::npos ? std::string_view(target) : std::string_view(target).substr(slash + 1);
-    while (const struct dirent* entry = readdir(listing)) {
-        if (IsCopyOf(entry->d_name, base))
-            unlinkat(fd, entry->d_name, 0);
-    }
-    closedir(listing);
+    unlink(TemporaryName(target, 0).c_str());
 }
 
 // Makes the file that will take the new content: where the file system allows, a
@@ -251,7 +221,7 @@ int MakeTemporary(const std::string& target, int lockedFd, const struct stat& ol
     int fd = open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     nameless = fd >= 0;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = TemporaryName(target);
+        temporary = TemporaryName(target, attempt);
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   old.st_mode & 0777 & ~static_cast<mode_t>(S_IXUSR | S_IXGRP | S_IXOTH));
         if (fd < 0 && errno != EEXIST)
@@ -277,7 +247,7 @@ bool NameTemporary(const std::string& target, int fd, std::string& temporary)
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = TemporaryName(target);
+        temporary = TemporaryName(target, attempt);
         if (linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST)
@@ -290,13 +260,16 @@ bool NameTemporary(const std::string& target, int fd, std::string& temporary)
 // Writes the new content into a file that has the target's protection from the start
 // and is flushed and complete before it gets its name.
 bool WriteTemporary(const std::string& target, int lockedFd, const struct stat& old,
-                    const std::string& text, std::string& temporary)
+                    const std::string& text, std::string& temporary, FileIdentity& identity)
 {
     bool nameless = false;
     FileCloser file(MakeTemporary(target, lockedFd, old, temporary, nameless));
     if (file.Get() < 0)
         return false;
-    bool written = WriteWholeFile(file.Get(), text) && fsync(file.Get()) == 0;
+    struct stat status {};
+    bool written = WriteWholeFile(file.Get(), text) && fsync(file.Get()) == 0
+                   && fstat(file.Get(), &status) == 0;
+    identity = FileIdentity::Of(status);
     if (written && nameless)
         written = NameTemporary(target, file.Get(), temporary);
     written = file.Close() && written;
@@ -313,12 +286,12 @@ void SyncDirectory(const std::string& path)
 }
 
 // Writes `text` beside `target`, flushes it and renames it over the target: a crash
-// leaves the old file or the new one, never a mixture.
+// leaves the old file or the new one, never a mixture. `identity` is the new file's.
 ProfileWriteError ReplaceFile(const std::string& target, int lockedFd, const struct stat& old,
-                              const std::string& text)
+                              const std::string& text, FileIdentity& identity)
 {
     std::string temporary;
-    if (!WriteTemporary(target, lockedFd, old, text, temporary))
+    if (!WriteTemporary(target, lockedFd, old, text, temporary, identity))
         return ProfileWriteError::IoError;
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
@@ -356,13 +329,25 @@ ini::KeyEdit EditOf(LPCSTR key, LPCSTR value)
     return edit;
 }
 
+// What a write made: the parse of the file as written, when it could be had cheaply
+// from the parse of the file before, and that file's identity.
+struct Written {
+    std::shared_ptr<const ini::ProfileIndex> index;
+    FileIdentity identity;
+};
+
 // The locked read-modify-write of an existing or new file. A file that this write
 // made (`creating`) and could not fill is removed again, under the lock, so that a
 // failed write leaves things as they were; a writer waiting for the lock finds the
 // name gone and starts again.
+//
+// When the cache holds the parse of the very version locked, its text is the file's and
+// need not be read, and the parse of the new file is made from it by splicing in the
+// one section that changed: in a store of 10,000 users, a write and the reads after it
+// then cost a section's parse rather than the file's.
 ProfileWriteError EditFile(const std::string& target, std::string_view section,
                            const std::vector<ini::KeyEdit>& edits, ProfileWriteRules rules,
-                           bool creating)
+                           bool creating, Written& written)
 {
     int fd = -1;
     struct stat locked {};
@@ -372,16 +357,25 @@ ProfileWriteError EditFile(const std::string& target, std::string_view section,
     FileCloser hold(fd);   // closing it releases the lock
     if (IsReadOnly(locked) && rules.readOnly == ProfileReadOnly::Refuse)
         return ProfileWriteError::ReadOnly;
-    RemoveStaleCopies(target);
-    std::string text;
-    if (!ReadWholeFile(fd, locked, text))
+    RemoveStaleCopy(target);
+    const std::shared_ptr<const ini::ProfileIndex> before = CachedProfile(target, FileIdentity::Of(locked));
+    std::string read;
+    if (!before && !ReadWholeFile(fd, locked, read))
         return ProfileWriteError::IoError;
+    const std::string_view text = before ? before->WholeText() : std::string_view(read);
     std::string changed;
-    if (!ini::ApplySectionEdits(text, section, edits, changed))
+    ini::SectionSplice splice;
+    if (!ini::ApplySectionEdits(text, section, edits, changed, &splice))
         return ProfileWriteError::None;
-    const ProfileWriteError result = ReplaceFile(target, fd, locked, changed);
-    if (result != ProfileWriteError::None && creating && locked.st_size == 0)
-        unlink(target.c_str());
+    const ProfileWriteError result = ReplaceFile(target, fd, locked, changed, written.identity);
+    if (result != ProfileWriteError::None) {
+        if (creating && locked.st_size == 0)
+            unlink(target.c_str());
+        return result;
+    }
+    if (before)
+        written.index = ini::ProfileIndex::Spliced(*before, splice.begin, splice.end, splice.inserted,
+                                                   std::move(changed));
     return result;
 }
 
@@ -420,9 +414,12 @@ ProfileWriteError WriteEdits(const std::string& hostPath, LPCSTR section,
         return refused;
     if (!exists && OnlyDeletes(edits))
         return ProfileWriteError::None;   // nothing to delete, and no file to make
-    const ProfileWriteError result = EditFile(target, ini::Trim(section), edits, rules, !exists);
+    Written written;
+    const ProfileWriteError result = EditFile(target, ini::Trim(section), edits, rules, !exists, written);
     ForgetProfile(hostPath);
     ForgetProfile(target);
+    if (written.index)
+        RememberProfile(target, written.identity, std::move(written.index));
     return result;
 }
 

@@ -59,7 +59,9 @@ void UpperCaseAscii(LPSTR text)
 }
 
 // Returns 0, or 1 when no directory could be named or made. An existing path is taken
-// as it is, without asking whether it is a directory.
+// as it is, without asking whether it is a directory. A path that is not a full DOS path
+// names no mailbox: relative, it would name a directory below whatever directory the
+// calling program stands in.
 WORD PrepareMailboxDirectory(VLM_USERINFO* record)
 {
     char path[kMaxDosPath + 2];
@@ -79,10 +81,12 @@ WORD PrepareMailboxDirectory(VLM_USERINFO* record)
     size_t length = std::strlen(path);
     while (length > 0 && path[length - 1] == '\\')
         path[--length] = '\0';
-    unsigned attributes = 0;
-    if (length == 0)
+    if (length == 0 || !IsFullMailboxPath(path))
         return VLM_ERR_USER;
-    if (_dos_getfileattr(path, &attributes) != 0 && _mkdir(path) != 0)
+    // Made first and looked for only when that fails: a name that is not there yet is then
+    // looked up on the disk once, not twice.
+    unsigned attributes = 0;
+    if (_mkdir(path) != 0 && _dos_getfileattr(path, &attributes) != 0)
         return VLM_ERR_USER;
     path[length] = '\\';
     path[length + 1] = '\0';

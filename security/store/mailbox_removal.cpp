@@ -86,10 +86,10 @@ bool SharesNoMailbox(LPCSTR name, const Components& mine)
 // POSTMASTER that borrows SYSADMIN's mailbox has no directory of its own).
 bool OwnMailbox(LPCSTR name, LPSTR mailbox, int size)
 {
-    if (!IsValidUserName(name) || LookUpMailbox(name) != MailboxOutcome::Explicit)
+    if (!IsValidUserName(name) || LookUpMailbox(name, MailboxProposal::Skip) != MailboxOutcome::Explicit)
         return false;
     ReadStoreKey(name, kMailBoxKey, "", mailbox, size);
-    return mailbox[0] != '\0';
+    return IsFullMailboxPath(mailbox);
 }
 
 }

@@ -42,7 +42,13 @@ int FindCanonicalName(LPCSTR name, LPSTR out, int outSize);
 bool IsValidUserName(LPCSTR name);
 
 enum class MailboxOutcome { Explicit, Default, Unavailable };
-MailboxOutcome LookUpMailbox(LPCSTR name);
+// Whether a lookup that finds no mailbox of the user's own proposes one (MakeDefaultMailbox,
+// which looks at the disk for a free name), or leaves the lookup buffer empty: for callers
+// that only ask whether the user exists.
+enum class MailboxProposal { Make, Skip };
+MailboxOutcome LookUpMailbox(LPCSTR name, MailboxProposal proposal = MailboxProposal::Make);
+// Whether a mailbox path is a full DOS path: a drive letter, a colon and the root's separator.
+bool IsFullMailboxPath(LPCSTR path);
 bool MakeDefaultMailbox(LPCSTR name);
 WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size);
 

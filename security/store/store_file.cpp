@@ -51,6 +51,23 @@ bool SameFile(const ProtectedFile& file, const struct stat& status)
         && file.mode == status.st_mode && file.changed.tv_sec == status.st_ctim.tv_sec && file.changed.tv_nsec == status.st_ctim.tv_nsec;
 }
 
+void RememberProtected(const struct stat& status)
+{
+    ProtectedFile& last = LastProtected();
+    last.known = true;
+    last.device = status.st_dev;
+    last.inode = status.st_ino;
+    last.mode = status.st_mode;
+    last.changed = status.st_ctim;
+}
+
+// Whether the store as looked at in this call is the file last found protected.
+bool KnownProtected()
+{
+    struct stat status;
+    return StatStore(&status) && SameFile(LastProtected(), status);
+}
+
 // After an access the store must carry read-only and hidden again; they are set only when a
 // person or another program took them away (or the file is new), since neither a read nor
 // a write of the library's own lifts them.
@@ -69,11 +86,8 @@ void KeepStoreProtected()
         _dos_setfileattr(State().storePath, kProtected);
         ForgetStoreLook();
     }
-    last.known = StatStore(&status);
-    last.device = status.st_dev;
-    last.inode = status.st_ino;
-    last.mode = status.st_mode;
-    last.changed = status.st_ctim;
+    if (StatStore(&status))
+        RememberProtected(status);
 }
 
 }
@@ -104,9 +118,16 @@ BOOL WriteStoreKeys(LPCSTR section, const plat::ProfileKeyChange* changes, int c
     if (!HaveStore())
         return FALSE;
     const plat::ProfileWriteRules rules{plat::ProfileLinks::Refuse, plat::ProfileReadOnly::WriteThrough};
+    // The file that takes the store's place carries its attributes: a store known to be
+    // protected before the write is protected after it, and is not looked at again.
+    const bool wasProtected = KnownProtected();
     BOOL written = plat::WritePrivateProfileKeys(section, changes, count, State().storePath, rules);
     ForgetStoreLook();   // the file was replaced
-    KeepStoreProtected();
+    struct stat status;
+    if (written && wasProtected && StatStore(&status))
+        RememberProtected(status);
+    else
+        KeepStoreProtected();
     return written;
 }
 

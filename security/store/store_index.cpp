@@ -84,10 +84,12 @@ const StoreLook& CurrentLook()
     return look;
 }
 
-// The pieces that ReadStoreLine gives, each at most kStoreLineSize - 1 bytes and ending at
-// its first line feed, cut from the whole text at once instead of read one by one.
+// The pieces that ReadStoreLine gives that may be section headers, each at most
+// kStoreLineSize - 1 bytes and ending at its first line feed, cut from the whole text at
+// once instead of read one by one. A piece whose first character after white space is no
+// opening bracket is no header and is passed over without being copied.
 template <typename Visit>
-void ForEachPiece(std::string_view text, Visit visit)
+void ForEachHeaderPiece(std::string_view text, Visit visit)
 {
     char piece[kStoreLineSize];
     size_t start = 0;
@@ -95,12 +97,18 @@ void ForEachPiece(std::string_view text, Visit visit)
         size_t length = text.size() - start;
         if (length > kStoreLineSize - 1)
             length = kStoreLineSize - 1;
-        const void* feed = std::memchr(text.data() + start, '\n', length);
+        const char* begin = text.data() + start;
+        const void* feed = std::memchr(begin, '\n', length);
         if (feed != nullptr)
-            length = static_cast<size_t>(static_cast<const char*>(feed) - (text.data() + start)) + 1;
-        std::memcpy(piece, text.data() + start, length);
-        piece[length] = '\0';
-        visit(piece);
+            length = static_cast<size_t>(static_cast<const char*>(feed) - begin) + 1;
+        size_t first = 0;
+        while (first < length && std::strchr(" \t\n\v\f\r", begin[first]) != nullptr && begin[first] != '\0')
+            ++first;
+        if (first < length && begin[first] == '[') {
+            std::memcpy(piece, begin, length);
+            piece[length] = '\0';
+            visit(piece);
+        }
         start += length;
     }
 }
@@ -113,11 +121,9 @@ public:
     void Forget() { valid_ = false; }
 
 private:
-    void Gather(const plat::ini::ProfileIndex& parse);
+    void Gather(std::shared_ptr<const plat::ini::ProfileIndex> parse);
 
     StoreIndex index_;
-    const plat::ini::ProfileIndex* gatheredFrom_ = nullptr;   // the parse the headers came from
-    std::shared_ptr<const plat::ini::ProfileIndex> held_;     // kept alive, so the address stays its own
     bool valid_ = false;
     uint64_t generations_ = 0;
 };
@@ -145,6 +151,24 @@ int StoreIndex::FindFolded(const char* name) const
     return found == folded_.end() ? -1 : found->second;
 }
 
+const std::vector<DWORD>& StoreIndex::UserIds() const
+{
+    if (userIdsBuilt_)
+        return userIds_;
+    userIds_.assign(headers_.size(), kNoUserId);
+    constexpr int kUidRoom = 32;   // "Uid" is read with room for 31 characters
+    char uid[kUidRoom];
+    for (size_t position = 0; position < headers_.size(); ++position) {
+        const char* name = headers_[position].name.c_str();
+        if (!IsValidUserName(name))
+            continue;
+        plat::profile::ReadIndexString(parse_.get(), name, "Uid", "", uid, sizeof uid);
+        userIds_[position] = ParseIdentifier(uid);
+    }
+    userIdsBuilt_ = true;
+    return userIds_;
+}
+
 int StoreIndex::FindExact(const std::string& name, int occurrence) const
 {
     for (size_t position = 0; position < headers_.size(); ++position) {
@@ -155,14 +179,16 @@ int StoreIndex::FindExact(const std::string& name, int occurrence) const
 }
 
 // The headers exactly as the operations' line scans find them.
-void StoreIndexKeeper::Gather(const plat::ini::ProfileIndex& parse)
+void StoreIndexKeeper::Gather(std::shared_ptr<const plat::ini::ProfileIndex> parse)
 {
     index_.headers_.clear();
     index_.folded_.clear();
     index_.foldedBuilt_ = false;
+    index_.userIds_.clear();
+    index_.userIdsBuilt_ = false;
     std::unordered_map<std::string, int> seen;
     char name[kStoreLineSize];
-    ForEachPiece(parse.WholeText(), [&](const char* piece) {
+    ForEachHeaderPiece(parse->WholeText(), [&](const char* piece) {
         if (!SectionHeaderName(piece, name, sizeof name))
             return;
         int& earlier = seen[name];
@@ -170,6 +196,7 @@ void StoreIndexKeeper::Gather(const plat::ini::ProfileIndex& parse)
         ++earlier;
     });
     index_.generation_ = ++generations_;
+    index_.parse_ = std::move(parse);
 }
 
 // A parse is never changed once made, and a new version of the file gets a new parse: the
@@ -179,13 +206,11 @@ const StoreIndex* StoreIndexKeeper::Current()
     std::shared_ptr<const plat::ini::ProfileIndex> parse = CurrentStoreParse();
     if (!parse) {
         valid_ = false;
-        held_.reset();
+        index_.parse_.reset();
         return nullptr;
     }
-    if (!valid_ || gatheredFrom_ != parse.get()) {
-        Gather(*parse);
-        gatheredFrom_ = parse.get();
-        held_ = parse;
+    if (!valid_ || index_.parse_ != parse) {
+        Gather(std::move(parse));
         valid_ = true;
     }
     return &index_;

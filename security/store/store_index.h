@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/profile/ini_index.h"
+#include "platform/types.h"
 
 namespace vlm {
 
@@ -54,12 +55,21 @@ public:
     int FindExact(const std::string& name, int occurrence) const;
     // Changes each time the headers are gathered again.
     uint64_t Generation() const { return generation_; }
+    // For each header, in the same order, the "Uid" that a keyed read of its section gives,
+    // as ParseIdentifier reads it; kNoUserId for a header that names no valid user. Built on
+    // first use, for FindUserById, which would otherwise read a key of every section.
+    const std::vector<DWORD>& UserIds() const;
+
+    static constexpr DWORD kNoUserId = 0xFFFFFFFF;
 
 private:
     friend class StoreIndexKeeper;
     std::vector<StoreHeader> headers_;
+    std::shared_ptr<const plat::ini::ProfileIndex> parse_;   // the parse the headers came from
     mutable std::unordered_map<std::string, int> folded_;   // built on first FindFolded
     mutable bool foldedBuilt_ = false;
+    mutable std::vector<DWORD> userIds_;                     // built on first UserIds
+    mutable bool userIdsBuilt_ = false;
     uint64_t generation_ = 0;
 };
 

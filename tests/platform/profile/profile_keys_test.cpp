@@ -98,6 +98,55 @@ TEST(SectionEdits, SameAsOneWriteAfterAnother)
     }
 }
 
+// Everything a reader can learn of a parse: its sections in order with their keys and
+// values, and which section each name finds.
+std::string Described(const plat::ini::ProfileIndex& index)
+{
+    std::string text;
+    for (const plat::ini::IndexedSection& section : index.Sections()) {
+        const std::string_view name = index.Text(section.name);
+        text.append("[").append(name).append("]");
+        for (uint32_t key = 0; key < section.keyCount; ++key) {
+            const plat::ini::IndexedKey& entry = index.Key(section.firstKey + key);
+            text.append(index.Text(entry.name)).append("=").append(index.Text(entry.value)).append(";");
+        }
+        const plat::ini::IndexedSection* found = index.FindSection(name);
+        text.append(found == nullptr ? "<lost>" : "->" + std::string(index.Text(found->name)));
+        text.append(found == nullptr ? "" : "#" + std::to_string(found->firstKey)).append("\n");
+    }
+    return text;
+}
+
+// The parse a writer makes by splicing the changed section into the old parse is the
+// parse of the new text, whatever the batch did to the section.
+TEST(SectionEdits, SplicedParseIsTheParseOfTheNewText)
+{
+    const char* const texts[] = {
+        "", "[User]\r\n", "; top\r\nloose=1\r\n[User]\r\nA=1\r\n\r\n[Next]\r\nN=2\r\n",
+        "[A]\r\nk=v\r\n[User]\r\nB=2\r\nA=1\r\n[user]\r\nA=second\r\n[Z]\r\nz=1\r\n",
+        "[First]\r\nf=1\r\n[USER]\nA=1\n[Last]\nl=1", "[Other]\r\nX=1",
+    };
+    const std::vector<std::vector<KeyEdit>> batches = {
+        {Set("A", "9")}, {Remove("A")}, {Set("A", "a much longer value than before"), Set("C", "c")},
+        {Remove("B"), Remove("A")}, {KeyEdit{std::nullopt, std::nullopt}}, {Set("New", "n")},
+        {KeyEdit{std::nullopt, std::nullopt}, Set("Again", "1")},
+    };
+    for (const char* text : texts) {
+        const auto old = plat::ini::ProfileIndex::Build(text);
+        for (size_t b = 0; b < batches.size(); ++b) {
+            std::string result;
+            plat::ini::SectionSplice splice;
+            if (!plat::ini::ApplySectionEdits(text, "User", batches[b], result, &splice))
+                continue;
+            const auto fresh = plat::ini::ProfileIndex::Build(result);
+            const auto spliced = plat::ini::ProfileIndex::Spliced(*old, splice.begin, splice.end,
+                                                                  splice.inserted, result);
+            EXPECT_EQ(spliced->WholeText(), result);
+            EXPECT_EQ(Described(*spliced), Described(*fresh)) << "text " << Shown(text) << ", batch " << b;
+        }
+    }
+}
+
 // --- The write ---
 
 class ProfileKeys : public ProfileTest {
@@ -228,24 +277,36 @@ TEST_F(ProfileKeys, ReadOnlyFilesWrittenThrough)
     }
 }
 
-// Copies left by writers killed between making and renaming them go with the next write;
-// other files of the directory, the copies of other files among them, stay.
+// A copy left by a writer killed between making and renaming it goes with the next write
+// of the same file; other files of the directory, copies of other files among them, stay.
 TEST_F(ProfileKeys, StaleCopiesGoWithTheNextWrite)
 {
     const std::string path = Host("VLMSECUR.INI");
     Put(path, "[User]\r\nA=1\r\n");
-    const char* const stale[] = {".VLMSECUR.INI.~4242.0", ".VLMSECUR.INI.~1.17"};
-    const char* const kept[] = {".VLMSECUR.INI.~x.1", ".VLMSECUR.INI.~12.", ".OTHER.INI.~4242.0",
-                                "VLMSECUR.INI.~4242.0", ".VLMSECUR.INI.bak"};
-    for (const char* name : stale)
-        Put(Host(name), "[User]\r\nPassword=OLD\r\n");
+    Put(Host(".VLMSECUR.INI.~new"), "[User]\r\nPassword=OLD\r\n");
+    const char* const kept[] = {".OTHER.INI.~new", "VLMSECUR.INI.~new", ".VLMSECUR.INI.bak"};
     for (const char* name : kept)
         Put(Host(name), "keep");
     ASSERT_EQ(Write(path, {{"A", "2"}}), ProfileWriteError::None);
-    for (const char* name : stale)
-        EXPECT_FALSE(std::filesystem::exists(Host(name))) << name << " was left";
+    EXPECT_FALSE(std::filesystem::exists(Host(".VLMSECUR.INI.~new"))) << "the stale copy was left";
     for (const char* name : kept)
         EXPECT_TRUE(std::filesystem::exists(Host(name))) << name << " was removed";
+    EXPECT_EQ(Get(path), "[User]\r\nA=2\r\n");
+}
+
+// A name for the copy that cannot be had does not stop the write.
+TEST_F(ProfileKeys, ACopysNameTakenByADirectoryDoesNotStopTheWrite)
+{
+    const std::string path = Host("VLMSECUR.INI");
+    Put(path, "[User]\r\nA=1\r\n");
+    ASSERT_TRUE(std::filesystem::create_directory(Host(".VLMSECUR.INI.~new")));
+    ASSERT_EQ(Write(path, {{"A", "2"}}), ProfileWriteError::None);
+    EXPECT_EQ(Get(path), "[User]\r\nA=2\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == ".VLMSECUR.INI.~new" || name.find(".~") == std::string::npos)
+            << "a copy was left: " << name;
+    }
 }
 
 // A reader in another process never sees part of a batch: every key of the section has

@@ -118,7 +118,7 @@ inline bool CarriesReadOnlyAndHidden(const std::string& path, std::string& why)
     return true;
 }
 
-// The temporary copies of the store beside it (".VLMSECUR.INI.~pid.n").
+// The temporary copies of the store beside it (".VLMSECUR.INI.~new", ".VLMSECUR.INI.~pid.n").
 inline std::vector<std::string> StoreCopies(const std::string& directory)
 {
     std::vector<std::string> copies;
