@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/dos/tree_removal.h"
 #include "security/store/mailbox_directory.h"
 
 namespace vlm {
@@ -135,14 +136,21 @@ bool MailboxMayBeRemoved(LPCSTR name, LPCSTR mailbox)
 // that a deletion cut short leaves at most a directory that no user names, never a user
 // whose mailbox is gone; a section that could not be removed keeps its directory. Failures
 // are not reported.
+//
+// The mailbox root is written by every user whose mailbox lies in it, so what was judged
+// may be swapped before it is removed: the directory is found by descriptors from the root
+// (no link followed below it) when it is judged, and removed only while it is still that
+// directory, by its device and inode, with a walk that no link leads out of.
 void RemoveUserEntry(LPCSTR name)
 {
     char mailbox[kMaxDosPath + 2];
-    const bool removable = OwnMailbox(name, mailbox, sizeof mailbox) && MailboxMayBeRemoved(name, mailbox);
+    plat::DirectoryId judged;
+    const bool removable = OwnMailbox(name, mailbox, sizeof mailbox) && MailboxMayBeRemoved(name, mailbox)
+        && plat::FindDirectoryBelow(State().mailboxRoot, mailbox, &judged) == 0;
     if (!WriteStoreKey(name, nullptr, nullptr))
         return;
     if (removable)
-        RemoveDirectoryTree(mailbox);
+        plat::RemoveDirectoryBelow(State().mailboxRoot, mailbox, judged);
 }
 
 }
