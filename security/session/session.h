@@ -21,6 +21,11 @@ SessionEntry* NextSession(SessionEntry* entry);
 SessionEntry* NextSessionOfUser(LPCSTR userName, SessionEntry* entry);
 SessionEntry* FirstPrimarySession();
 void CloseSessionWindow(const SessionEntry* entry);
+// Removes the sessions whose processes have ended, as Logout would remove them, except that
+// no window of an ended process is asked to close. Called wherever the sessions of ended
+// processes would otherwise count: before a login decides, when the table is full, before
+// the sessions are listed or counted.
+void RemoveSessionsOfEndedProcesses();
 WORD Logout(DWORD handle);
 WORD EnumSessions(VLM_ENUMSESSIONSPROC callback, DWORD userData);
 

@@ -32,6 +32,7 @@ WORD SingleUserFlag(LPCSTR name)
 
 void CountSessions(LPCSTR name, VLM_USERINFO& record)
 {
+    RemoveSessionsOfEndedProcesses();
     for (SessionEntry* entry = NextSessionOfUser(name, nullptr); entry != nullptr;
          entry = NextSessionOfUser(name, entry)) {
         if (IsKeptKind(entry->appKind))

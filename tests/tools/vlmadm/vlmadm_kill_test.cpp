@@ -110,7 +110,9 @@ TEST_F(VlmadmKills, EveryUserStaysWhole)
     probe.insert(probe.end(), {"user", "add", "PROBE", "--new-password-file", password, "--uid", "1",
                                "--gid", "1", "--comment", "probe"});
     ASSERT_EQ(Run(probe).status, 0);
-    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+    // Kept near the length of a run as the machine's load changes: longer after a run the
+    // kill cut short, shorter after one that had ended before it.
+    auto span = std::chrono::duration_cast<std::chrono::microseconds>(
         (std::chrono::steady_clock::now() - begun) * 5 / 4);
 
     std::mt19937 random(20240613u);
@@ -141,7 +143,10 @@ TEST_F(VlmadmKills, EveryUserStaysWhole)
             arguments.insert(arguments.end(), {"user", "delete", someone, "--yes"});
         }
         const auto delay = std::chrono::microseconds(random() % (span.count() + 1));
-        killed += RunAndKill(arguments, delay, runs % 3 == 0 ? SIGTERM : SIGKILL) ? 1 : 0;
+        const bool cut = RunAndKill(arguments, delay, runs % 3 == 0 ? SIGTERM : SIGKILL);
+        killed += cut ? 1 : 0;
+        span = std::clamp(cut ? span * 11 / 10 : span * 4 / 5, std::chrono::microseconds(500),
+                          std::chrono::microseconds(1000000));
         const std::string found = Problems(users);
         if (!found.empty())
             problems = "after run " + std::to_string(runs) + " (" + arguments[2] + " " + arguments[3] +
