@@ -71,12 +71,9 @@ void VlmadmTest::TearDown()
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& arguments, const std::string& prefix,
-            const std::string& ui, const std::string& inputPath, const std::string& outPath,
-            const std::string& errPath)
+pid_t Spawn(std::vector<std::string> argv, const std::string& prefix, const std::string& ui,
+            const std::string& inputPath, const std::string& outPath, const std::string& errPath)
 {
-    std::vector<std::string> argv = {VLMADM_PROGRAM, "--prefix", prefix};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> environment = ChildEnvironment(prefix, ui);
 
     posix_spawn_file_actions_t actions;
@@ -108,18 +105,33 @@ Outcome VlmadmTest::Run(const std::vector<std::string>& arguments, const std::st
                         const std::string& input)
 {
     const std::string inputPath = WriteFile("stdin.txt", input);
-    const pid_t child = Spawn(arguments, prefix_, ui, inputPath, directory_ + "/stdout.txt",
+    const pid_t child = Spawn(VlmadmArgv(arguments), prefix_, ui, inputPath, directory_ + "/stdout.txt",
                               directory_ + "/stderr.txt");
     if (child < 0)
         return Outcome{};
     return Finish(child);
 }
 
+std::vector<std::string> VlmadmTest::VlmadmArgv(const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> argv = {VLMADM_PROGRAM, "--prefix", prefix_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
 pid_t VlmadmTest::Start(const std::vector<std::string>& arguments, const std::string& ui)
 {
     const std::string inputPath = WriteFile("stdin.txt", "");
-    return Spawn(arguments, prefix_, ui, inputPath, directory_ + "/stdout.txt",
+    return Spawn(VlmadmArgv(arguments), prefix_, ui, inputPath, directory_ + "/stdout.txt",
                  directory_ + "/stderr.txt");
+}
+
+pid_t VlmadmTest::StartProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const std::string inputPath = WriteFile("stdin.txt", "");
+    return Spawn(argv, prefix_, "none", inputPath, directory_ + "/stdout.txt", directory_ + "/stderr.txt");
 }
 
 Outcome VlmadmTest::Finish(pid_t child)

@@ -29,6 +29,9 @@ protected:
     // Starts vlmadm as Run does, with no input, without waiting for it; -1 when it cannot
     // be started. Collect it with Finish.
     pid_t Start(const std::vector<std::string>& arguments, const std::string& ui = "none");
+    // Starts another program in vlmadm's environment (one that runs vlmadm, say), with
+    // `arguments` after its name.
+    pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments);
     // Waits for a vlmadm started by Start and collects its outcome.
     Outcome Finish(pid_t child);
 
@@ -41,6 +44,9 @@ protected:
 
     // The host path of a DOS path on drive C: of the prefix (C:\MAIL\BOB -> .../drive_c/MAIL/BOB).
     std::string HostPathOnC(const std::string& dosPath) const;
+
+    // vlmadm's own argv: the program, --prefix and `arguments`.
+    std::vector<std::string> VlmadmArgv(const std::vector<std::string>& arguments) const;
 
     std::string directory_;      // the test's temporary directory
     std::string prefix_;         // the prefix inside it
