@@ -1,9 +1,11 @@
 // Adding 10,000 users one after another into an empty store, each with SetUserInfo as an
 // application calls it (the library lock taken for each call, a session of SYSADMIN), side
 // by side with the least any store must do per add: the whole file, one user longer,
-// written beside the old one, flushed and renamed over it.
+// written beside the old one, flushed and renamed over it. A second reference does that and
+// makes the user's mailbox directory too, as adding a user does.
 //
-// Counters: reference_ms and library_ms per add, and their ratio.
+// Counters: reference_ms, with_directory_ms and library_ms per add; ratio (library against
+// the plain rewrite) and ratio_with_directory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,23 +110,34 @@ void AddUser(DWORD admin, int i)
         std::abort();
 }
 
+// The second reference: the plain rewrite, and the new user's directory beside the file.
+void PlainRewriteAndDirectory(const std::string& directory, const std::string& text, int i)
+{
+    PlainRewrite(directory, text);
+    if (mkdir((directory + "/" + UserName(i)).c_str(), 0777) != 0)
+        std::abort();
+}
+
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The two side by side, a hundred adds of each in turn, so that both meet the file system
-// in much the same state (a file system slows down as it is used, and the reference's files
+// The three side by side, a hundred adds of each in turn, so that both meet the file system
+// in much the same state (a file system slows down as it is used, and the references' files
 // and the store's lie on the same one), while a flush of the one seldom has to write out
-// what the other left (the journal is shared).
+// what another left (the journal is shared).
 constexpr int kTurn = 100;
 void BM_AddUsersOneAfterAnother(benchmark::State& state)
 {
     const int users = static_cast<int>(state.range(0));
     double reference = 0;
+    double withDirectory = 0;
     double library = 0;
     for (auto _ : state) {
         Directory plain;
+        Directory plainWithDirectories;
         Directory prefix;
         const DWORD admin = PrepareLibrary(prefix.path());
         std::string text;
+        std::string same;
         for (int turn = 0; turn < users; turn += kTurn) {
             const int last = std::min(users, turn + kTurn);
             auto start = Clock::now();
@@ -134,6 +147,12 @@ void BM_AddUsersOneAfterAnother(benchmark::State& state)
             }
             reference += Seconds(start);
             start = Clock::now();
+            for (int i = turn; i < last; ++i) {
+                same += Section(i);
+                PlainRewriteAndDirectory(plainWithDirectories.path(), same, i);
+            }
+            withDirectory += Seconds(start);
+            start = Clock::now();
             for (int i = turn; i < last; ++i)
                 AddUser(admin, i);
             library += Seconds(start);
@@ -141,9 +160,11 @@ void BM_AddUsersOneAfterAnother(benchmark::State& state)
         plat::FlushProfileCache();
     }
     state.counters["reference_ms"] = reference * 1000 / users;
+    state.counters["with_directory_ms"] = withDirectory * 1000 / users;
     state.counters["library_ms"] = library * 1000 / users;
     state.counters["ratio"] = library / reference;
+    state.counters["ratio_with_directory"] = library / withDirectory;
 }
-BENCHMARK(BM_AddUsersOneAfterAnother)->Arg(500)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_AddUsersOneAfterAnother)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }
