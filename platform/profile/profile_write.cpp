@@ -95,7 +95,8 @@ int OpenForWriting(const std::string& target, int flags, ProfileWriteRules rules
     }
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", reader.Get());
-    const int writer = open(self, (flags & ~O_CREAT) | O_RDWR);
+    // The magic link names the very file opened: it is followed, whatever the rules say.
+    const int writer = open(self, (flags & ~(O_CREAT | O_NOFOLLOW)) | O_RDWR);
     const int saved = errno;
     fchmod(reader.Get(), status.st_mode & 07777);
     errno = saved;

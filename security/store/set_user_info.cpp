@@ -87,6 +87,8 @@ public:
     }
     void AddIdentifier(LPCSTR key, DWORD value)
     {
+        if (identifierCount_ >= kIdentifiers)
+            return;
         char* text = identifiers_[identifierCount_++];
         std::snprintf(text, kIdentifierRoom, "0x%lX", static_cast<unsigned long>(value));
         Add(key, text);
@@ -97,9 +99,10 @@ public:
 private:
     static constexpr int kMaxChanges = 6;       // MailBox, Comment, Password, Uid, Gid, SingleUserName
     static constexpr int kIdentifierRoom = 16;  // "0x" and 8 digits
+    static constexpr int kIdentifiers = 2;      // Uid and Gid
     plat::ProfileKeyChange changes_[kMaxChanges] = {};
     int count_ = 0;
-    char identifiers_[2][kIdentifierRoom] = {};
+    char identifiers_[kIdentifiers][kIdentifierRoom] = {};
     int identifierCount_ = 0;
 };
 

@@ -277,6 +277,40 @@ TEST_F(ProfileKeys, ReadOnlyFilesWrittenThrough)
     }
 }
 
+// An owner who is not root may not open a file without write bits for writing; writing it
+// through still works, and leaves it read-only.
+TEST_F(ProfileKeys, AnOwnerWhoIsNotRootWritesThrough)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to hand the file to another user";
+    const uid_t nobody = 65534;
+    const std::string directory = Host("owned");
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+    const std::string path = directory + "/VLMSECUR.INI";
+    Put(path, "[User]\r\nA=1\r\n");
+    ASSERT_EQ(chown(directory.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(2);
+        const ProfileKeyChange change{"A", "2"};
+        const ProfileWriteRules rules{ProfileLinks::Refuse, ProfileReadOnly::WriteThrough};
+        _exit(static_cast<int>(WriteProfileEntries(path, "User", &change, 1, rules)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the owner's write failed: " << WEXITSTATUS(status);
+    EXPECT_EQ(Get(path), "[User]\r\nA=2\r\n");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
+    EXPECT_EQ(after.st_uid, nobody);
+}
+
 // A copy left by a writer killed between making and renaming it goes with the next write
 // of the same file; other files of the directory, copies of other files among them, stay.
 TEST_F(ProfileKeys, StaleCopiesGoWithTheNextWrite)
