@@ -25,6 +25,7 @@ struct SessionEntry {
     WORD window;            // window that owned the login; 0 for none
     DWORD loginTime;        // seconds since 1970 when the session was added
     char userName[34];      // user's name as registered, at most 33 characters
+    int32_t ownerPid;       // the process that opened the session
 };
 inline constexpr int16_t kFreeSlot = -2;
 
@@ -101,7 +102,7 @@ struct LibraryState {
 };
 
 inline constexpr DWORD kStateMagic = 0x564C4D53;   // "VLMS"
-inline constexpr DWORD kStateVersion = 1;
+inline constexpr DWORD kStateVersion = 2;   // 2: sessions record their process
 
 // The state of this library instance. Call only with the lock held.
 LibraryState& State();

@@ -1,5 +1,6 @@
 #include "platform/profile/ini_edit.h"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/profile/ini_text.h"
@@ -154,6 +155,104 @@ bool ApplyProfileEdit(std::string_view text, const ProfileEdit& edit, std::strin
         return true;
     }
     return SetKey(text, lines, section, *edit.key, *edit.value, result);
+}
+
+namespace {
+
+// Where the first section of a name lies in the text, found by looking only at the lines
+// that may be headers: the byte its header starts at and the byte after its last line.
+// Also tells whether the text's last line has no end.
+struct SectionRange {
+    bool found = false;
+    size_t begin = 0;
+    size_t end = 0;
+    bool lastLineOpen = false;
+};
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The line that holds text[at]: its start, the byte after its last character, and the
+// start of the next line.
+Line LineAround(std::string_view text, size_t at)
+{
+    size_t start = at;
+    while (start > 0 && !IsLineEnd(text[start - 1]))
+        --start;
+    size_t stop = at;
+    while (stop < text.size() && !IsLineEnd(text[stop]))
+        ++stop;
+    size_t next = stop;
+    if (next < text.size())
+        next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
+    return ClassifyLine(text, static_cast<uint32_t>(start), static_cast<uint32_t>(stop - start),
+                        static_cast<uint32_t>(next));
+}
+
+// Only a line whose first non-blank character is "[" may be a header: the opening brackets
+// are found with memchr, and a bracket with anything but blanks before it on its line is
+// passed over, so that a pass costs little more than the search for the brackets.
+SectionRange FindSectionRange(std::string_view text, std::string_view name)
+{
+    SectionRange range;
+    range.begin = range.end = text.size();
+    range.lastLineOpen = !text.empty() && !IsLineEnd(text.back());
+    size_t at = 0;
+    while (at < text.size()) {
+        const void* bracket = std::memchr(text.data() + at, '[', text.size() - at);
+        if (bracket == nullptr)
+            break;
+        at = static_cast<size_t>(static_cast<const char*>(bracket) - text.data());
+        size_t before = at;
+        while (before > 0 && IsBlank(text[before - 1]))
+            --before;
+        if (before > 0 && !IsLineEnd(text[before - 1])) {
+            ++at;   // a bracket inside a line
+            continue;
+        }
+        const Line line = LineAround(text, at);
+        at = line.end > at ? line.end : at + 1;
+        if (line.kind != LineKind::Section)
+            continue;
+        if (range.found) {
+            range.end = line.start;   // the next header ends the section
+            return range;
+        }
+        if (EqualFolded(View(text, line.name), name)) {
+            range.found = true;
+            range.begin = line.start;
+        }
+    }
+    return range;
+}
+}
+
+bool ApplySectionEdits(std::string_view text, std::string_view section,
+                       const std::vector<KeyEdit>& edits, std::string& result, SectionSplice* splice)
+{
+    result.clear();
+    const SectionRange range = FindSectionRange(text, section);
+    // The section's own lines hold the first section of its name: every edit finds it
+    // there as it would in the whole text.
+    std::string part(text.substr(range.begin, range.end - range.begin));
+    std::string next;
+    bool changed = false;
+    for (const KeyEdit& edit : edits) {
+        if (ApplyProfileEdit(part, ProfileEdit{section, edit.key, edit.value}, next)) {
+            part.swap(next);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    result.reserve(text.size() + part.size() + kNewLine.size());
+    result.append(text.substr(0, range.begin));
+    if (!range.found && !text.empty() && range.lastLineOpen)
+        result.append(kNewLine);   // a new section follows a last line that had no end
+    result.append(part);
+    if (splice != nullptr)
+        *splice = SectionSplice{range.begin, range.end, result.size() - range.begin};
+    result.append(text.substr(range.end));
+    return true;
 }
 
 }

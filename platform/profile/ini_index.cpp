@@ -44,6 +44,99 @@ void ProfileIndex::Parse()
     IndexKeyNames();
 }
 
+namespace {
+
+// Whether the line that starts at `at` is a section header (or the text ends there).
+bool HeaderOrEndAt(std::string_view text, size_t at)
+{
+    if (at >= text.size())
+        return at == text.size();
+    size_t stop = at;
+    while (stop < text.size() && text[stop] != '\n' && text[stop] != '\r')
+        ++stop;
+    const Line line = ClassifyLine(text, static_cast<uint32_t>(at), static_cast<uint32_t>(stop - at),
+                                   static_cast<uint32_t>(stop));
+    return line.kind == LineKind::Section;
+}
+
+Span Moved(Span span, int64_t by)
+{
+    return Span{static_cast<uint32_t>(static_cast<int64_t>(span.offset) + by), span.length};
+}
+
+}
+
+std::shared_ptr<const ProfileIndex> ProfileIndex::Spliced(const ProfileIndex& old, size_t begin,
+                                                          size_t end, size_t inserted,
+                                                          std::string text)
+{
+    std::shared_ptr<ProfileIndex> index(new ProfileIndex(std::move(text)));
+    if (begin > index->text_.size() || inserted > index->text_.size() - begin
+        || !index->TakeSplice(old, begin, end, std::string_view(index->text_).substr(begin, inserted))) {
+        index->sections_.clear();
+        index->keys_.clear();
+        index->Parse();
+        return index;
+    }
+    index->IndexSectionNames();
+    return index;
+}
+
+// The sections and keys of `old` around the splice, and the parse of what was inserted.
+// False when the splice is not one this can follow.
+bool ProfileIndex::TakeSplice(const ProfileIndex& old, size_t begin, size_t end,
+                              std::string_view inserted)
+{
+    if (begin > end || end > old.text_.size()
+        || text_.size() != old.text_.size() - (end - begin) + inserted.size()
+        || (begin > 0 && old.text_[begin - 1] != '\n' && old.text_[begin - 1] != '\r')
+        || !HeaderOrEndAt(old.text_, end))
+        return false;
+    const int64_t shift = static_cast<int64_t>(inserted.size()) - static_cast<int64_t>(end - begin);
+    size_t section = 0;
+    for (; section < old.sections_.size() && old.sections_[section].name.offset < begin; ++section)
+        sections_.push_back(old.sections_[section]);
+    // Keys before the splice: those of the sections taken, all of them before `begin`.
+    const uint32_t keysBefore = sections_.empty() ? 0 : sections_.back().firstKey + sections_.back().keyCount;
+    keys_.assign(old.keys_.begin(), old.keys_.begin() + keysBefore);
+    if (!sections_.empty() && keysBefore > 0 && old.keys_[keysBefore - 1].name.offset >= begin)
+        return false;   // the last section taken runs into the splice
+    size_t skipped = section;
+    while (skipped < old.sections_.size() && old.sections_[skipped].name.offset < end)
+        ++skipped;
+    bool sawHeader = false;
+    bool keyBeforeHeader = false;
+    ScanLines(inserted, [&](const Line& line) {
+        if (line.kind == LineKind::Section) {
+            sections_.push_back(IndexedSection{Moved(line.name, static_cast<int64_t>(begin)),
+                                               static_cast<uint32_t>(keys_.size()), 0});
+            sawHeader = true;
+        } else if (line.kind == LineKind::Key) {
+            if (!sawHeader) {
+                keyBeforeHeader = true;
+                return;
+            }
+            keys_.push_back(IndexedKey{Moved(line.name, static_cast<int64_t>(begin)),
+                                       Moved(line.value, static_cast<int64_t>(begin))});
+            ++sections_.back().keyCount;
+        }
+    });
+    if (keyBeforeHeader)
+        return false;
+    const uint32_t oldKeysAfter = skipped < old.sections_.size() ? old.sections_[skipped].firstKey
+                                                                 : static_cast<uint32_t>(old.keys_.size());
+    const int64_t keyShift = static_cast<int64_t>(keys_.size()) - oldKeysAfter;
+    for (size_t after = skipped; after < old.sections_.size(); ++after) {
+        IndexedSection moved = old.sections_[after];
+        moved.name = Moved(moved.name, shift);
+        moved.firstKey = static_cast<uint32_t>(moved.firstKey + keyShift);
+        sections_.push_back(moved);
+    }
+    for (size_t key = oldKeysAfter; key < old.keys_.size(); ++key)
+        keys_.push_back(IndexedKey{Moved(old.keys_[key].name, shift), Moved(old.keys_[key].value, shift)});
+    return true;
+}
+
 void ProfileIndex::IndexSectionNames()
 {
     size_t capacity = 8;

@@ -54,6 +54,19 @@ public:
     // Parses `text` (at most kMaxProfileBytes) in one pass.
     static std::shared_ptr<const ProfileIndex> Build(std::string text);
 
+    // The parse of `text`, which is `old`'s text with the bytes [begin, end) replaced by
+    // the `inserted` bytes that start at `begin` in `text`, made from `old` without parsing
+    // more than those: the sections and
+    // keys before `begin` are taken as they are, those from `end` on are moved by the
+    // difference in length. `begin` and `end` must be line starts, the lines from `end`
+    // on must start with a header (or be none), and `inserted` must hold no key line
+    // before its first header; otherwise the whole text is parsed. A write that changes
+    // one section of a large file thus costs its reader one section's parse, not the
+    // file's.
+    static std::shared_ptr<const ProfileIndex> Spliced(const ProfileIndex& old, size_t begin,
+                                                       size_t end, size_t inserted,
+                                                       std::string text);
+
     ProfileIndex(const ProfileIndex&) = delete;
     ProfileIndex& operator=(const ProfileIndex&) = delete;
 
@@ -65,10 +78,13 @@ public:
     const std::vector<IndexedSection>& Sections() const { return sections_; }
     const IndexedKey& Key(uint32_t index) const { return keys_[index]; }
     std::string_view Text(Span span) const { return View(text_, span); }
+    // The whole of the file's bytes as parsed.
+    std::string_view WholeText() const { return text_; }
 
 private:
     explicit ProfileIndex(std::string text) : text_(std::move(text)) {}
     void Parse();
+    bool TakeSplice(const ProfileIndex& old, size_t begin, size_t end, std::string_view inserted);
     void IndexSectionNames();
     void IndexKeyNames();
 

@@ -45,6 +45,8 @@ const char* DescribeProfileWriteError(ProfileWriteError error)
         return "the file is read-only";
     case ProfileWriteError::IoError:
         return "the file could not be locked, written or replaced";
+    case ProfileWriteError::NotPlainFile:
+        return "the file's name is a symbolic link, or names no regular file";
     }
     return "unknown error";
 }
@@ -52,6 +54,32 @@ const char* DescribeProfileWriteError(ProfileWriteError error)
 void FlushProfileCache()
 {
     profile::ForgetAllProfiles();
+}
+
+BOOL WritePrivateProfileKeys(LPCSTR section, const ProfileKeyChange* changes, int count,
+                             LPCSTR file, ProfileWriteRules rules)
+{
+    std::string host;
+    if (!profile::ResolveProfilePath(file, host))
+        return Report(ProfileWriteError::NoFile);
+    return Report(profile::WriteProfileEntries(host, section, changes, count, rules));
+}
+
+int ReadPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                             int size, LPCSTR file, ProfileLinks links)
+{
+    if (links == ProfileLinks::Follow)
+        return GetPrivateProfileString(section, key, defaultValue, buffer, size, file);
+    if (buffer == nullptr || size < 1)
+        return 0;
+    std::string host;
+    std::shared_ptr<const ini::ProfileIndex> index;
+    if (file != nullptr && *file != '\0' && profile::ResolveProfilePath(file, host)) {
+        profile::FileIdentity identity;
+        profile::LoadOutcome outcome = profile::LoadOutcome::Missing;
+        index = profile::LoadProfile(host, identity, links, outcome);
+    }
+    return profile::ReadIndexString(index.get(), section, key, defaultValue, buffer, size);
 }
 
 namespace profile {

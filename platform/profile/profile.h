@@ -34,11 +34,50 @@ enum class ProfileWriteError {
     NoFile,         // the file's DOS path names no mapped drive or directory
     ReadOnly,       // the file carries the read-only attribute
     IoError,        // the lock, the temporary file or the rename failed
+    NotPlainFile,   // the name is a symbolic link (where links are refused) or names
+                    // something other than a regular file
 };
 ProfileWriteError LastProfileWriteError();
 const char* DescribeProfileWriteError(ProfileWriteError error);
 
 // Drops every cached parse; the next read parses the file again.
 void FlushProfileCache();
+
+// Whether a final symbolic link in a file's name is followed. The Windows entry points
+// follow it (the link stays, the file it names is read and replaced). A program that
+// keeps files in a directory others may write refuses it: a link planted there would
+// make it read, or replace, a file of its own choosing elsewhere.
+enum class ProfileLinks { Follow, Refuse };
+
+// Whether a read-only file refuses the write, as on DOS, or is written all the same
+// with its read-only attribute (and every other) kept throughout: for the one program
+// that owns the file and keeps it read-only between its accesses.
+enum class ProfileReadOnly { Refuse, WriteThrough };
+
+struct ProfileWriteRules {
+    ProfileLinks links = ProfileLinks::Follow;
+    ProfileReadOnly readOnly = ProfileReadOnly::Refuse;
+};
+
+// One change of a key: a value to set, or a null value to delete the key. A null key
+// deletes the whole section; later changes then make it anew in its place.
+struct ProfileKeyChange {
+    LPCSTR key;
+    LPCSTR value;
+};
+
+// Applies the changes, in order, to the first section of that name of the file, in one
+// locked read-modify-write and one atomic replacement: a reader, and a crash, see all of
+// them or none. The section is made (at the end of the file) when it is missing and a
+// change sets a key; the file is made when it is missing. Refused as a whole, changing
+// nothing, when any one change would be refused on its own (see WritePrivateProfileString).
+// Nonzero on success; LastProfileWriteError says why not.
+BOOL WritePrivateProfileKeys(LPCSTR section, const ProfileKeyChange* changes, int count,
+                             LPCSTR file, ProfileWriteRules rules = {});
+
+// GetPrivateProfileString with the rule for a final link: with ProfileLinks::Refuse, a
+// file whose name is a link, or that is no regular file, reads as missing.
+int ReadPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                             int size, LPCSTR file, ProfileLinks links);
 
 }

@@ -55,13 +55,19 @@ void Remember(const std::string& hostPath, const FileIdentity& identity,
     Cache()[hostPath] = CachedProfile{identity, std::move(index)};
 }
 
-// Reads and parses the file; the identity is that of the descriptor read.
-std::shared_ptr<const ini::ProfileIndex> Parse(const std::string& hostPath, FileIdentity& identity)
+// Reads and parses the file; the identity is that of the descriptor read. With links
+// refused the file is opened without following one, and must be the regular file that
+// was looked at.
+std::shared_ptr<const ini::ProfileIndex> Parse(const std::string& hostPath, FileIdentity& identity,
+                                               ProfileLinks links = ProfileLinks::Follow)
 {
-    FileCloser file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+    const int flags = links == ProfileLinks::Refuse ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0;
+    FileCloser file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | flags));
     struct stat status {};
     if (file.Get() < 0 || fstat(file.Get(), &status) != 0)
         return nullptr;
+    if (links == ProfileLinks::Refuse && !(FileIdentity::Of(status) == identity))
+        return nullptr;   // replaced between the look and the open: not the file looked at
     std::string text;
     if (!ReadWholeFile(file.Get(), status, text))
         return nullptr;
@@ -88,10 +94,58 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath
     return index;
 }
 
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
+                                                     FileIdentity& identity, ProfileLinks links,
+                                                     LoadOutcome& outcome, struct stat* looked)
+{
+    struct stat status {};
+    const int found = links == ProfileLinks::Refuse ? lstat(hostPath.c_str(), &status)
+                                                    : stat(hostPath.c_str(), &status);
+    if (looked != nullptr)
+        *looked = status;
+    if (links == ProfileLinks::Follow) {
+        auto index = found == 0 ? LoadProfile(hostPath, identity) : nullptr;
+        outcome = index ? LoadOutcome::Loaded : LoadOutcome::Missing;
+        return index;
+    }
+    if (found != 0) {
+        outcome = LoadOutcome::Missing;
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        outcome = LoadOutcome::Refused;
+        return nullptr;
+    }
+    identity = FileIdentity::Of(status);
+    // A parse kept under this name is of this very file only when the identity is the
+    // one the name itself has now: a link's would be its target's.
+    if (auto index = Cached(hostPath, identity)) {
+        outcome = LoadOutcome::Loaded;
+        return index;
+    }
+    auto index = Parse(hostPath, identity, links);
+    outcome = index ? LoadOutcome::Loaded : LoadOutcome::Missing;
+    if (index)
+        Remember(hostPath, identity, index);
+    return index;
+}
+
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath)
 {
     FileIdentity identity;
     return LoadProfile(hostPath, identity);
+}
+
+std::shared_ptr<const ini::ProfileIndex> CachedProfile(const std::string& hostPath,
+                                                       const FileIdentity& identity)
+{
+    return Cached(hostPath, identity);
+}
+
+void RememberProfile(const std::string& hostPath, const FileIdentity& identity,
+                     std::shared_ptr<const ini::ProfileIndex> index)
+{
+    Remember(hostPath, identity, std::move(index));
 }
 
 void ForgetProfile(const std::string& hostPath)

@@ -3,6 +3,8 @@
 // vlmprofile and the tests use them directly for files named by host path.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +29,31 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
                                                      FileIdentity& identity);
 
+// How a load found the file.
+enum class LoadOutcome {
+    Loaded,    // parsed
+    Missing,   // no file of that name, or it cannot be read
+    Refused,   // a link where links are refused, or no regular file
+};
+
+// The same with the rule for a final link, and how the file was found; `status`, when
+// given, gets what the look at the name found (valid unless the file is missing). With
+// ProfileLinks::Refuse the name is looked at without following a link and the file is
+// opened so, and a parse is used only when it is of that very file.
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
+                                                     FileIdentity& identity, ProfileLinks links,
+                                                     LoadOutcome& outcome,
+                                                     struct stat* status = nullptr);
+
 // Drops the cached parse of one file.
 void ForgetProfile(const std::string& hostPath);
+
+// The cached parse of the version of a file that `identity` names, or null; and the
+// parse of a version the caller has made itself (a writer, of what it wrote).
+std::shared_ptr<const ini::ProfileIndex> CachedProfile(const std::string& hostPath,
+                                                       const FileIdentity& identity);
+void RememberProfile(const std::string& hostPath, const FileIdentity& identity,
+                     std::shared_ptr<const ini::ProfileIndex> index);
 
 // Changes whenever a parse is dropped: a parse kept outside the cache stays current
 // while this and its file's identity are both unchanged.
@@ -66,5 +91,11 @@ ProfileWriteError CheckProfileWrite(LPCSTR section, LPCSTR key, LPCSTR value);
 // null value deletes, a key; with a null key deletes the section.
 ProfileWriteError WriteProfileEntry(const std::string& hostPath, LPCSTR section, LPCSTR key,
                                     LPCSTR value);
+
+// WritePrivateProfileKeys on a host path: every change checked first, then all of them
+// applied in one locked read-modify-write and one replacement.
+ProfileWriteError WriteProfileEntries(const std::string& hostPath, LPCSTR section,
+                                      const ProfileKeyChange* changes, int count,
+                                      ProfileWriteRules rules);
 
 }

@@ -78,6 +78,13 @@ void FileCloser::Reset(int fd)
     fd_ = fd;
 }
 
+int FileCloser::Release()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
 bool FileCloser::Close()
 {
     const int fd = fd_;

@@ -37,6 +37,8 @@ public:
     int Get() const { return fd_; }
     // Closes the descriptor held, if any, and holds `fd` instead.
     void Reset(int fd);
+    // Hands the descriptor over to the caller, who closes it.
+    int Release();
     // Closes now and reports whether the close succeeded.
     bool Close();
 

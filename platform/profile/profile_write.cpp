@@ -9,6 +9,18 @@
 // lock; the writer then checks that the path still names the inode it locked, and
 // starts again on the new file when it does not. Locking the target itself, rather
 // than a sibling lock file, leaves nothing behind in directories that others list.
+//
+// The new content is written into a temporary file beside the target that has the
+// target's permissions, owner and attributes before it holds a byte, and keeps them
+// when it is renamed: a file kept read-only and hidden (the security store) is never
+// without its protection, and a copy left behind by a writer killed at the wrong moment
+// is no more open than the file itself. Only one writer of a file holds its lock, so one
+// name for the copy is enough: "." and the file's name and ".~new", beside it. The next
+// write of the same file, which holds the lock and so knows that no other writer is
+// under way, removes a copy left there, without a look through the directory (a mailbox
+// root holds a directory for every user). Only when that name cannot be had (another
+// user's file in a directory with the sticky bit) does a writer fall back on a name of
+// its own process.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/profile/ini_edit.h"
@@ -45,23 +58,69 @@ bool HasLineBreak(LPCSTR text)
     return text != nullptr && std::strpbrk(text, "\r\n") != nullptr;
 }
 
-ProfileWriteError OpenError(int error, const std::string& target)
+// Looks at the name as the rules say: through a final link, or at the link itself.
+int LookAt(const std::string& path, ProfileLinks links, struct stat& status)
+{
+    return links == ProfileLinks::Refuse ? lstat(path.c_str(), &status) : stat(path.c_str(), &status);
+}
+
+ProfileWriteError OpenError(int error, const std::string& target, ProfileLinks links)
 {
     struct stat status {};
-    if (stat(target.c_str(), &status) == 0 && IsReadOnly(status))
+    if (error == ELOOP && links == ProfileLinks::Refuse)
+        return ProfileWriteError::NotPlainFile;
+    if (LookAt(target, links, status) == 0 && !S_ISREG(status.st_mode))
+        return ProfileWriteError::NotPlainFile;
+    if (LookAt(target, links, status) == 0 && IsReadOnly(status))
         return ProfileWriteError::ReadOnly;
     if (error == ENOENT || error == ENOTDIR)
         return ProfileWriteError::NoFile;
     return ProfileWriteError::IoError;
 }
 
-// Opens and write-locks the file that `target` names now, creating it when missing.
-ProfileWriteError LockTarget(const std::string& target, int& lockedFd, struct stat& locked)
+// Opens the target for writing. A read-only file written through by its owner, who may
+// not open it for writing as it stands, gets the owner's write bit for the moment of the
+// open only: the descriptor keeps its access once the bit is gone again.
+int OpenForWriting(const std::string& target, int flags, ProfileWriteRules rules)
 {
+    const int fd = open(target.c_str(), flags, 0666);
+    if (fd >= 0 || errno != EACCES || rules.readOnly != ProfileReadOnly::WriteThrough)
+        return fd;
+    FileCloser reader(open(target.c_str(), (flags & ~(O_ACCMODE | O_CREAT)) | O_RDONLY));
+    struct stat status {};
+    if (reader.Get() < 0 || fstat(reader.Get(), &status) != 0 || !S_ISREG(status.st_mode)
+        || !IsReadOnly(status) || fchmod(reader.Get(), (status.st_mode & 07777) | S_IWUSR) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", reader.Get());
+    // The magic link names the very file opened: it is followed, whatever the rules say.
+    const int writer = open(self, (flags & ~(O_CREAT | O_NOFOLLOW)) | O_RDWR);
+    const int saved = errno;
+    fchmod(reader.Get(), status.st_mode & 07777);
+    errno = saved;
+    return writer;
+}
+
+// Opens and write-locks the file that `target` names now, creating it when missing.
+ProfileWriteError LockTarget(const std::string& target, ProfileWriteRules rules, int& lockedFd,
+                             struct stat& locked)
+{
+    // Never blocks on a name that is no regular file (a FIFO planted there), and with
+    // links refused, never opens one.
+    int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (rules.links == ProfileLinks::Refuse)
+        flags |= O_NOFOLLOW;
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        const int fd = open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = OpenForWriting(target, flags, rules);
         if (fd < 0)
-            return OpenError(errno, target);
+            return OpenError(errno, target, rules.links);
+        FileCloser file(fd);
+        if (fstat(fd, &locked) != 0)
+            return ProfileWriteError::IoError;
+        if (!S_ISREG(locked.st_mode))
+            return ProfileWriteError::NotPlainFile;
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
@@ -69,16 +128,15 @@ ProfileWriteError LockTarget(const std::string& target, int& lockedFd, struct st
         while ((result = fcntl(fd, F_OFD_SETLKW, &lock)) != 0 && errno == EINTR) {
         }
         struct stat now {};
-        if (result != 0 || fstat(fd, &locked) != 0) {
-            close(fd);
+        if (result != 0 || fstat(fd, &locked) != 0)
             return ProfileWriteError::IoError;
-        }
-        if (stat(target.c_str(), &now) == 0 && now.st_dev == locked.st_dev
+        if (LookAt(target, rules.links, now) == 0 && now.st_dev == locked.st_dev
             && now.st_ino == locked.st_ino) {
             lockedFd = fd;
+            file.Release();
             return ProfileWriteError::None;
         }
-        close(fd);   // replaced or removed while we waited: lock the new file
+        // replaced or removed while we waited: lock the new file
     }
     return ProfileWriteError::IoError;
 }
@@ -129,90 +187,128 @@ std::string DirectoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A name beside `target` that no one else will pick: hidden, and made of the file's
-// name, the process and a counter.
-std::string TemporaryName(const std::string& target)
+// The name of the copy of `target`: the one name of its own on the first attempt, then
+// names made of the process and a counter that no one else will pick.
+std::string TemporaryName(const std::string& target, int attempt)
 {
     static std::atomic<unsigned> counter{0};
     const size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (attempt == 0)
+        return directory + "." + base + ".~new";
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".~%ld.%u", static_cast<long>(getpid()),
                   counter.fetch_add(1));
     return directory + "." + base + suffix;
 }
 
-// Writes the new content into a file that is flushed and complete before it gets a
-// name. Where the file system allows, the file is made nameless (O_TMPFILE) and only
-// linked once whole, so that a writer killed while writing leaves nothing behind;
-// elsewhere (network file systems) it is written under its temporary name.
-bool WriteTemporary(const std::string& target, int lockedFd, const struct stat& old,
-                    const std::string& text, std::string& temporary)
+// Removes the copy of the target that a writer killed between making and renaming it
+// left behind. Called with the target locked: no other writer of it is under way.
+void RemoveStaleCopy(const std::string& target)
 {
-    FileCloser file(open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    const bool nameless = file.Get() >= 0;
-    if (!nameless) {
-        for (int attempt = 0; attempt < 16 && file.Get() < 0; ++attempt) {
-            temporary = TemporaryName(target);
-            file.Reset(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-            if (file.Get() < 0 && errno != EEXIST)
-                return false;
-        }
-        if (file.Get() < 0)
-            return false;
+    unlink(TemporaryName(target, 0).c_str());
+}
+
+// Makes the file that will take the new content: where the file system allows, a
+// nameless one (O_TMPFILE), linked under its temporary name only once whole, so that a
+// writer killed while writing leaves nothing behind; elsewhere (network file systems) a
+// named one, made no more open than the target and protected as it is before it holds a
+// byte. `temporary` is the name when the file has one.
+int MakeTemporary(const std::string& target, int lockedFd, const struct stat& old,
+                  std::string& temporary, bool& nameless)
+{
+    temporary.clear();
+    int fd = open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    nameless = fd >= 0;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = TemporaryName(target, attempt);
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  old.st_mode & 0777 & ~static_cast<mode_t>(S_IXUSR | S_IXGRP | S_IXOTH));
+        if (fd < 0 && errno != EEXIST)
+            break;
     }
-    bool written = WriteWholeFile(file.Get(), text) && CarryOver(lockedFd, old, file.Get())
-                   && fsync(file.Get()) == 0;
-    if (written && nameless) {
-        char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.Get());
-        written = false;
-        for (int attempt = 0; attempt < 16 && !written; ++attempt) {
-            temporary = TemporaryName(target);
-            written = linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0;
-            if (!written && errno != EEXIST)
-                break;
-        }
-        if (!written)
-            temporary.clear();
+    if (fd < 0) {
+        temporary.clear();
+        return -1;
     }
+    if (!CarryOver(lockedFd, old, fd)) {
+        close(fd);
+        if (!temporary.empty())
+            unlink(temporary.c_str());
+        temporary.clear();
+        return -1;
+    }
+    return fd;
+}
+
+// Gives a nameless file its temporary name.
+bool NameTemporary(const std::string& target, int fd, std::string& temporary)
+{
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = TemporaryName(target, attempt);
+        if (linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    temporary.clear();
+    return false;
+}
+
+// Writes the new content into a file that has the target's protection from the start
+// and is flushed and complete before it gets its name.
+bool WriteTemporary(const std::string& target, int lockedFd, const struct stat& old,
+                    const std::string& text, std::string& temporary, FileIdentity& identity)
+{
+    bool nameless = false;
+    FileCloser file(MakeTemporary(target, lockedFd, old, temporary, nameless));
+    if (file.Get() < 0)
+        return false;
+    struct stat status {};
+    bool written = WriteWholeFile(file.Get(), text) && fsync(file.Get()) == 0
+                   && fstat(file.Get(), &status) == 0;
+    identity = FileIdentity::Of(status);
+    if (written && nameless)
+        written = NameTemporary(target, file.Get(), temporary);
     written = file.Close() && written;
     if (!written && !temporary.empty())
         unlink(temporary.c_str());
     return written;
 }
 
-void SyncDirectory(const std::string& path)
-{
-    FileCloser directory(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.Get() >= 0)
-        fsync(directory.Get());
-}
-
 // Writes `text` beside `target`, flushes it and renames it over the target: a crash
-// leaves the old file or the new one, never a mixture.
+// leaves the old file or the new one, never a mixture. `identity` is the new file's.
+//
+// The directory is not flushed after the rename, as the common atomic replacements (glib's,
+// SerenityOS's account files) do not flush it: a crash within the file system's commit
+// interval may bring back the old file, never a part of the new one. Flushing it costs a
+// second commit of the journal on every write, which in a store of 10,000 users is a third
+// of the cost of adding one; Windows' profile functions promised less still.
 ProfileWriteError ReplaceFile(const std::string& target, int lockedFd, const struct stat& old,
-                              const std::string& text)
+                              const std::string& text, FileIdentity& identity)
 {
     std::string temporary;
-    if (!WriteTemporary(target, lockedFd, old, text, temporary))
+    if (!WriteTemporary(target, lockedFd, old, text, temporary, identity))
         return ProfileWriteError::IoError;
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
         return ProfileWriteError::IoError;
     }
-    SyncDirectory(target);
     return ProfileWriteError::None;
 }
 
-// The file to replace: a final symbolic link is followed, so that the link stays and
-// the file it names is the one replaced.
-bool RealTarget(const std::string& hostPath, std::string& target)
+// The file to replace. Where links are followed, a final symbolic link is followed, so
+// that the link stays and the file it names is the one replaced; where they are refused,
+// the name itself is the file.
+bool RealTarget(const std::string& hostPath, ProfileLinks links, std::string& target)
 {
     struct stat status {};
     target = hostPath;
-    if (lstat(hostPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+    if (links == ProfileLinks::Refuse || lstat(hostPath.c_str(), &status) != 0
+        || !S_ISLNK(status.st_mode))
         return true;
     char* real = realpath(hostPath.c_str(), nullptr);
     if (real == nullptr)
@@ -222,10 +318,9 @@ bool RealTarget(const std::string& hostPath, std::string& target)
     return true;
 }
 
-ini::ProfileEdit EditOf(LPCSTR section, LPCSTR key, LPCSTR value)
+ini::KeyEdit EditOf(LPCSTR key, LPCSTR value)
 {
-    ini::ProfileEdit edit;
-    edit.section = ini::Trim(section);
+    ini::KeyEdit edit;
     if (key != nullptr)
         edit.key = ini::Trim(key);
     if (value != nullptr)
@@ -233,29 +328,97 @@ ini::ProfileEdit EditOf(LPCSTR section, LPCSTR key, LPCSTR value)
     return edit;
 }
 
+// What a write made: the parse of the file as written, when it could be had cheaply
+// from the parse of the file before, and that file's identity.
+struct Written {
+    std::shared_ptr<const ini::ProfileIndex> index;
+    FileIdentity identity;
+};
+
 // The locked read-modify-write of an existing or new file. A file that this write
 // made (`creating`) and could not fill is removed again, under the lock, so that a
 // failed write leaves things as they were; a writer waiting for the lock finds the
 // name gone and starts again.
-ProfileWriteError EditFile(const std::string& target, const ini::ProfileEdit& edit, bool creating)
+//
+// When the cache holds the parse of the very version locked, its text is the file's and
+// need not be read, and the parse of the new file is made from it by splicing in the
+// one section that changed: in a store of 10,000 users, a write and the reads after it
+// then cost a section's parse rather than the file's.
+ProfileWriteError EditFile(const std::string& target, std::string_view section,
+                           const std::vector<ini::KeyEdit>& edits, ProfileWriteRules rules,
+                           bool creating, Written& written)
 {
     int fd = -1;
     struct stat locked {};
-    const ProfileWriteError lockError = LockTarget(target, fd, locked);
+    const ProfileWriteError lockError = LockTarget(target, rules, fd, locked);
     if (lockError != ProfileWriteError::None)
         return lockError;
     FileCloser hold(fd);   // closing it releases the lock
-    if (IsReadOnly(locked))
+    if (IsReadOnly(locked) && rules.readOnly == ProfileReadOnly::Refuse)
         return ProfileWriteError::ReadOnly;
-    std::string text;
-    if (!ReadWholeFile(fd, locked, text))
+    RemoveStaleCopy(target);
+    const std::shared_ptr<const ini::ProfileIndex> before = CachedProfile(target, FileIdentity::Of(locked));
+    std::string read;
+    if (!before && !ReadWholeFile(fd, locked, read))
         return ProfileWriteError::IoError;
+    const std::string_view text = before ? before->WholeText() : std::string_view(read);
     std::string changed;
-    if (!ini::ApplyProfileEdit(text, edit, changed))
+    ini::SectionSplice splice;
+    if (!ini::ApplySectionEdits(text, section, edits, changed, &splice))
         return ProfileWriteError::None;
-    const ProfileWriteError result = ReplaceFile(target, fd, locked, changed);
-    if (result != ProfileWriteError::None && creating && locked.st_size == 0)
-        unlink(target.c_str());
+    const ProfileWriteError result = ReplaceFile(target, fd, locked, changed, written.identity);
+    if (result != ProfileWriteError::None) {
+        if (creating && locked.st_size == 0)
+            unlink(target.c_str());
+        return result;
+    }
+    if (before)
+        written.index = ini::ProfileIndex::Spliced(*before, splice.begin, splice.end, splice.inserted,
+                                                   std::move(changed));
+    return result;
+}
+
+// The checks of a write on the name itself, before anything is locked.
+ProfileWriteError CheckTarget(const std::string& target, ProfileWriteRules rules,
+                              bool& exists)
+{
+    struct stat status {};
+    exists = LookAt(target, rules.links, status) == 0;
+    if (exists && !S_ISREG(status.st_mode))
+        return ProfileWriteError::NotPlainFile;
+    if (exists && IsReadOnly(status) && rules.readOnly == ProfileReadOnly::Refuse)
+        return ProfileWriteError::ReadOnly;
+    return ProfileWriteError::None;
+}
+
+// Whether the edits can only delete: then a missing file stays missing.
+bool OnlyDeletes(const std::vector<ini::KeyEdit>& edits)
+{
+    for (const ini::KeyEdit& edit : edits) {
+        if (edit.key && edit.value)
+            return false;
+    }
+    return true;
+}
+
+ProfileWriteError WriteEdits(const std::string& hostPath, LPCSTR section,
+                             const std::vector<ini::KeyEdit>& edits, ProfileWriteRules rules)
+{
+    std::string target;
+    if (!RealTarget(hostPath, rules.links, target))
+        return ProfileWriteError::NoFile;
+    bool exists = false;
+    const ProfileWriteError refused = CheckTarget(target, rules, exists);
+    if (refused != ProfileWriteError::None)
+        return refused;
+    if (!exists && OnlyDeletes(edits))
+        return ProfileWriteError::None;   // nothing to delete, and no file to make
+    Written written;
+    const ProfileWriteError result = EditFile(target, ini::Trim(section), edits, rules, !exists, written);
+    ForgetProfile(hostPath);
+    ForgetProfile(target);
+    if (written.index)
+        RememberProfile(target, written.identity, std::move(written.index));
     return result;
 }
 
@@ -284,21 +447,27 @@ ProfileWriteError WriteProfileEntry(const std::string& hostPath, LPCSTR section,
     const ProfileWriteError refused = CheckProfileWrite(section, key, value);
     if (refused != ProfileWriteError::None)
         return refused;
-    std::string target;
-    if (!RealTarget(hostPath, target))
-        return ProfileWriteError::NoFile;
-    struct stat status {};
-    const bool exists = stat(target.c_str(), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode))
-        return ProfileWriteError::IoError;
-    if (exists && IsReadOnly(status))
-        return ProfileWriteError::ReadOnly;
-    if (!exists && (key == nullptr || value == nullptr))
-        return ProfileWriteError::None;   // nothing to delete, and no file to make
-    const ProfileWriteError result = EditFile(target, EditOf(section, key, value), !exists);
-    ForgetProfile(hostPath);
-    ForgetProfile(target);
-    return result;
+    return WriteEdits(hostPath, section, {EditOf(key, value)}, ProfileWriteRules{});
+}
+
+ProfileWriteError WriteProfileEntries(const std::string& hostPath, LPCSTR section,
+                                      const ProfileKeyChange* changes, int count,
+                                      ProfileWriteRules rules)
+{
+    if (count < 0 || (count > 0 && changes == nullptr))
+        return ProfileWriteError::BadKey;
+    std::vector<ini::KeyEdit> edits;
+    edits.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const ProfileWriteError refused = CheckProfileWrite(section, changes[i].key, changes[i].value);
+        if (refused != ProfileWriteError::None)
+            return refused;
+        // A null key deletes the section whatever the value; the value is not looked at.
+        edits.push_back(EditOf(changes[i].key, changes[i].key != nullptr ? changes[i].value : nullptr));
+    }
+    if (section == nullptr)
+        return ProfileWriteError::BadSection;
+    return WriteEdits(hostPath, section, edits, rules);
 }
 
 }

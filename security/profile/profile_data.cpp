@@ -6,6 +6,8 @@
 // the old file and the key stay as they were.
 #include <cstring>
 
+#include "platform/dos/plain_file.h"
+
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
 
@@ -40,7 +42,7 @@ void ReadDataName(LPCSTR section, LPCSTR key, LPSTR name, int size)
     name[0] = '\0';
     if (!NamesOneKey(section, key))
         return;
-    GetPrivateProfileString(section, key, "", name, size, State().profile.profilePath);
+    ReadUserIniString(section, key, "", name, size, State().profile.profilePath);
     if (!IsPlainFileName(name))
         name[0] = '\0';
 }
@@ -53,7 +55,7 @@ bool WriteNewDataFile(LPCSTR path, const void* data, WORD size)
     if (file == HFILE_ERROR)
         return false;
     _lclose(file);
-    file = OpenFile(path, &info, OF_WRITE);
+    file = plat::OpenPlainFile(path, &info, OF_WRITE);
     bool whole = file != HFILE_ERROR;
     if (whole && size > 0)
         whole = _lwrite(file, data, size) == size;
@@ -82,7 +84,7 @@ bool Exists(LPCSTR path)
 WORD ReplaceDataFile(LPCSTR section, LPCSTR key, LPCSTR oldName, LPCSTR newName, LPCSTR newPath)
 {
     ProfileState& profile = State().profile;
-    if (!WritePrivateProfileString(section, key, newName, profile.profilePath)) {
+    if (!WriteUserIniString(section, key, newName, profile.profilePath)) {
         _unlink(newPath);
         return VLM_ERR_PERMISSION;
     }
@@ -93,7 +95,7 @@ WORD ReplaceDataFile(LPCSTR section, LPCSTR key, LPCSTR oldName, LPCSTR newName,
         return VLM_OK;
     if (RemoveOldFile(oldPath) || !Exists(oldPath))
         return VLM_OK;
-    WritePrivateProfileString(section, key, oldName, profile.profilePath);
+    WriteUserIniString(section, key, oldName, profile.profilePath);
     _unlink(newPath);
     return VLM_ERR_PERMISSION;
 }
@@ -116,7 +118,10 @@ DWORD GetUserProfileData(LPCSTR user, LPCSTR section, LPCSTR key, void* buffer, 
     if (!JoinProfilePath(profile.directory, profile.dataName, profile.dataPath, sizeof profile.dataPath))
         return ProfileResult(VLM_ERR_PERMISSION);
     OFSTRUCT info{};
-    HFILE file = OpenFile(profile.dataPath, &info, OF_READ);
+    // A data file is read only as a regular file reached without a link (see
+    // ReadUserIniString): a link planted under its name would hand its caller the bytes
+    // of any file the calling program may read.
+    HFILE file = plat::OpenPlainFile(profile.dataPath, &info, OF_READ);
     if (file == HFILE_ERROR)
         return ProfileResult(VLM_ERR_PERMISSION);
     WORD room = buffer != nullptr ? size : 0;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dos/plain_file.h"
+
 #include "security/store/store.h"
 
 namespace vlm {
@@ -18,10 +20,19 @@ namespace {
 // Tries so many seconds on from the current one before giving up on a file name.
 constexpr DWORD kDataNameTries = 4096;
 
-bool FileExists(LPCSTR path)
+enum class FileFound { Plain, Missing, Refused };
+
+// Whether the profile file is there as a regular file reached without a link. Anything
+// else under its name (a link, a directory) is refused rather than taken for a missing
+// file: the key that names it stays.
+FileFound FindPlainFile(LPCSTR path)
 {
     OFSTRUCT info{};
-    return OpenFile(path, &info, OF_EXIST) != HFILE_ERROR;
+    if (plat::OpenPlainFile(path, &info, OF_EXIST) != HFILE_ERROR)
+        return FileFound::Plain;
+    if (info.nErrCode == DOSERR_FILE_NOT_FOUND || info.nErrCode == DOSERR_PATH_NOT_FOUND)
+        return FileFound::Missing;
+    return FileFound::Refused;
 }
 
 // Anything of that name, a directory too, keeps a data file name from being chosen.
@@ -92,6 +103,20 @@ void MakeTimeName(DWORD seconds, LPCSTR extension, LPSTR name, int size)
                   extension);
 }
 
+int ReadUserIniString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size,
+                      LPCSTR file)
+{
+    return plat::ReadPrivateProfileString(section, key, defaultValue, buffer, size, file,
+                                          plat::ProfileLinks::Refuse);
+}
+
+BOOL WriteUserIniString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
+{
+    const plat::ProfileKeyChange change{key, value};
+    return plat::WritePrivateProfileKeys(section, &change, 1, file,
+                                         {plat::ProfileLinks::Refuse, plat::ProfileReadOnly::Refuse});
+}
+
 bool JoinProfilePath(LPCSTR directory, LPCSTR name, LPSTR path, int size)
 {
     size_t directoryLength = std::strlen(directory);
@@ -111,7 +136,8 @@ bool ChooseDataName(LPCSTR directory, LPSTR name, int nameSize, LPSTR path, int 
 
 // Returns 0 and the profile file's path, 6 when the user's mailbox directory cannot be
 // named (no such user, no store, no room), or 3 when the file cannot be made or
-// recorded, or has disappeared (the key is then removed; the next call makes a new one).
+// recorded, has disappeared (the key is then removed; the next call makes a new one), or
+// its name holds something other than a regular file, a link among them.
 WORD LocateProfileFile(LPCSTR user, LPSTR path, WORD size)
 {
     if (user == nullptr)
@@ -125,8 +151,14 @@ WORD LocateProfileFile(LPCSTR user, LPSTR path, WORD size)
         return VLM_ERR_DENIED;
     if (!JoinProfilePath(directory, name, path, size))
         return VLM_ERR_DENIED;
-    if (FileExists(path))
+    switch (FindPlainFile(path)) {
+    case FileFound::Plain:
         return VLM_OK;
+    case FileFound::Refused:
+        return VLM_ERR_PERMISSION;
+    case FileFound::Missing:
+        break;
+    }
     WriteStoreKey(user, kProfileKey, nullptr);
     return VLM_ERR_PERMISSION;
 }

@@ -29,4 +29,12 @@ bool ChooseDataName(LPCSTR directory, LPSTR name, int nameSize, LPSTR path, int 
 // The result codes of the profile family travel as 32-bit values with the high word 0.
 inline DWORD ProfileResult(WORD code) { return code; }
 
+// The user's profile and data files lie in the user's mailbox directory, which the user may
+// write: each is read and written only as a regular file reached without a link, so that a
+// link planted under its name cannot make another user's program (an administrator's) read
+// or replace a file of the link's choosing.
+int ReadUserIniString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size,
+                      LPCSTR file);
+BOOL WriteUserIniString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+
 }

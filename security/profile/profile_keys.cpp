@@ -67,7 +67,7 @@ WORD GetUserProfileString(LPCSTR user, LPCSTR section, LPCSTR key, LPSTR buffer,
         return CopyDefault(defaultValue, buffer, size);
     if (buffer == nullptr || size == 0)
         return 0;
-    return static_cast<WORD>(GetPrivateProfileString(section, key, defaultValue, buffer, size, path));
+    return static_cast<WORD>(ReadUserIniString(section, key, defaultValue, buffer, size, path));
 }
 
 DWORD GetUserProfileNumber(LPCSTR user, LPCSTR section, LPCSTR key, DWORD* value,
@@ -92,7 +92,7 @@ DWORD SetUserProfileString(LPCSTR user, LPCSTR section, LPCSTR key, LPCSTR value
     LPSTR path = State().profile.profilePath;
     if (LocateProfileFile(user, path, sizeof State().profile.profilePath) != VLM_OK)
         return ProfileResult(VLM_ERR_DENIED);
-    if (section == nullptr || !WritePrivateProfileString(section, key, value, path))
+    if (section == nullptr || !WriteUserIniString(section, key, value, path))
         return ProfileResult(VLM_ERR_PERMISSION);
     return ProfileResult(VLM_OK);
 }

@@ -3,6 +3,7 @@
 // same value as the comment of the account record.
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
@@ -86,10 +87,12 @@ bool FieldChanged(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD& curre
     return allChanged || std::strcmp(FieldOf(given, field), FieldOf(current, field)) != 0;
 }
 
-// Writes the fields that differ from the current record. A changed postal address is
-// encoded before anything is written, so that an address too long for its stored form
-// is refused with nothing changed. An unchanged one is not encoded at all: read back
-// from the longest stored form, it may need more room than that to be encoded again.
+// Writes the fields that differ from the current record, all in one write of the user's
+// section: a reader, or a program killed meanwhile, sees the record wholly old or wholly
+// new. A changed postal address is encoded before anything is written, so that an address
+// too long for its stored form is refused with nothing changed. An unchanged one is not
+// encoded at all: read back from the longest stored form, it may need more room than that
+// to be encoded again.
 WORD WriteChangedFields(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD& current,
                         bool allChanged)
 {
@@ -99,15 +102,16 @@ WORD WriteChangedFields(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD&
     if (FieldChanged(given, current, address, allChanged)
         && !EncodeProfileText(given.PostalAddress, stored, sizeof stored))
         return VLM_ERR_PERMISSION;
+    plat::ProfileKeyChange changes[std::size(kFields)];
+    int count = 0;
     for (const RecordField& field : kFields) {
-        LPCSTR value = FieldOf(given, field);
         if (!FieldChanged(given, current, field, allChanged))
             continue;
-        if (field.offset == kPostalAddressOffset)
-            value = stored;
-        if (!WriteStoreKey(given.UserName, field.key, value))
-            return VLM_ERR_PERMISSION;
+        LPCSTR value = field.offset == kPostalAddressOffset ? stored : FieldOf(given, field);
+        changes[count++] = plat::ProfileKeyChange{field.key, value};
     }
+    if (count > 0 && !WriteStoreKeys(given.UserName, changes, count))
+        return VLM_ERR_PERMISSION;
     return VLM_OK;
 }
 

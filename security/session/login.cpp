@@ -179,6 +179,8 @@ WORD LoginHoldingFlag(WORD window, WORD appKind, LPCSTR userName, LPCSTR passwor
                       LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
 {
     const bool named = userName != nullptr && userName[0] != '\0';
+    // A primary session of an ended process decides nothing any more.
+    RemoveSessionsOfEndedProcesses();
     SettleLoginName(userName);
     SettlePasswords(password);
     std::optional<WORD> outcome = Decide(appKind, named, password != nullptr);

@@ -21,12 +21,18 @@ SessionEntry* NextSession(SessionEntry* entry);
 SessionEntry* NextSessionOfUser(LPCSTR userName, SessionEntry* entry);
 SessionEntry* FirstPrimarySession();
 void CloseSessionWindow(const SessionEntry* entry);
+// Removes the sessions whose processes have ended, as Logout would remove them, except that
+// no window of an ended process is asked to close. Called wherever the sessions of ended
+// processes would otherwise count: before a login decides, when the table is full, before
+// the sessions are listed or counted.
+void RemoveSessionsOfEndedProcesses();
 WORD Logout(DWORD handle);
 WORD EnumSessions(VLM_ENUMSESSIONSPROC callback, DWORD userData);
 
 // --- Passwords ---
 inline constexpr int kMaxPassword = 32;
 inline constexpr int kStoredFormLength = 64;
+inline constexpr const char* kPasswordKey = "Password";   // the stored form's key in a user's section
 // Replaces the text in its buffer (room for at least 65 bytes) by its stored form.
 void Scramble(LPSTR text);
 int ReadStoredPassword(LPCSTR userName, LPSTR buffer, int size);

@@ -1,5 +1,7 @@
 // The session table: 128 slots in the state record, the sessions in use linked into a
 // circular list by slot index (oldest first), and the next-handle counter.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/win16.h"
@@ -67,6 +69,16 @@ void Append(int16_t slot)
     table.last = slot;
 }
 
+// The lowest free slot; kSessionSlots when all are in use.
+int16_t FreeSlot()
+{
+    SessionTable& table = Table();
+    int16_t slot = 0;
+    while (slot < kSessionSlots && table.slots[slot].next != kFreeSlot)
+        ++slot;
+    return slot;
+}
+
 }
 
 bool IsPrimaryKind(WORD appKind)
@@ -79,13 +91,16 @@ bool IsKeptKind(WORD appKind)
     return VLM_KIND_IS_KEPT(appKind);
 }
 
-// The lowest free slot, filled and appended at the end; 0 when all 128 are in use.
+// The lowest free slot, filled and appended at the end; 0 when all 128 are in use by
+// sessions of processes that live.
 DWORD AddSession(LPCSTR userName, WORD appKind, WORD window)
 {
     SessionTable& table = Table();
-    int16_t slot = 0;
-    while (slot < kSessionSlots && table.slots[slot].next != kFreeSlot)
-        ++slot;
+    int16_t slot = FreeSlot();
+    if (slot == kSessionSlots) {
+        RemoveSessionsOfEndedProcesses();
+        slot = FreeSlot();
+    }
     if (slot == kSessionSlots)
         return 0;
     DWORD handle = TakeHandle();
@@ -98,6 +113,7 @@ DWORD AddSession(LPCSTR userName, WORD appKind, WORD window)
     if (length > 0)
         std::memcpy(entry.userName, userName, length);
     entry.userName[length] = '\0';
+    entry.ownerPid = static_cast<int32_t>(getpid());
     Append(slot);
     return handle;
 }

@@ -40,6 +40,7 @@ WORD EnumSessions(VLM_ENUMSESSIONSPROC callback, DWORD userData)
 {
     if (callback == nullptr)
         return VLM_OK;
+    RemoveSessionsOfEndedProcesses();
     DWORD handles[kSessionSlots];
     int count = 0;
     for (SessionEntry* entry = NextSession(nullptr); entry != nullptr && count < kSessionSlots;

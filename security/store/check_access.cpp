@@ -5,6 +5,7 @@
 // shared bit is enough, so asking for no right at all is always denied.
 #include <cstring>
 
+#include "platform/dos/plain_path.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
 
@@ -27,8 +28,8 @@ bool LookUpEntry(LPCSTR userName, LPCSTR path, WORD* rights)
     return true;
 }
 
-// Cuts the path at its last backslash at position 2 or later: C:\MAIL\JSMITH becomes
-// C:\MAIL, then C:. False when there is nothing left to cut.
+// Cuts the plain path at its last backslash: C:\MAIL\JSMITH becomes C:\MAIL, then C:.
+// False when there is nothing left to cut.
 bool WalkUp(LPSTR path)
 {
     size_t length = std::strlen(path);
@@ -65,8 +66,12 @@ WORD CheckAccess(DWORD session, WORD rights, LPCSTR path)
     char userName[sizeof entry->userName];
     std::memcpy(userName, entry->userName, sizeof userName);
     userName[sizeof userName - 1] = '\0';
+    // Judged as the file layer will open it: "C:\MAIL\JSMITH\..\..\WINDOWS" is C:\WINDOWS,
+    // whatever the entry of C:\MAIL\JSMITH says. A path with no plain form (relative to a
+    // current directory) names no entry.
     char work[kMaxCheckedPath + 1];
-    std::strcpy(work, path);
+    if (!plat::PlainDosPath(path, work, sizeof work))
+        return VLM_ERR_DENIED;
 
     WORD granted = 0;
     // Asking for L sets aside an entry made for an existing file itself: the directory

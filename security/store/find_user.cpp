@@ -1,6 +1,10 @@
 // FindUserById: the first user, in file order, with a given user identifier (and group
 // identifier), found by enumerating the store with FindUserByIdProc.
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "security/store/store_index.h"
 
 #include "security/store/store.h"
 
@@ -37,6 +41,11 @@ WORD FindUserByIdProc(LPCSTR sectionName, DWORD)
 
 // 0 and the user's record in the buffer (its first 510 bytes); 1 when no user matches or the
 // store cannot be read; 4 for a missing buffer or one smaller than the record.
+//
+// What the enumeration with FindUserByIdProc finds, found without handing every section to
+// it: the search procedure only reads the store, so the store stays as this call looked at
+// it, and the sections whose "Uid" differs (known from the kept headers) would each answer
+// "go on" at once. Only the others are asked, in file order.
 WORD FindUserById(DWORD uid, DWORD gid, void* buffer, WORD size)
 {
     if (buffer == nullptr || size < sizeof(VLM_USERINFO))
@@ -46,7 +55,20 @@ WORD FindUserById(DWORD uid, DWORD gid, void* buffer, WORD size)
     search.gid = gid;
     search.found = 0;
     search.foundName[0] = '\0';
-    EnumUsers(FindUserByIdProc, 0);
+    std::vector<std::string> candidates;
+    if (const StoreIndex* index = CurrentStoreIndex()) {
+        // A section without a valid user name is kept as kNoUserId, which a section without
+        // a "Uid" reads as too: a search for that value asks every section.
+        const std::vector<DWORD>& ids = index->UserIds();
+        for (size_t position = 0; position < ids.size(); ++position) {
+            if (ids[position] == uid || uid == StoreIndex::kNoUserId)
+                candidates.push_back(index->Headers()[position].name);
+        }
+    }
+    for (const std::string& name : candidates) {
+        if (FindUserByIdProc(name.c_str(), 0) == 0)
+            break;
+    }
     if (search.found == 0)
         return VLM_ERR_USER;
     return GetUserInfo(search.foundName, buffer, size) == VLM_OK ? VLM_OK : VLM_ERR_USER;

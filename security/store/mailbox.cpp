@@ -31,7 +31,18 @@ void UpperCaseAscii(LPSTR text)
 
 }
 
-MailboxOutcome LookUpMailbox(LPCSTR name)
+bool IsFullMailboxPath(LPCSTR path)
+{
+    if (path == nullptr)
+        return false;
+    const char drive = path[0];
+    const bool letter = (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+    return letter && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
+// A "MailBox" value that is no full path counts as none: relative to whatever directory the
+// calling program stands in, it would name another directory for every caller.
+MailboxOutcome LookUpMailbox(LPCSTR name, MailboxProposal proposal)
 {
     LibraryState& state = State();
     if (state.storePath[0] == '\0' || !IsValidUserName(name)) {
@@ -39,11 +50,13 @@ MailboxOutcome LookUpMailbox(LPCSTR name)
         return MailboxOutcome::Unavailable;
     }
     ReadStoreKey(name, kMailBoxKey, "", state.mailboxLookup, kLookupRoom);
-    if (state.mailboxLookup[0] != '\0')
+    if (IsFullMailboxPath(state.mailboxLookup))
         return MailboxOutcome::Explicit;
+    state.mailboxLookup[0] = '\0';
     if (SameUser(name, kPostmaster))
-        return LookUpMailbox(kSysAdmin);
-    MakeDefaultMailbox(name);
+        return LookUpMailbox(kSysAdmin, proposal);
+    if (proposal == MailboxProposal::Make)
+        MakeDefaultMailbox(name);
     return MailboxOutcome::Default;
 }
 

@@ -4,51 +4,9 @@
 
 #include <cstring>
 
+#include "platform/dos/tree_removal.h"
+
 namespace vlm {
-
-namespace {
-
-constexpr unsigned kTreeSearchMask = _A_RDONLY | _A_HIDDEN | _A_SUBDIR;   // 0x13: no system files
-
-// A name the walk may put behind the directory's path: one that the DOS path rules read
-// as exactly this entry. A host name holding a separator or a colon could otherwise
-// name a path outside the tree ("a\..\..\OTHER").
-bool IsPlainEntryName(LPCSTR name)
-{
-    return name[0] != '\0' && name[0] != '.' && std::strpbrk(name, "\\/:") == nullptr;
-}
-
-// Removes what lies below the directory whose path, ending with a backslash, fills the
-// first `length` characters of the 261-byte buffer, then the directory itself.
-int RemoveTreeAt(char* path, size_t length)
-{
-    if (length + 3 > static_cast<size_t>(kMaxDosPath))
-        return -1;
-    std::strcpy(path + length, "*.*");
-    find_t entry{};
-    unsigned status = _dos_findfirst(path, kTreeSearchMask, &entry);
-    while (status == 0) {
-        size_t nameLength = std::strlen(entry.name);
-        if (IsPlainEntryName(entry.name) && length + nameLength + 1 <= static_cast<size_t>(kMaxDosPath)) {
-            std::memcpy(path + length, entry.name, nameLength + 1);
-            if ((static_cast<unsigned char>(entry.attrib) & _A_SUBDIR) != 0) {
-                path[length + nameLength] = '\\';
-                path[length + nameLength + 1] = '\0';
-                RemoveTreeAt(path, length + nameLength + 1);
-            } else {
-                _dos_setfileattr(path, _A_NORMAL);
-                _unlink(path);
-            }
-        }
-        status = _dos_findnext(&entry);
-    }
-    _dos_findclose(&entry);
-    path[length - 1] = '\0';
-    _dos_setfileattr(path, _A_SUBDIR);
-    return _rmdir(path);
-}
-
-}
 
 void UpperCaseAscii(LPSTR text)
 {
@@ -59,7 +17,9 @@ void UpperCaseAscii(LPSTR text)
 }
 
 // Returns 0, or 1 when no directory could be named or made. An existing path is taken
-// as it is, without asking whether it is a directory.
+// as it is, without asking whether it is a directory. A path that is not a full DOS path
+// names no mailbox: relative, it would name a directory below whatever directory the
+// calling program stands in.
 WORD PrepareMailboxDirectory(VLM_USERINFO* record)
 {
     char path[kMaxDosPath + 2];
@@ -79,10 +39,12 @@ WORD PrepareMailboxDirectory(VLM_USERINFO* record)
     size_t length = std::strlen(path);
     while (length > 0 && path[length - 1] == '\\')
         path[--length] = '\0';
-    unsigned attributes = 0;
-    if (length == 0)
+    if (length == 0 || !IsFullMailboxPath(path))
         return VLM_ERR_USER;
-    if (_dos_getfileattr(path, &attributes) != 0 && _mkdir(path) != 0)
+    // Made first and looked for only when that fails: a name that is not there yet is then
+    // looked up on the disk once, not twice.
+    unsigned attributes = 0;
+    if (_mkdir(path) != 0 && _dos_getfileattr(path, &attributes) != 0)
         return VLM_ERR_USER;
     path[length] = '\\';
     path[length + 1] = '\0';
@@ -92,9 +54,11 @@ WORD PrepareMailboxDirectory(VLM_USERINFO* record)
 
 // Removes the directory that the path (ending with a backslash) names, with every file
 // and directory below it except files with the system attribute and the directories
-// that hold them. Symbolic links are entries of their own: removed, never followed. A
-// drive's root is never removed: with Z: mapped to the host's /, that would remove the
-// whole host file system. Returns the result of the directory's own removal.
+// that hold them. The walk goes by descriptors (platform/dos/tree_removal.h): symbolic
+// links are entries of their own, removed, never followed, and nothing swapped into the
+// tree meanwhile leads out of it. A drive's root is never removed: with Z: mapped to the
+// host's /, that would remove the whole host file system. Returns the result of the
+// directory's own removal.
 int RemoveDirectoryTree(LPSTR path)
 {
     if (path == nullptr)
@@ -112,7 +76,7 @@ int RemoveDirectoryTree(LPSTR path)
     }
     if (IsDriveRoot(work))
         return -1;
-    return RemoveTreeAt(work, length);
+    return plat::RemoveDirectoryTreeAt(work) == 0 ? 0 : -1;
 }
 
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/dos/tree_removal.h"
 #include "security/store/mailbox_directory.h"
 
 namespace vlm {
@@ -86,10 +87,10 @@ bool SharesNoMailbox(LPCSTR name, const Components& mine)
 // POSTMASTER that borrows SYSADMIN's mailbox has no directory of its own).
 bool OwnMailbox(LPCSTR name, LPSTR mailbox, int size)
 {
-    if (!IsValidUserName(name) || LookUpMailbox(name) != MailboxOutcome::Explicit)
+    if (!IsValidUserName(name) || LookUpMailbox(name, MailboxProposal::Skip) != MailboxOutcome::Explicit)
         return false;
     ReadStoreKey(name, kMailBoxKey, "", mailbox, size);
-    return mailbox[0] != '\0';
+    return IsFullMailboxPath(mailbox);
 }
 
 }
@@ -130,15 +131,26 @@ bool MailboxMayBeRemoved(LPCSTR name, LPCSTR mailbox)
     return SharesNoMailbox(name, mine);
 }
 
-// Removes the user's mailbox directory tree, when it is the user's own and safe to
-// remove, and the user's section of the store. Failures are not reported: the section
-// goes even when the directory stays.
+// Removes the user's section of the store and then, when it is the user's own and safe
+// to remove, the user's mailbox directory tree. The section goes first, in one write, so
+// that a deletion cut short leaves at most a directory that no user names, never a user
+// whose mailbox is gone; a section that could not be removed keeps its directory. Failures
+// are not reported.
+//
+// The mailbox root is written by every user whose mailbox lies in it, so what was judged
+// may be swapped before it is removed: the directory is found by descriptors from the root
+// (no link followed below it) when it is judged, and removed only while it is still that
+// directory, by its device and inode, with a walk that no link leads out of.
 void RemoveUserEntry(LPCSTR name)
 {
     char mailbox[kMaxDosPath + 2];
-    if (OwnMailbox(name, mailbox, sizeof mailbox) && MailboxMayBeRemoved(name, mailbox))
-        RemoveDirectoryTree(mailbox);
-    WriteStoreKey(name, nullptr, nullptr);
+    plat::DirectoryId judged;
+    const bool removable = OwnMailbox(name, mailbox, sizeof mailbox) && MailboxMayBeRemoved(name, mailbox)
+        && plat::FindDirectoryBelow(State().mailboxRoot, mailbox, &judged) == 0;
+    if (!WriteStoreKey(name, nullptr, nullptr))
+        return;
+    if (removable)
+        plat::RemoveDirectoryBelow(State().mailboxRoot, mailbox, judged);
 }
 
 }

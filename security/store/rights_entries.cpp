@@ -4,7 +4,9 @@
 // drive root (C:) or a drive-qualified path (C:\MAIL\JSMITH), never ending in a
 // backslash. Its value holds rights letters.
 #include <cstring>
+#include <string>
 
+#include "platform/dos/plain_path.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
@@ -122,8 +124,14 @@ WORD SetAccessRights(DWORD session, LPCSTR userName, WORD denyMask, WORD grantMa
         LettersFromRights(static_cast<WORD>(grantMask & ~denyMask), letters);
         value = letters;
     }
+    // Stored under the plain form, the one CheckAccess looks up: an entry for
+    // C:\DATA\..\SHARED is the entry of C:\SHARED.
+    // The plain form is never longer than the path.
+    std::string key(std::strlen(path) + 1, '\0');
+    if (!plat::PlainDosPath(path, key.data(), key.size()))
+        return VLM_ERR_ARGUMENT;
     FlushAccessCache();
-    if (!WriteStoreKey(userName, path, value))
+    if (!WriteStoreKey(userName, key.c_str(), value))
         return VLM_ERR_WRITE;
     return VLM_OK;
 }

@@ -75,55 +75,88 @@ bool CreateNewMailMarker(LPCSTR mailbox)
     return true;
 }
 
-bool WriteIdentifier(LPCSTR name, LPCSTR key, DWORD value)
+// The keys of the user's section that one add or change writes, gathered so that they
+// reach the store in one write: the user is added whole or not at all, and a change is
+// seen wholly or not at all.
+class SectionChanges {
+public:
+    void Add(LPCSTR key, LPCSTR value)
+    {
+        if (count_ < kMaxChanges)
+            changes_[count_++] = plat::ProfileKeyChange{key, value};
+    }
+    void AddIdentifier(LPCSTR key, DWORD value)
+    {
+        if (identifierCount_ >= kIdentifiers)
+            return;
+        char* text = identifiers_[identifierCount_++];
+        std::snprintf(text, kIdentifierRoom, "0x%lX", static_cast<unsigned long>(value));
+        Add(key, text);
+    }
+    // Nothing to write is a write that succeeds.
+    bool Write(LPCSTR section) const { return count_ == 0 || WriteStoreKeys(section, changes_, count_) != 0; }
+
+private:
+    static constexpr int kMaxChanges = 6;       // MailBox, Comment, Password, Uid, Gid, SingleUserName
+    static constexpr int kIdentifierRoom = 16;  // "0x" and 8 digits
+    static constexpr int kIdentifiers = 2;      // Uid and Gid
+    plat::ProfileKeyChange changes_[kMaxChanges] = {};
+    int count_ = 0;
+    char identifiers_[kIdentifiers][kIdentifierRoom] = {};
+    int identifierCount_ = 0;
+};
+
+// The texts that differ from the current record, in their order, then the identifiers
+// when the record has them.
+void GatherChanges(const VLM_USERINFO* record, WORD recordSize, const VLM_USERINFO& current,
+                   bool isNew, SectionChanges& changes)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%lX", static_cast<unsigned long>(value));
-    return WriteStoreKey(name, key, text) != 0;
+    if (isNew || std::strcmp(record->MailBox, current.MailBox) != 0)
+        changes.Add(kMailBoxKey, record->MailBox);
+    if (isNew || std::strcmp(record->Comment, current.Comment) != 0)
+        changes.Add("Comment", record->Comment);
+    if (isNew || std::strcmp(record->Password, current.Password) != 0)
+        changes.Add(kPasswordKey, record->Password);
+    if (recordSize < kFullRecordSize)
+        return;
+    if (isNew || record->Uid != current.Uid)
+        changes.AddIdentifier("Uid", record->Uid);
+    if (isNew || record->Gid != current.Gid)
+        changes.AddIdentifier("Gid", record->Gid);
 }
 
-// Step 7: the texts that differ from the current record, in their order.
-bool WriteChangedTexts(LPCSTR name, const VLM_USERINFO* record, const VLM_USERINFO& current,
-                       bool isNew)
+// The single-user setting: the record's name when it asks for it, empty when the current
+// record had it and this one does not; nothing when neither. The key lies in SYSADMIN's
+// section, so for SYSADMIN itself it goes with the other changes.
+LPCSTR SingleUserValue(const VLM_USERINFO* record, const VLM_USERINFO& current)
 {
-    if ((isNew || std::strcmp(record->MailBox, current.MailBox) != 0)
-        && !WriteStoreKey(name, kMailBoxKey, record->MailBox))
-        return false;
-    if ((isNew || std::strcmp(record->Comment, current.Comment) != 0)
-        && !WriteStoreKey(name, "Comment", record->Comment))
-        return false;
-    if ((isNew || std::strcmp(record->Password, current.Password) != 0)
-        && !WriteStoredPassword(name, record->Password))
-        return false;
-    return true;
+    if ((record->Flags & VLM_FLAG_SINGLE_USER) != 0)
+        return record->Name;
+    if ((current.Flags & VLM_FLAG_SINGLE_USER) != 0)
+        return "";
+    return nullptr;
 }
 
-bool WriteChangedIdentifiers(LPCSTR name, const VLM_USERINFO* record, const VLM_USERINFO& current,
-                             bool isNew)
-{
-    if ((isNew || record->Uid != current.Uid) && !WriteIdentifier(name, "Uid", record->Uid))
-        return false;
-    if ((isNew || record->Gid != current.Gid) && !WriteIdentifier(name, "Gid", record->Gid))
-        return false;
-    return true;
-}
-
+// The new-mail marker is made once the user's section is written: a failure to make it
+// leaves the user as written, whole.
 WORD StoreUser(LPCSTR name, VLM_USERINFO* record, WORD recordSize, const VLM_USERINFO& current,
                bool isNew)
 {
     std::snprintf(record->Name, sizeof record->Name, "%s", name);
     if (PrepareMailboxDirectory(record) != VLM_OK)
         return VLM_ERR_USER;
-    if (!WriteChangedTexts(name, record, current, isNew))
+    SectionChanges changes;
+    GatherChanges(record, recordSize, current, isNew, changes);
+    LPCSTR single = SingleUserValue(record, current);
+    const bool isSysAdmin = SameUser(name, kSysAdmin);
+    if (single != nullptr && isSysAdmin)
+        changes.Add(kSingleUserKey, single);
+    if (!changes.Write(name))
         return VLM_ERR_WRITE;
     if ((record->Flags & VLM_FLAG_NEW_MAIL) != 0 && !CreateNewMailMarker(record->MailBox))
         return VLM_ERR_WRITE;
-    if (recordSize >= kFullRecordSize && !WriteChangedIdentifiers(name, record, current, isNew))
-        return VLM_ERR_WRITE;
-    if ((record->Flags & VLM_FLAG_SINGLE_USER) != 0)
-        WriteStoreKey(kSysAdmin, kSingleUserKey, record->Name);
-    else if ((current.Flags & VLM_FLAG_SINGLE_USER) != 0)
-        WriteStoreKey(kSysAdmin, kSingleUserKey, "");
+    if (single != nullptr && !isSysAdmin)
+        WriteStoreKey(kSysAdmin, kSingleUserKey, single);
     return VLM_OK;
 }
 

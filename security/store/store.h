@@ -29,6 +29,8 @@ bool SetRootAndStorePath(LPCSTR root);
 // --- Security store primitives ---
 int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
 BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value);
+// Every change of one section of the store in one write: all of them or none reach the file.
+BOOL WriteStoreKeys(LPCSTR section, const plat::ProfileKeyChange* changes, int count);
 // Next line of an open store (a piece of at most size - 1 bytes); nullptr at the end.
 LPSTR ReadStoreLine(HFILE file, LPSTR buffer, int size);
 // Section header name of a line, cut at the closing bracket, into name (at most size - 1);
@@ -40,13 +42,15 @@ int FindCanonicalName(LPCSTR name, LPSTR out, int outSize);
 bool IsValidUserName(LPCSTR name);
 
 enum class MailboxOutcome { Explicit, Default, Unavailable };
-MailboxOutcome LookUpMailbox(LPCSTR name);
+// Whether a lookup that finds no mailbox of the user's own proposes one (MakeDefaultMailbox,
+// which looks at the disk for a free name), or leaves the lookup buffer empty: for callers
+// that only ask whether the user exists.
+enum class MailboxProposal { Make, Skip };
+MailboxOutcome LookUpMailbox(LPCSTR name, MailboxProposal proposal = MailboxProposal::Make);
+// Whether a mailbox path is a full DOS path: a drive letter, a colon and the root's separator.
+bool IsFullMailboxPath(LPCSTR path);
 bool MakeDefaultMailbox(LPCSTR name);
 WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size);
-
-// Store attributes between accesses: read-only and hidden.
-void ReleaseStoreAttributes();   // set normal before an access
-void RestoreStoreAttributes();   // set read-only and hidden after it
 
 // Compares two names with ASCII letters folded, every other byte exactly.
 bool SameUser(LPCSTR a, LPCSTR b);

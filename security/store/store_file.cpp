@@ -1,10 +1,19 @@
 // The security store file: keyed reads and writes through the profile functions, the line
 // reader and the section headers of the scans, and the attributes the file carries between
 // the library's accesses.
+//
+// Every write of the store is one locked read-modify-write and one atomic replacement of
+// the file (WriteStoreKeys): all the keys that one change of a user's section writes go in
+// together, so that a program killed at any moment leaves the section wholly old or wholly
+// new, never a user with a mailbox and without the password written for it. The file keeps
+// its read-only and hidden attributes throughout: the write goes through them, and the
+// copy that takes the file's place has them before it holds a byte.
 #include <sys/stat.h>
 
 #include <cstring>
 
+#include "platform/dos/plain_file.h"
+#include "platform/profile/profile_host.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 
@@ -42,9 +51,26 @@ bool SameFile(const ProtectedFile& file, const struct stat& status)
         && file.mode == status.st_mode && file.changed.tv_sec == status.st_ctim.tv_sec && file.changed.tv_nsec == status.st_ctim.tv_nsec;
 }
 
-// After a read the store must carry read-only and hidden again, as after every access; they
-// are set only when a person or another program took them away. A read needs no write
-// access, so, unlike a write, it does not lift the protection for its duration.
+void RememberProtected(const struct stat& status)
+{
+    ProtectedFile& last = LastProtected();
+    last.known = true;
+    last.device = status.st_dev;
+    last.inode = status.st_ino;
+    last.mode = status.st_mode;
+    last.changed = status.st_ctim;
+}
+
+// Whether the store as looked at in this call is the file last found protected.
+bool KnownProtected()
+{
+    struct stat status;
+    return StatStore(&status) && SameFile(LastProtected(), status);
+}
+
+// After an access the store must carry read-only and hidden again; they are set only when a
+// person or another program took them away (or the file is new), since neither a read nor
+// a write of the library's own lifts them.
 void KeepStoreProtected()
 {
     struct stat status;
@@ -60,30 +86,14 @@ void KeepStoreProtected()
         _dos_setfileattr(State().storePath, kProtected);
         ForgetStoreLook();
     }
-    last.known = StatStore(&status);
-    last.device = status.st_dev;
-    last.inode = status.st_ino;
-    last.mode = status.st_mode;
-    last.changed = status.st_ctim;
+    if (StatStore(&status))
+        RememberProtected(status);
 }
 
 }
 
-void ReleaseStoreAttributes()
-{
-    if (HaveStore())
-        _dos_setfileattr(State().storePath, _A_NORMAL);
-    ForgetStoreLook();
-}
-
-void RestoreStoreAttributes()
-{
-    if (HaveStore())
-        _dos_setfileattr(State().storePath, kProtected);
-    ForgetStoreLook();
-}
-
-// Returns the number of characters placed in the buffer; without a store, the default.
+// Returns the number of characters placed in the buffer; without a store, the default. A
+// store whose name is refused (a link, or no regular file) reads as a missing one.
 int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
@@ -96,20 +106,36 @@ int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, 
         buffer[length] = '\0';
         return static_cast<int>(length);
     }
-    int count = GetPrivateProfileString(section, key, defaultValue, buffer, size, State().storePath);
+    const std::shared_ptr<const plat::ini::ProfileIndex> parse = CurrentStoreParse();
+    int count = plat::profile::ReadIndexString(parse.get(), section, key, defaultValue, buffer, size);
     KeepStoreProtected();
     return count;
 }
 
-// Nonzero on success; 0 without a store. No value removes the key, no key the section.
-BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value)
+// Nonzero on success; 0 without a store, or when the store's name is refused.
+BOOL WriteStoreKeys(LPCSTR section, const plat::ProfileKeyChange* changes, int count)
 {
     if (!HaveStore())
         return FALSE;
-    ReleaseStoreAttributes();
-    BOOL written = WritePrivateProfileString(section, key, value, State().storePath);
-    RestoreStoreAttributes();   // which also drops the look at the file that was replaced
+    const plat::ProfileWriteRules rules{plat::ProfileLinks::Refuse, plat::ProfileReadOnly::WriteThrough};
+    // The file that takes the store's place carries its attributes: a store known to be
+    // protected before the write is protected after it, and is not looked at again.
+    const bool wasProtected = KnownProtected();
+    BOOL written = plat::WritePrivateProfileKeys(section, changes, count, State().storePath, rules);
+    ForgetStoreLook();   // the file was replaced
+    struct stat status;
+    if (written && wasProtected && StatStore(&status))
+        RememberProtected(status);
+    else
+        KeepStoreProtected();
     return written;
+}
+
+// No value removes the key, no key the section.
+BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value)
+{
+    const plat::ProfileKeyChange change{key, value};
+    return WriteStoreKeys(section, &change, 1);
 }
 
 // A line is everything up to and including its line feed; a longer one comes in pieces of
@@ -154,13 +180,14 @@ bool SectionHeaderName(LPCSTR line, LPSTR name, int size)
     return true;
 }
 
-// The scans leave the attributes alone: reading needs no write access.
+// The scans leave the attributes alone: reading needs no write access. The store is
+// opened as a regular file reached without a link, or not at all.
 HFILE OpenStoreForScan()
 {
     if (!HaveStore())
         return HFILE_ERROR;
     OFSTRUCT info;
-    return OpenFile(State().storePath, &info, OF_READ);
+    return plat::OpenPlainFile(State().storePath, &info, OF_READ);
 }
 
 }

@@ -1,39 +1,18 @@
-// The kept section headers of the security store (see store_index.h).
+// The store as one call of the library sees it (see store_index.h).
 #include "security/store/store_index.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
 
+#include "platform/profile/profile_host.h"
 #include "security/store/store.h"
 
 namespace vlm {
 
-class StoreIndexKeeper {
-public:
-    const StoreIndex* Current();
-    void Forget() { valid_ = false; }
-
-private:
-    struct Identity {
-        std::string dosPath;     // store path the headers were gathered from
-        std::string hostPath;    // where it was found on the host
-        dev_t device;
-        ino_t inode;
-        off_t size;
-        struct timespec modified;
-    };
-    static bool Look(Identity& identity);
-    static bool Same(const Identity& a, const Identity& b);
-    bool Gather();
-
-    StoreIndex index_;
-    Identity identity_{};
-    bool valid_ = false;
-    uint64_t generations_ = 0;
-};
-
 namespace {
+
+using plat::profile::LoadOutcome;
 
 std::string Folded(const char* text)
 {
@@ -45,48 +24,72 @@ std::string Folded(const char* text)
     return folded;
 }
 
-StoreIndexKeeper& Keeper()
-{
-    static StoreIndexKeeper keeper;
-    return keeper;
-}
-
-// Where the store path was last found on the host: resolving a DOS path costs far more than
-// looking at a file, and every keyed read of the store looks at it.
-struct HostPathCache {
-    std::string dosPath;
-    std::string hostPath;
+// The latest look at the store within an epoch of the lock: where it is on the host, what
+// its name was found to be, and the parse of that version.
+struct StoreLook {
+    bool valid = false;          // a look was taken in `epoch`
+    uint64_t epoch = 0;
+    uint64_t generation = 0;     // of the profile cache, when the look was taken
+    std::string dosPath;         // the store path looked at
+    std::string hostPath;        // where it was found on the host
+    LoadOutcome outcome = LoadOutcome::Missing;
+    struct stat status = {};     // the name's own status, when it is there
+    std::shared_ptr<const plat::ini::ProfileIndex> parse;   // when Loaded
 };
 
-HostPathCache& HostPaths()
+StoreLook& LatestLook()
 {
-    static HostPathCache cache;
-    return cache;
+    static StoreLook look;
+    return look;
 }
 
-bool StatHost(const std::string& dosPath, std::string& hostPath, struct stat* status)
+// Loads the store from a host path, its final component not followed.
+void LoadAt(StoreLook& look)
 {
-    HostPathCache& cache = HostPaths();
-    if (cache.dosPath == dosPath && !cache.hostPath.empty() && stat(cache.hostPath.c_str(), status) == 0) {
-        hostPath = cache.hostPath;
-        return true;
+    plat::profile::FileIdentity identity;
+    look.parse = plat::profile::LoadProfile(look.hostPath, identity, plat::ProfileLinks::Refuse,
+                                            look.outcome, &look.status);
+}
+
+// Resolving a DOS path costs far more than looking at a file: the host path of the store
+// is found once and kept while it leads to something; only when it no longer does is the
+// DOS path walked again.
+void TakeLook(StoreLook& look)
+{
+    const bool samePath = look.dosPath == State().storePath && !look.hostPath.empty();
+    look.dosPath = State().storePath;
+    look.parse.reset();
+    look.outcome = LoadOutcome::Missing;
+    if (samePath)
+        LoadAt(look);
+    if (look.outcome == LoadOutcome::Missing) {
+        look.hostPath.clear();
+        std::string host;
+        if (!look.dosPath.empty() && plat::DosToHost(look.dosPath.c_str(), host) == 0) {
+            look.hostPath = host;
+            LoadAt(look);
+        }
     }
-    cache.dosPath.clear();
-    if (dosPath.empty() || plat::DosToHost(dosPath.c_str(), hostPath) != 0)
-        return false;
-    if (stat(hostPath.c_str(), status) != 0)
-        return false;
-    cache.dosPath = dosPath;
-    cache.hostPath = hostPath;
-    return true;
+    look.epoch = LockEpoch();
+    look.generation = plat::profile::ProfileCacheGeneration();
+    look.valid = true;
 }
 
-bool LookAtStore(std::string& hostPath, struct stat* status);
+const StoreLook& CurrentLook()
+{
+    StoreLook& look = LatestLook();
+    if (!look.valid || look.epoch != LockEpoch() || look.dosPath != State().storePath
+        || look.generation != plat::profile::ProfileCacheGeneration())
+        TakeLook(look);
+    return look;
+}
 
-// The pieces that ReadStoreLine gives, each at most kStoreLineSize - 1 bytes and ending at
-// its first line feed, cut from the whole text at once instead of read one by one.
+// The pieces that ReadStoreLine gives that may be section headers, each at most
+// kStoreLineSize - 1 bytes and ending at its first line feed, cut from the whole text at
+// once instead of read one by one. A piece whose first character after white space is no
+// opening bracket is no header and is passed over without being copied.
 template <typename Visit>
-void ForEachPiece(const std::string& text, Visit visit)
+void ForEachHeaderPiece(std::string_view text, Visit visit)
 {
     char piece[kStoreLineSize];
     size_t start = 0;
@@ -94,27 +97,43 @@ void ForEachPiece(const std::string& text, Visit visit)
         size_t length = text.size() - start;
         if (length > kStoreLineSize - 1)
             length = kStoreLineSize - 1;
-        const void* feed = std::memchr(text.data() + start, '\n', length);
+        const char* begin = text.data() + start;
+        const void* feed = std::memchr(begin, '\n', length);
         if (feed != nullptr)
-            length = static_cast<size_t>(static_cast<const char*>(feed) - (text.data() + start)) + 1;
-        std::memcpy(piece, text.data() + start, length);
-        piece[length] = '\0';
-        visit(piece);
+            length = static_cast<size_t>(static_cast<const char*>(feed) - begin) + 1;
+        size_t first = 0;
+        while (first < length && std::strchr(" \t\n\v\f\r", begin[first]) != nullptr && begin[first] != '\0')
+            ++first;
+        if (first < length && begin[first] == '[') {
+            std::memcpy(piece, begin, length);
+            piece[length] = '\0';
+            visit(piece);
+        }
         start += length;
     }
 }
 
-bool ReadWholeFile(HFILE file, std::string& text)
+}
+
+class StoreIndexKeeper {
+public:
+    const StoreIndex* Current();
+    void Forget() { valid_ = false; }
+
+private:
+    void Gather(std::shared_ptr<const plat::ini::ProfileIndex> parse);
+
+    StoreIndex index_;
+    bool valid_ = false;
+    uint64_t generations_ = 0;
+};
+
+namespace {
+
+StoreIndexKeeper& Keeper()
 {
-    char chunk[0x8000];
-    for (;;) {
-        UINT count = _lread(file, chunk, sizeof chunk);
-        if (count == static_cast<UINT>(HFILE_ERROR))
-            return false;
-        if (count == 0)
-            return true;
-        text.append(chunk, count);
-    }
+    static StoreIndexKeeper keeper;
+    return keeper;
 }
 
 }
@@ -132,6 +151,24 @@ int StoreIndex::FindFolded(const char* name) const
     return found == folded_.end() ? -1 : found->second;
 }
 
+const std::vector<DWORD>& StoreIndex::UserIds() const
+{
+    if (userIdsBuilt_)
+        return userIds_;
+    userIds_.assign(headers_.size(), kNoUserId);
+    constexpr int kUidRoom = 32;   // "Uid" is read with room for 31 characters
+    char uid[kUidRoom];
+    for (size_t position = 0; position < headers_.size(); ++position) {
+        const char* name = headers_[position].name.c_str();
+        if (!IsValidUserName(name))
+            continue;
+        plat::profile::ReadIndexString(parse_.get(), name, "Uid", "", uid, sizeof uid);
+        userIds_[position] = ParseIdentifier(uid);
+    }
+    userIdsBuilt_ = true;
+    return userIds_;
+}
+
 int StoreIndex::FindExact(const std::string& name, int occurrence) const
 {
     for (size_t position = 0; position < headers_.size(); ++position) {
@@ -141,45 +178,17 @@ int StoreIndex::FindExact(const std::string& name, int occurrence) const
     return -1;
 }
 
-// Finds the store on the host and reads its identity; false when it is not there.
-bool StoreIndexKeeper::Look(Identity& identity)
+// The headers exactly as the operations' line scans find them.
+void StoreIndexKeeper::Gather(std::shared_ptr<const plat::ini::ProfileIndex> parse)
 {
-    identity.dosPath = State().storePath;
-    struct stat status;
-    if (!LookAtStore(identity.hostPath, &status))
-        return false;
-    identity.device = status.st_dev;
-    identity.inode = status.st_ino;
-    identity.size = status.st_size;
-    identity.modified = status.st_mtim;
-    return true;
-}
-
-// Not the change time: every change of the attributes between accesses touches that.
-bool StoreIndexKeeper::Same(const Identity& a, const Identity& b)
-{
-    return a.dosPath == b.dosPath && a.hostPath == b.hostPath && a.device == b.device
-        && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec
-        && a.modified.tv_nsec == b.modified.tv_nsec;
-}
-
-// One scan of the store, finding the headers exactly as the operations' scans find them.
-bool StoreIndexKeeper::Gather()
-{
-    HFILE file = OpenStoreForScan();
-    if (file == HFILE_ERROR)
-        return false;
-    std::string text;
-    bool read = ReadWholeFile(file, text);
-    _lclose(file);
-    if (!read)
-        return false;
     index_.headers_.clear();
     index_.folded_.clear();
     index_.foldedBuilt_ = false;
+    index_.userIds_.clear();
+    index_.userIdsBuilt_ = false;
     std::unordered_map<std::string, int> seen;
     char name[kStoreLineSize];
-    ForEachPiece(text, [&](const char* piece) {
+    ForEachHeaderPiece(parse->WholeText(), [&](const char* piece) {
         if (!SectionHeaderName(piece, name, sizeof name))
             return;
         int& earlier = seen[name];
@@ -187,68 +196,43 @@ bool StoreIndexKeeper::Gather()
         ++earlier;
     });
     index_.generation_ = ++generations_;
-    return true;
+    index_.parse_ = std::move(parse);
 }
 
-// The identity is taken before the scan: should the file be replaced meanwhile, the next
-// look sees a different file and gathers again.
+// A parse is never changed once made, and a new version of the file gets a new parse: the
+// headers are gathered again exactly when the parse is another one.
 const StoreIndex* StoreIndexKeeper::Current()
 {
-    Identity now;
-    if (!Look(now)) {
+    std::shared_ptr<const plat::ini::ProfileIndex> parse = CurrentStoreParse();
+    if (!parse) {
         valid_ = false;
+        index_.parse_.reset();
         return nullptr;
     }
-    if (valid_ && Same(now, identity_))
-        return &index_;
-    valid_ = Gather();
-    if (!valid_)
-        return nullptr;
-    identity_ = now;
+    if (!valid_ || index_.parse_ != parse) {
+        Gather(std::move(parse));
+        valid_ = true;
+    }
     return &index_;
 }
 
-namespace {
-
-// The latest look at the store within an epoch of the lock.
-struct StoreLook {
-    uint64_t epoch = 0;
-    bool valid = false;      // a look was taken in that epoch
-    bool found = false;      // and found the file
-    std::string dosPath;
-    std::string hostPath;
-    struct stat status = {};
-};
-
-StoreLook& LatestLook()
+std::shared_ptr<const plat::ini::ProfileIndex> CurrentStoreParse()
 {
-    static StoreLook look;
-    return look;
-}
-
-bool LookAtStore(std::string& hostPath, struct stat* status)
-{
-    StoreLook& look = LatestLook();
-    if (look.valid && look.epoch == LockEpoch() && look.dosPath == State().storePath) {
-        hostPath = look.hostPath;
-        *status = look.status;
-        return look.found;
-    }
-    look.dosPath = State().storePath;
-    look.found = StatHost(look.dosPath, look.hostPath, &look.status) && S_ISREG(look.status.st_mode);
-    look.epoch = LockEpoch();
-    look.valid = true;
-    hostPath = look.hostPath;
-    *status = look.status;
-    return look.found;
-}
-
+    return CurrentLook().parse;
 }
 
 bool StatStore(struct stat* status)
 {
-    std::string hostPath;
-    return LookAtStore(hostPath, status);
+    const StoreLook& look = CurrentLook();
+    if (look.outcome != LoadOutcome::Loaded)
+        return false;
+    *status = look.status;
+    return true;
+}
+
+bool StoreRefused()
+{
+    return CurrentLook().outcome == LoadOutcome::Refused;
 }
 
 void ForgetStoreLook()

@@ -1,22 +1,40 @@
-// The section headers of the security store as a line scan finds them, kept between calls
-// while the file is unchanged.
+// The security store as one call of the library sees it: the file looked at once, its
+// parse, and its section headers as a line scan finds them.
+//
+// Within one call of the library the store is looked at once: as on the system's
+// original platform, nothing else runs while an export does its work, except inside a
+// callback into the application or while a dialog waits (which begins a new epoch of the
+// lock). So the look (where the file is on the host and its device, inode, size and
+// modification time) is kept for the lock's epoch, and dropped by every write of the
+// library's own, by every write or flush of the profile functions, and after every
+// callback that may have changed the store. Every keyed read of the call is answered
+// from the parse of the version looked at, so that a search through 10,000 users costs
+// one look at the file, not one a section.
+//
+// The store is a regular file reached without a symbolic link: a name that is a link, or
+// names anything else, is not read (and not written, see store_file.cpp). In a mailbox
+// root that others may write, a link planted under the store's name would otherwise make
+// an administrator's program read, or replace, a file of its own choosing.
 //
 // The scans that the library's operations are written in read the store from its top
 // again and again: after every callback of an enumeration, and once more for every
 // canonical name. Kept naively that makes a search through the users grow with the square
-// of their number. The headers are therefore gathered once by the very same line scan
-// (ReadStoreLine pieces of 255 bytes) and kept, keyed by the store file's device, inode,
-// size and modification time; any change to the file, by this library, another program
-// or a person, makes the next look gather them again. This is a cache of the file, not
-// library state: it may be dropped at any moment, and it is used with the lock held.
+// of their number. The headers are therefore gathered once, by the very same line pieces
+// (ReadStoreLine pieces of 255 bytes), from the text of the parse, and kept while the
+// file's identity stays. These are caches of the file, not library state: they may be
+// dropped at any moment, and they are used with the lock held.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/profile/ini_index.h"
+#include "platform/types.h"
 
 namespace vlm {
 
@@ -37,31 +55,42 @@ public:
     int FindExact(const std::string& name, int occurrence) const;
     // Changes each time the headers are gathered again.
     uint64_t Generation() const { return generation_; }
+    // For each header, in the same order, the "Uid" that a keyed read of its section gives,
+    // as ParseIdentifier reads it; kNoUserId for a header that names no valid user. Built on
+    // first use, for FindUserById, which would otherwise read a key of every section.
+    const std::vector<DWORD>& UserIds() const;
+
+    static constexpr DWORD kNoUserId = 0xFFFFFFFF;
 
 private:
     friend class StoreIndexKeeper;
     std::vector<StoreHeader> headers_;
+    std::shared_ptr<const plat::ini::ProfileIndex> parse_;   // the parse the headers came from
     mutable std::unordered_map<std::string, int> folded_;   // built on first FindFolded
     mutable bool foldedBuilt_ = false;
+    mutable std::vector<DWORD> userIds_;                     // built on first UserIds
+    mutable bool userIdsBuilt_ = false;
     uint64_t generation_ = 0;
 };
 
 // The headers of the store as it is now; nullptr when no store is configured or the file
-// cannot be opened. The pointer is good until the next call (or a change of the store path).
+// cannot be read. The pointer is good until the next call (or a change of the store path).
 const StoreIndex* CurrentStoreIndex();
 
-// Forgets the kept headers (a new store path, or a fresh library state).
+// The parse of the store as looked at in this call; null when no store is configured, the
+// file is missing or cannot be read, or its name is refused. Held, it stays valid (and
+// unchanged) whatever happens to the file meanwhile.
+std::shared_ptr<const plat::ini::ProfileIndex> CurrentStoreParse();
+
+// Forgets the kept headers and the look (a new store path, or a fresh library state).
 void ForgetStoreIndex();
 
-// The status of the store file on the host; false when there is no store file. The host
-// path is found once for each store path and found again when it no longer leads to a file.
-//
-// Within one call of the library the file is looked at once: as on the system's original
-// platform, nothing else runs while an export does its work, except inside a callback into
-// the application or while a dialog waits (which begins a new epoch of the lock). So the
-// look is kept for the lock's epoch, and dropped by every write and attribute change of the
-// library's own and after every callback that may have changed the store.
+// The status of the store file on the host, its name not followed; false when there is no
+// store file, or its name is a link or no regular file. The host path is found once for each
+// store path and found again when it no longer leads to a file.
 bool StatStore(struct stat* status);
+// Whether the store's name is there but refused: a symbolic link, or no regular file.
+bool StoreRefused();
 void ForgetStoreLook();
 
 }

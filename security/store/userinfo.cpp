@@ -32,6 +32,7 @@ WORD SingleUserFlag(LPCSTR name)
 
 void CountSessions(LPCSTR name, VLM_USERINFO& record)
 {
+    RemoveSessionsOfEndedProcesses();
     for (SessionEntry* entry = NextSessionOfUser(name, nullptr); entry != nullptr;
          entry = NextSessionOfUser(name, entry)) {
         if (IsKeptKind(entry->appKind))
@@ -59,8 +60,12 @@ WORD GetUserInfo(LPCSTR name, void* buffer, WORD size)
     VLM_USERINFO& record = State().userInfo;
     // Cleared first, so that no byte of an earlier user's record reaches this caller.
     std::memset(&record, 0, sizeof record);
-    if (GetMailboxDir(name, record.MailBox, kMailBoxRoom) != VLM_OK)
+    // Whether the user exists is all that is asked here: a user who does not gets no
+    // proposal, which would look at the disk for a free directory name.
+    if (LookUpMailbox(name, MailboxProposal::Skip) != MailboxOutcome::Explicit)
         return VLM_ERR_USER;
+    std::memcpy(record.MailBox, State().mailboxLookup, kMailBoxRoom - 1);
+    record.MailBox[kMailBoxRoom - 1] = '\0';
     if (buffer == nullptr || size == 0)
         return VLM_OK;
     ReadStoredPassword(name, record.Password, kPasswordRoom);

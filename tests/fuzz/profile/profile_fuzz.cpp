@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/profile/profile_host.h"
@@ -72,6 +73,32 @@ void ReadEverything(const std::string& path, const std::string& section, const s
     plat::profile::ReadProfileInt(path, section.c_str(), key.c_str(), 7);
 }
 
+// The parse a writer leaves in the cache, made by splicing the changed section into the
+// parse of the file before, must be the parse of the file's bytes as written.
+void CheckWrittenParse(const std::string& path)
+{
+    const auto kept = plat::profile::LoadProfile(path);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto fresh = plat::ini::ProfileIndex::Build(bytes);
+    if (!kept || kept->WholeText() != fresh->WholeText() || kept->Sections().size() != fresh->Sections().size())
+        std::abort();
+    for (size_t i = 0; i < fresh->Sections().size(); ++i) {
+        const plat::ini::IndexedSection& a = kept->Sections()[i];
+        const plat::ini::IndexedSection& b = fresh->Sections()[i];
+        if (kept->Text(a.name) != fresh->Text(b.name) || a.keyCount != b.keyCount || a.firstKey != b.firstKey)
+            std::abort();
+        for (uint32_t k = 0; k < a.keyCount; ++k) {
+            const plat::ini::IndexedKey& x = kept->Key(a.firstKey + k);
+            const plat::ini::IndexedKey& y = fresh->Key(b.firstKey + k);
+            if (kept->Text(x.name) != fresh->Text(y.name) || kept->Text(x.value) != fresh->Text(y.value))
+                std::abort();
+        }
+        if (kept->FindSection(kept->Text(a.name)) == nullptr)
+            std::abort();
+    }
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -99,8 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!plat::profile::FindProfileValue(path, section.c_str(), key.c_str(), value)
             || value != "fuzzed value")
             std::abort();
+        CheckWrittenParse(path);
         ReadEverything(path, section, key);
         plat::profile::WriteProfileEntry(path, section.c_str(), key.c_str(), nullptr);
+        CheckWrittenParse(path);
         plat::profile::WriteProfileEntry(path, section.c_str(), nullptr, nullptr);
     }
     return 0;

@@ -29,20 +29,23 @@ TEST_F(DesktopLifetimeTest, AProcessKilledHoldingTheLockDoesNotBlockTheOthers)
     ASSERT_EQ(answer.size(), 4u) << "the waiting call never finished";
     EXPECT_EQ(answer[1], "0");
     EXPECT_EQ(answer[2], "2") << "the counter was lost";
-    // The dead process's session stays until someone logs it out.
-    EXPECT_EQ(waiter.Ask("enum"), "enum 2 1:U1:8:0 2:U2:8:0");
-    EXPECT_EQ(waiter.Ask("logout 1"), "logout 0");
+    // The dead process's session went with it.
+    EXPECT_EQ(waiter.Ask("enum"), "enum 1 2:U2:8:0");
+    EXPECT_EQ(waiter.Ask("logout 1"), "logout 1");
 }
 
-TEST_F(DesktopLifetimeTest, SessionsStayWhileAnyProcessHasTheLibrary)
+// The state lives while any process has the library; a session lives while its process does,
+// also when it ends without logging out.
+TEST_F(DesktopLifetimeTest, SessionsGoWithTheirProcessTheStateStays)
 {
     AppProcess& first = Start();
     AppProcess& second = Start();
     ASSERT_EQ(Login(first, 8, "U1")[1], "0");
+    ASSERT_EQ(Login(second, 8, "U2")[1], "0");
     first.Quit();
-    EXPECT_EQ(second.Ask("enum"), "enum 1 1:U1:8:0");
+    EXPECT_EQ(second.Ask("enum"), "enum 1 2:U2:8:0");
     AppProcess& third = Start();
-    EXPECT_EQ(Number(Login(third, 8, "U2"), 2), 2u);
+    EXPECT_EQ(Number(Login(third, 8, "U3"), 2), 3u) << "the counter goes on";
 }
 
 TEST_F(DesktopLifetimeTest, TheNextLoadAfterTheLastProcessStartsAfresh)

@@ -166,11 +166,13 @@ TEST_F(ProfileRecord, RefusedWrites)
     EXPECT_EQ(vlm::SetProfileRecord(0, "Bob", &record, kSize), VLM_ERR_PERMISSION);
     EXPECT_EQ(StoreBytes(), before) << "an address too long for its stored form writes nothing";
 
+    // The record is written in one write of the section: a field the store refuses
+    // refuses the whole record, and the fields before it are not written either.
     record = Current("Bob");
     std::snprintf(record.RealName, sizeof record.RealName, "Robert");
     std::snprintf(record.Title, sizeof record.Title, "Chief\r\nPassword=");
     EXPECT_EQ(vlm::SetProfileRecord(0, "Bob", &record, kSize), VLM_ERR_PERMISSION);
-    EXPECT_EQ(StoreKey("Bob", "RealName"), "Robert") << "the fields before stay written";
+    EXPECT_EQ(StoreBytes(), before) << "a refused field wrote part of the record";
     EXPECT_EQ(StoreKey("Bob", "Title"), "<none>");
 }
 

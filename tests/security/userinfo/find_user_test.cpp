@@ -54,6 +54,22 @@ TEST_F(FindUserTest, FirstMatchInFileOrder)
     }
 }
 
+// The identifiers of the sections are kept with the store's headers; a second section of a
+// name reads the first one's keys, as every keyed read does, and a change of the file is
+// seen at the next call.
+TEST_F(FindUserTest, KeptIdentifiersFollowTheFile)
+{
+    WriteStore(User("Alpha", "MailBox=C:\\MAIL\\ALPHA\\\r\nUid=500\r\n")
+               + User("ALPHA", "MailBox=C:\\MAIL\\OTHER\\\r\nUid=600\r\n")
+               + User("Gamma", "MailBox=C:\\MAIL\\GAMMA\\\r\nUid=700\r\n"));
+    EXPECT_EQ(Find(600, 0xFFFFFFFF).first, VLM_ERR_USER) << "the second ALPHA reads the first's Uid";
+    EXPECT_EQ(Find(700, 0xFFFFFFFF).second, "Gamma");
+    WriteStore(User("Gamma", "MailBox=C:\\MAIL\\GAMMA\\\r\nUid=701\r\n")
+               + User("Delta", "MailBox=C:\\MAIL\\DELTA\\\r\nUid=700\r\n"));
+    EXPECT_EQ(Find(700, 0xFFFFFFFF).second, "Delta");
+    EXPECT_EQ(Find(701, 0xFFFFFFFF).second, "Gamma");
+}
+
 TEST_F(FindUserTest, FillsTheWholeRecordOfTheUserFound)
 {
     VLM_USERINFO found;

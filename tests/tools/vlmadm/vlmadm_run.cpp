@@ -84,18 +84,13 @@ void VlmadmTest::TearDown()
     std::filesystem::remove_all(directory_, ignored);
 }
 
-Outcome VlmadmTest::Run(const std::vector<std::string>& arguments, const std::string& ui,
-                        const std::string& input, int fileSizeBlocks)
+namespace {
+
+pid_t Spawn(std::vector<std::string> argv, const std::string& prefix, const std::string& ui,
+            const std::vector<std::string>& extra, const std::string& inputPath, const std::string& outPath,
+            const std::string& errPath)
 {
-    const std::string inputPath = WriteFile("stdin.txt", input);
-    const std::string outPath = directory_ + "/stdout.txt";
-    const std::string errPath = directory_ + "/stderr.txt";
-    std::vector<std::string> argv = {VLMADM_PROGRAM, "--prefix", prefix_};
-    if (fileSizeBlocks > 0)
-        argv = {"/bin/sh", "-c", "ulimit -f \"$1\" && shift && exec \"$@\"", "sh", std::to_string(fileSizeBlocks),
-                VLMADM_PROGRAM, "--prefix", prefix_};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environment = ChildEnvironment(prefix_, ui, environment_);
+    std::vector<std::string> environment = ChildEnvironment(prefix, ui, extra);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -109,20 +104,67 @@ Outcome VlmadmTest::Run(const std::vector<std::string>& arguments, const std::st
     pid_t child = 0;
     std::vector<char*> argPointers = Pointers(argv);
     std::vector<char*> environmentPointers = Pointers(environment);
-    Outcome outcome;
     const int spawned = posix_spawn(&child, argv[0].c_str(), &actions, &attributes, argPointers.data(),
                                     environmentPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
-        return outcome;
+        return -1;
     }
+    return child;
+}
+
+}
+
+Outcome VlmadmTest::Run(const std::vector<std::string>& arguments, const std::string& ui,
+                        const std::string& input, int fileSizeBlocks)
+{
+    const std::string inputPath = WriteFile("stdin.txt", input);
+    const pid_t child = Spawn(VlmadmArgv(arguments, fileSizeBlocks), prefix_, ui, environment_, inputPath,
+                              directory_ + "/stdout.txt", directory_ + "/stderr.txt");
+    if (child < 0)
+        return Outcome{};
+    return Finish(child);
+}
+
+std::vector<std::string> VlmadmTest::VlmadmArgv(const std::vector<std::string>& arguments,
+                                                int fileSizeBlocks) const
+{
+    std::vector<std::string> argv = {VLMADM_PROGRAM, "--prefix", prefix_};
+    if (fileSizeBlocks > 0)
+        argv = {"/bin/sh", "-c", "ulimit -f \"$1\" && shift && exec \"$@\"", "sh", std::to_string(fileSizeBlocks),
+                VLMADM_PROGRAM, "--prefix", prefix_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+pid_t VlmadmTest::Start(const std::vector<std::string>& arguments, const std::string& ui)
+{
+    const std::string inputPath = WriteFile("stdin.txt", "");
+    return Spawn(VlmadmArgv(arguments), prefix_, ui, environment_, inputPath, directory_ + "/stdout.txt",
+                 directory_ + "/stderr.txt");
+}
+
+pid_t VlmadmTest::StartProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const std::string inputPath = WriteFile("stdin.txt", "");
+    return Spawn(argv, prefix_, "none", environment_, inputPath, directory_ + "/stdout.txt",
+                 directory_ + "/stderr.txt");
+}
+
+Outcome VlmadmTest::Finish(pid_t child)
+{
+    Outcome outcome;
+    if (child < 0)
+        return outcome;
     int status = 0;
     waitpid(child, &status, 0);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = ReadAll(outPath);
-    outcome.err = ReadAll(errPath);
+    outcome.out = ReadAll(directory_ + "/stdout.txt");
+    outcome.err = ReadAll(directory_ + "/stderr.txt");
     return outcome;
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,15 @@ protected:
     Outcome Run(const std::vector<std::string>& arguments, const std::string& ui = "none",
                 const std::string& input = "", int fileSizeBlocks = 0);
 
+    // Starts vlmadm as Run does, with no input, without waiting for it; -1 when it cannot
+    // be started. Collect it with Finish.
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& ui = "none");
+    // Starts another program in vlmadm's environment (one that runs vlmadm, say), with
+    // `arguments` after its name.
+    pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments);
+    // Waits for a vlmadm started by Start and collects its outcome.
+    Outcome Finish(pid_t child);
+
     // Writes a file in the test directory with the given mode; returns its path.
     std::string WriteFile(const std::string& name, const std::string& text, unsigned mode = 0600);
 
@@ -42,7 +53,11 @@ protected:
     // The bytes of a file of the prefix's drive C: ("" when it cannot be read).
     std::string ReadOnC(const std::string& dosPath) const;
 
-    std::vector<std::string> environment_;   // added to vlmadm's environment by Run
+    // vlmadm's own argv: the program, --prefix and `arguments`; under a file-size limit
+    // (blocks of 512 bytes) when one is given, through a shell's ulimit.
+    std::vector<std::string> VlmadmArgv(const std::vector<std::string>& arguments, int fileSizeBlocks = 0) const;
+
+    std::vector<std::string> environment_;   // added to vlmadm's environment by Run and Start
     std::string directory_;      // the test's temporary directory
     std::string prefix_;         // the prefix inside it
     std::string adminPassword_;  // path of sysadmin.pw after MakeStore

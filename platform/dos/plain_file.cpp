@@ -1,0 +1,94 @@
+// OpenFile without a final symbolic link (see plain_file.h).
+#include "platform/dos/plain_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/internal.h"
+
+namespace plat {
+
+namespace {
+
+constexpr UINT kAccessMask = 0x0003;
+constexpr UINT kOwnStyles = OF_CREATE | OF_DELETE | OF_PARSE;
+
+int HostAccess(UINT style)
+{
+    switch (style & kAccessMask) {
+    case OF_WRITE:
+        return O_WRONLY;
+    case OF_READWRITE:
+        return O_RDWR;
+    default:
+        return O_RDONLY;
+    }
+}
+
+// Opens the host file without following a final link and without blocking on a FIFO;
+// the descriptor, or -1 with the DOS error in `error`.
+int OpenRegular(const std::string& host, int access, unsigned& error)
+{
+    const int fd = open(host.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ELOOP ? DOSERR_ACCESS_DENIED
+                               : detail::DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+        return -1;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || (access != O_RDONLY && detail::IsReadOnlyMode(status.st_mode))) {
+        close(fd);
+        error = DOSERR_ACCESS_DENIED;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return detail::RaiseDescriptor(fd);
+}
+
+}
+
+HFILE OpenPlainFile(LPCSTR path, OFSTRUCT* info, UINT style)
+{
+    if ((style & kOwnStyles) != 0)
+        return OpenFile(path, info, style);
+    OFSTRUCT scratch{};
+    if (info == nullptr)
+        info = &scratch;
+    // OpenFile fills the record (the full path, the error) as for any open; parsing the
+    // name is all it is asked to do here.
+    char saved[sizeof info->szPathName];
+    if ((style & OF_REOPEN) != 0) {
+        std::memcpy(saved, info->szPathName, sizeof saved);
+        saved[sizeof saved - 1] = '\0';
+        path = saved;
+    }
+    if (OpenFile(path, info, OF_PARSE) == HFILE_ERROR)
+        return HFILE_ERROR;
+    detail::DosPath dos;
+    unsigned error = static_cast<unsigned>(detail::ResolveDosPath(path, dos));
+    const int fd = error == 0 ? OpenRegular(dos.host, HostAccess(style), error) : -1;
+    if (fd < 0) {
+        info->nErrCode = static_cast<WORD>(error);
+        return HFILE_ERROR;
+    }
+    unsigned date = 0;
+    unsigned time = 0;
+    _dos_getftime(fd, &date, &time);
+    info->reserved[0] = static_cast<BYTE>(date & 0xFF);
+    info->reserved[1] = static_cast<BYTE>(date >> 8);
+    info->reserved[2] = static_cast<BYTE>(time & 0xFF);
+    info->reserved[3] = static_cast<BYTE>(time >> 8);
+    if ((style & OF_EXIST) != 0) {
+        close(fd);
+        return 1;
+    }
+    return fd;
+}
+
+}

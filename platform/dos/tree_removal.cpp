@@ -1,0 +1,239 @@
+// Removing a directory tree by descriptors (see tree_removal.h).
+#include "platform/dos/tree_removal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dosfile.h"
+#include "platform/dos/internal.h"
+#include "platform/dos/prefix.h"
+
+namespace plat {
+
+namespace {
+
+// Deeper than any DOS path can name; a tree made deeper on the host keeps what lies below.
+constexpr int kMaxDepth = 200;
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+DirectoryId IdOf(const struct stat& status)
+{
+    return DirectoryId{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+// Whether an entry carries the system attribute. Read through the descriptor of the
+// directory that holds it, so that the name is looked up in that very directory, and
+// without following the entry if it is a link.
+bool HasSystemAttribute(int directory, const char* name)
+{
+    char path[64 + NAME_MAX];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", directory, name);
+    unsigned char value[256];
+    const ssize_t size = lgetxattr(path, "user.DOSATTRIB", value, sizeof value);
+    return size > 0 && (detail::ParseDosAttrib(value, static_cast<size_t>(size)) & _A_SYSTEM) != 0;
+}
+
+// The names in a directory, "." and ".." left out; listed before anything is removed.
+std::vector<std::string> Names(int directory)
+{
+    std::vector<std::string> names;
+    const int listing = dup(directory);
+    if (listing < 0)
+        return names;
+    DIR* stream = fdopendir(listing);
+    if (stream == nullptr) {
+        close(listing);
+        return names;
+    }
+    while (const struct dirent* entry = readdir(stream)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    closedir(stream);
+    return names;
+}
+
+bool RemoveContents(int directory, int depth);
+
+// Removes one entry of a directory; false when it (or something in it) stays.
+bool RemoveEntry(int directory, const std::string& name, int depth)
+{
+    struct stat status {};
+    if (fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;   // gone meanwhile
+    if (!S_ISLNK(status.st_mode) && HasSystemAttribute(directory, name.c_str()))
+        return false;
+    if (!S_ISDIR(status.st_mode))
+        return unlinkat(directory, name.c_str(), 0) == 0 || errno == ENOENT;
+    if (depth >= kMaxDepth)
+        return false;
+    Descriptor inner(openat(directory, name.c_str(), kDirectoryFlags));
+    struct stat opened {};
+    // Swapped for a link or another directory since it was looked at: left alone.
+    if (inner.Get() < 0 || fstat(inner.Get(), &opened) != 0 || !(IdOf(opened) == IdOf(status)))
+        return false;
+    if (!RemoveContents(inner.Get(), depth + 1))
+        return false;
+    return unlinkat(directory, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// Removes everything in a directory that may go; false when something stays.
+bool RemoveContents(int directory, int depth)
+{
+    bool all = true;
+    for (const std::string& name : Names(directory))
+        all = RemoveEntry(directory, name, depth) && all;
+    return all;
+}
+
+// The real host path of the directory a DOS path names; false when there is none.
+bool RealDirectory(LPCSTR dosPath, std::string& real)
+{
+    std::string host;
+    if (dosPath == nullptr || DosToHost(dosPath, host) != 0)
+        return false;
+    char* resolved = realpath(host.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    real = resolved;
+    std::free(resolved);
+    return true;
+}
+
+// The components of `dosPath` below `dosRoot` as the host resolves both now.
+bool ComponentsBelow(LPCSTR dosRoot, LPCSTR dosPath, std::string& root,
+                     std::vector<std::string>& components)
+{
+    std::string path;
+    if (!RealDirectory(dosRoot, root) || !RealDirectory(dosPath, path))
+        return false;
+    const std::string prefix = root == "/" ? root : root + "/";
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    components.clear();
+    size_t start = prefix.size();
+    while (start < path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        components.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return !components.empty();
+}
+
+// Opens the directory below the root by descriptors, following no link: `parent` is left
+// holding the directory that holds it. The directory's descriptor, or -1.
+int OpenBelow(const std::string& root, const std::vector<std::string>& components, int& parent)
+{
+    parent = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 0; parent >= 0 && i < components.size(); ++i) {
+        const int next = openat(parent, components[i].c_str(), kDirectoryFlags);
+        if (next < 0 || i + 1 == components.size()) {
+            if (next < 0) {
+                close(parent);
+                parent = -1;
+            }
+            return next;
+        }
+        close(parent);
+        parent = next;
+    }
+    return -1;
+}
+
+}
+
+unsigned FindDirectoryBelow(LPCSTR dosRoot, LPCSTR dosPath, DirectoryId* id)
+{
+    std::string root;
+    std::vector<std::string> components;
+    if (!ComponentsBelow(dosRoot, dosPath, root, components))
+        return DOSERR_PATH_NOT_FOUND;
+    int parentFd = -1;
+    Descriptor directory(OpenBelow(root, components, parentFd));
+    Descriptor parent(parentFd);
+    struct stat status {};
+    if (directory.Get() < 0 || fstat(directory.Get(), &status) != 0)
+        return DOSERR_PATH_NOT_FOUND;
+    if (id != nullptr)
+        *id = IdOf(status);
+    return 0;
+}
+
+unsigned RemoveDirectoryBelow(LPCSTR dosRoot, LPCSTR dosPath, const DirectoryId& expected)
+{
+    std::string root;
+    std::vector<std::string> components;
+    if (!ComponentsBelow(dosRoot, dosPath, root, components))
+        return DOSERR_PATH_NOT_FOUND;
+    int parentFd = -1;
+    Descriptor directory(OpenBelow(root, components, parentFd));
+    Descriptor parent(parentFd);
+    struct stat status {};
+    if (directory.Get() < 0 || fstat(directory.Get(), &status) != 0)
+        return DOSERR_PATH_NOT_FOUND;
+    if (!(IdOf(status) == expected))
+        return DOSERR_ACCESS_DENIED;
+    if (!RemoveContents(directory.Get(), 0))
+        return DOSERR_ACCESS_DENIED;
+    // The name must still be the directory emptied, not one put in its place.
+    const std::string& name = components.back();
+    struct stat now {};
+    if (fstatat(parent.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !(IdOf(now) == expected))
+        return DOSERR_ACCESS_DENIED;
+    return unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+}
+
+unsigned RemoveDirectoryTreeAt(LPCSTR dosPath)
+{
+    std::string real;
+    if (!RealDirectory(dosPath, real) || real == "/")
+        return DOSERR_PATH_NOT_FOUND;
+    const size_t slash = real.rfind('/');
+    const std::string parentPath = slash == 0 ? "/" : real.substr(0, slash);
+    const std::string name = real.substr(slash + 1);
+    Descriptor parent(open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.Get() < 0)
+        return DOSERR_PATH_NOT_FOUND;
+    Descriptor directory(openat(parent.Get(), name.c_str(), kDirectoryFlags));
+    struct stat status {};
+    if (directory.Get() < 0 || fstat(directory.Get(), &status) != 0)
+        return DOSERR_PATH_NOT_FOUND;
+    if (!RemoveContents(directory.Get(), 0))
+        return DOSERR_ACCESS_DENIED;
+    struct stat now {};
+    if (fstatat(parent.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !(IdOf(now) == IdOf(status)))
+        return DOSERR_ACCESS_DENIED;
+    return unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+}
+
+}

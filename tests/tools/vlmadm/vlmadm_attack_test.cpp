@@ -1,0 +1,290 @@
+// A second Unix user who can write the shared mailbox root, against an administrator's
+// vlmadm: mailbox directories swapped for links while they are deleted, the store and a
+// profile file swapped for links to a private file of the administrator's while they are
+// read and written. Nothing outside the root is touched, read or shown.
+//
+// The second user is made with useradd for each run under a name of its own and removed
+// afterwards; without root (or without useradd) the tests are skipped.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/vlmadm/store_check.h"
+#include "tools/vlmadm/vlmadm_run.h"
+
+namespace vlmadm::test {
+
+namespace {
+
+constexpr int kRounds = 40;                             // attacked commands at most
+constexpr auto kTimeLimit = std::chrono::seconds(30);   // and at most this long for each test
+
+// Runs a shell command without a shell: argv as given; its exit status, -1 on failure.
+int Command(const std::vector<std::string>& argv)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        std::vector<char*> pointers;
+        for (const std::string& word : argv)
+            pointers.push_back(const_cast<char*>(word.c_str()));
+        pointers.push_back(nullptr);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class SecondUser : public VlmadmTest {
+protected:
+    void SetUp() override
+    {
+        VlmadmTest::SetUp();
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root, to add a second Unix user for the attacks";
+        if (access("/usr/sbin/useradd", X_OK) != 0)
+            GTEST_SKIP() << "needs /usr/sbin/useradd, to add a second Unix user for the attacks";
+        name_ = "vlmatk" + std::to_string(getpid());
+        ASSERT_EQ(Command({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell",
+                           "/usr/sbin/nologin", "--user-group", name_}), 0)
+            << "useradd " << name_;
+        added_ = true;
+        const struct passwd* entry = getpwnam(name_.c_str());
+        ASSERT_NE(entry, nullptr);
+        uid_ = entry->pw_uid;
+        gid_ = entry->pw_gid;
+        MakeStore();
+        // The shared root: every user whose mailbox lies in it may write it; the way to it
+        // is open to all.
+        for (std::string path = HostPathOnC("C:\\MAIL"); path.size() >= directory_.size();
+             path = std::filesystem::path(path).parent_path().string())
+            chmod(path.c_str(), 0755);
+        chmod(HostPathOnC("C:\\MAIL").c_str(), 0777);
+        // The administrator's own files, outside the root, readable by the administrator only.
+        private_ = directory_ + "/private";
+        std::filesystem::create_directories(private_ + "/deep");
+        chmod(private_.c_str(), 0700);
+        secretIni_ = private_ + "/secret.ini";
+        WriteText(secretIni_, "[LEAKED]\r\nMailBox=C:\\LEAKED\\\r\n[Sec]\r\nKey=TopSecret\r\n");
+        WriteText(private_ + "/deep/notes.txt", "the administrator's notes");
+        WriteText(private_ + "/top.txt", "top");
+        admin_ = {"--password-file", adminPassword_};
+    }
+
+    void TearDown() override
+    {
+        StopAttacker();
+        if (added_)
+            Command({"/usr/sbin/userdel", name_});
+        VlmadmTest::TearDown();
+    }
+
+    static void WriteText(const std::string& path, const std::string& text)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+
+    // What must stay as it is: every file of the private directory, byte for byte.
+    std::string PrivateFiles() const
+    {
+        std::string all;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(private_, ignored)) {
+            if (entry.is_regular_file())
+                all += entry.path().string() + ":" + ReadText(entry.path().string()) + "\n";
+        }
+        return all;
+    }
+
+    // Runs `attack` as the second user in a process of its own until StopAttacker, or the
+    // time limit.
+    void StartAttacker(std::function<void()> attack)
+    {
+        stop_ = directory_ + "/stop";
+        std::filesystem::remove(stop_);
+        attacker_ = fork();
+        ASSERT_GE(attacker_, 0);
+        if (attacker_ == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0)
+                _exit(2);
+            const auto deadline = std::chrono::steady_clock::now() + kTimeLimit * 2;
+            struct stat status {};
+            while (stat(stop_.c_str(), &status) != 0 && std::chrono::steady_clock::now() < deadline)
+                attack();
+            _exit(0);
+        }
+    }
+
+    void StopAttacker()
+    {
+        if (attacker_ <= 0)
+            return;
+        WriteText(stop_, "stop");
+        int status = 0;
+        waitpid(attacker_, &status, 0);
+        attacker_ = -1;
+    }
+
+    Outcome Admin(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), admin_.begin(), admin_.end());
+        return Run(arguments);
+    }
+
+    // A user whose mailbox directory belongs to the second user, with a directory and
+    // files in it as a user keeps them.
+    void MakeAttackersUser(const std::string& user)
+    {
+        const std::string dos = "C:\\MAIL\\" + user;
+        Outcome added = Admin({"user", "add", user, "--no-password", "--mailbox", dos});
+        ASSERT_EQ(added.status, 0) << Describe(added);
+        const std::string host = HostPathOnC(dos);
+        std::filesystem::create_directories(host + "/SUB");
+        WriteText(host + "/SUB/MSG.TXT", "mail");
+        WriteText(host + "/IN.TXT", "mail");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(host))
+            lchown(entry.path().c_str(), uid_, gid_);
+        chown(host.c_str(), uid_, gid_);
+    }
+
+    bool Within(const std::chrono::steady_clock::time_point& start) const
+    {
+        return std::chrono::steady_clock::now() - start < kTimeLimit;
+    }
+
+    std::string name_;
+    bool added_ = false;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    pid_t attacker_ = -1;
+    std::string stop_;
+    std::string private_;
+    std::string secretIni_;
+    std::vector<std::string> admin_;
+};
+
+// Swaps `path` for a link to `target` and back, over and over: rename away, link, pause,
+// unlink, rename back.
+void SwapForLink(const std::string& path, const std::string& target)
+{
+    const std::string aside = path + ".aside";
+    if (rename(path.c_str(), aside.c_str()) != 0)
+        return;
+    symlink(target.c_str(), path.c_str());
+    usleep(200);
+    unlink(path.c_str());
+    rename(aside.c_str(), path.c_str());
+}
+
+// Deleting a user whose mailbox the second user owns: the mailbox, and a directory in it,
+// swapped for links to the administrator's private directory while vlmadm removes them.
+TEST_F(SecondUser, DeletionNeverLeavesTheRoot)
+{
+    const std::string mailbox = HostPathOnC("C:\\MAIL\\BOB");
+    const std::string before = PrivateFiles();
+    const auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    for (; rounds < kRounds && Within(start); ++rounds) {
+        MakeAttackersUser("BOB");
+        const std::string target = private_ + (rounds % 2 ? "/deep" : "");
+        StartAttacker([&] {
+            SwapForLink(mailbox + "/SUB", target);
+            SwapForLink(mailbox, target);
+        });
+        usleep(static_cast<useconds_t>(1000 * (rounds % 5)));
+        Admin({"user", "delete", "BOB", "--yes"});
+        StopAttacker();
+        ASSERT_EQ(PrivateFiles(), before) << "round " << rounds << ": a file outside the root was touched";
+        // Whatever the attacker left, the next round starts from no mailbox.
+        std::error_code ignored;
+        for (const char* left : {"", ".aside"}) {
+            std::filesystem::remove(mailbox + left, ignored);   // a link, if one was left
+            std::filesystem::remove_all(mailbox + left, ignored);
+        }
+        Admin({"user", "delete", "BOB", "--yes"});
+    }
+    EXPECT_GE(rounds, 10) << "too few rounds in the time allowed";
+    EXPECT_TRUE(std::filesystem::exists(private_ + "/deep/notes.txt"));
+}
+
+// The store swapped for a link to a private file of the administrator's while vlmadm adds
+// users and lists them: the private file is neither written nor shown.
+TEST_F(SecondUser, StoreReachedThroughALinkIsRefused)
+{
+    const std::string store = HostPathOnC("C:\\MAIL\\VLMSECUR.INI");
+    const std::string before = PrivateFiles();
+    // Once, held still: the refusal is clear.
+    ASSERT_EQ(rename(store.c_str(), (store + ".kept").c_str()), 0);
+    ASSERT_EQ(symlink(secretIni_.c_str(), store.c_str()), 0);
+    Outcome added = Admin({"user", "add", "CAROL", "--no-password"});
+    EXPECT_NE(added.status, 0) << "a user was added to a store reached through a link: " << Describe(added);
+    Outcome listed = Run({"user", "list"});
+    EXPECT_EQ(listed.out.find("LEAKED"), std::string::npos) << "the private file was shown: " << listed.out;
+    EXPECT_EQ(PrivateFiles(), before);
+    ASSERT_EQ(unlink(store.c_str()), 0);
+    ASSERT_EQ(rename((store + ".kept").c_str(), store.c_str()), 0);
+    // Then swapped back and forth while the administrator works.
+    StartAttacker([&] { SwapForLink(store, secretIni_); });
+    const auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    for (; rounds < kRounds && Within(start); ++rounds) {
+        Admin({"user", "add", "C" + std::to_string(rounds), "--no-password"});
+        Outcome list = Run({"user", "list"});
+        ASSERT_EQ(list.out.find("LEAKED"), std::string::npos) << "round " << rounds << ": " << list.out;
+        ASSERT_EQ(PrivateFiles(), before) << "round " << rounds << ": the private file was written";
+    }
+    StopAttacker();
+    EXPECT_GE(rounds, 10) << "too few rounds in the time allowed";
+}
+
+// A user's own profile file swapped for a link to a private file of the administrator's:
+// neither written nor read by the administrator's vlmadm.
+TEST_F(SecondUser, ProfileFileReachedThroughALinkIsRefused)
+{
+    MakeAttackersUser("BOB");
+    Outcome made = Admin({"profile", "set", "BOB", "Mail", "Signature", "Bob"});
+    ASSERT_EQ(made.status, 0) << Describe(made);
+    std::string profile;
+    for (const auto& entry : std::filesystem::directory_iterator(HostPathOnC("C:\\MAIL\\BOB"))) {
+        if (entry.path().extension() == ".PRF")
+            profile = entry.path().string();
+    }
+    ASSERT_FALSE(profile.empty()) << "no profile file was made";
+    const std::string before = PrivateFiles();
+    StartAttacker([&] { SwapForLink(profile, secretIni_); });
+    const auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    for (; rounds < kRounds && Within(start); ++rounds) {
+        Admin({"profile", "set", "BOB", "Sec", "Key", "Overwritten"});
+        Outcome got = Admin({"profile", "get", "BOB", "Sec", "Key"});
+        ASSERT_EQ(got.out.find("TopSecret"), std::string::npos) << "round " << rounds << ": " << got.out;
+        ASSERT_EQ(PrivateFiles(), before) << "round " << rounds << ": the private file was written";
+    }
+    StopAttacker();
+    EXPECT_GE(rounds, 10) << "too few rounds in the time allowed";
+}
+
+}
+
+}
