@@ -154,7 +154,8 @@ std::shared_ptr<const ini::ProfileIndex> LoadAndRemember(std::string_view name, 
             path = real;
         std::free(real);
     }
-    auto entry = std::make_shared<const NamedProfile>(NamedProfile{prefix, std::move(path), identity, index, generation});
+    auto entry = std::make_shared<const NamedProfile>(
+        NamedProfile{prefix, std::move(path), identity, index, generation});
     Remember(name, entry);
     NoteLookInBatch(std::move(entry));
     return index;
