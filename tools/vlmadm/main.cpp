@@ -29,7 +29,8 @@ const std::vector<OptionRule> kGlobalOptions = {
 std::vector<Command> AllCommands()
 {
     std::vector<Command> all;
-    for (auto part : {RootCommands, UserCommands, AuthCommands, RightsCommands, ProfileCommands}) {
+    for (auto part : {RootCommands, UserCommands, AuthCommands, RightsCommands, ProfileCommands,
+                      CheckCommands}) {
         std::vector<Command> commands = part();
         all.insert(all.end(), commands.begin(), commands.end());
     }
@@ -142,7 +143,7 @@ int Main(int argc, char** argv)
     Api api{};
     if (!LoadApi(api, problem)) {
         std::fprintf(stderr, "vlmadm: %s\n", problem.c_str());
-        return kExitNoLibrary;
+        return command->noLibraryStatus;
     }
     return RunCommand(api, *command, arguments, used);
 }
