@@ -57,8 +57,9 @@ WORD DeleteUser(DWORD session, LPCSTR name)
     CloseUserSessions(session, name);
     if (IsSingleUser(name))
         WriteStoreKey(kSysAdmin, kSingleUserKey, "");
-    RemoveUserEntry(name);
-    return VLM_OK;
+    // A deletion that did not reach the store is no deletion: on a file server that the
+    // workstation cannot reach, the user would still be there when it can again.
+    return RemoveUserEntry(name) ? VLM_OK : VLM_ERR_WRITE;
 }
 
 // Creates the empty new-mail marker, read-only and hidden; fails when a read-only one

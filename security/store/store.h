@@ -67,7 +67,7 @@ DWORD ParseIdentifier(LPCSTR text);
 bool AdministratorAllows(DWORD session, LPCSTR name);
 WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize);
 WORD PrepareMailboxDirectory(VLM_USERINFO* record);
-void RemoveUserEntry(LPCSTR name);
+bool RemoveUserEntry(LPCSTR name);   // false when the section could not be removed
 int RemoveDirectoryTree(LPSTR path);
 WORD GetMailboxRoot(DWORD session, LPSTR buffer, WORD size, LPSTR reservedText,
                     WORD reservedTextSize, WORD* reservedNumber);
