@@ -11,7 +11,8 @@
 #     nothing and every acknowledged change is in the store (office_load verify).
 #  3. Faults: a server of the replica-3 volume killed in the middle of a load and started
 #     again; a workstation cut off the network by nftables in the middle of its writes and
-#     let back on. Afterwards the same checks.
+#     let back on; a writer cut off while it holds the store's lock, until the servers give
+#     the lock to another workstation. Afterwards the same checks.
 #  4. The figures, side by side.
 #
 # Skips with status 77 and one line where the machine cannot do it. Every loop is bounded,
@@ -53,9 +54,9 @@ servers=3
 
 # --- Can this machine do it? -------------------------------------------------------------
 [ "$(id -u)" -eq 0 ] || skip "making network namespaces needs root"
-for tool in ip nsenter unshare setsid timeout glusterd gluster mount.glusterfs nft mountpoint; do
+for tool in ip nsenter unshare setsid timeout glusterd gluster mount.glusterfs nft mountpoint strace; do
   command -v "$tool" >/dev/null 2>&1 ||
-    skip "$tool is missing (packages glusterfs-server glusterfs-client nftables iproute2 util-linux)"
+    skip "$tool is missing (packages glusterfs-server glusterfs-client nftables iproute2 strace)"
 done
 [ -c /dev/fuse ] || skip "no /dev/fuse for the GlusterFS client"
 CLUSTER_ID="vlmo$$r$RANDOM"
@@ -280,6 +281,54 @@ refused=$(echo "$cut_figures" | sed -n 's/.* refused=\([0-9]*\).*/\1/p')
 others=$(awk '/^STATION [123] / { sub(/.*acknowledged=/, ""); sub(/ .*/, ""); s += $0 } END { print s + 0 }' "$CLUSTER_DIR/report.station-cut")
 [ "$others" -gt 0 ] || fail "the other workstations did not go on while workstation 4 was cut off"
 
+# A lock across a partition. Workstation 2 is held in the middle of a store write, holding
+# the record lock (strace delays its first fsync, that of the new file), and is cut off
+# until the servers have given its lock to workstation 1, which changes the same user and
+# is answered. When workstation 2 goes on, its write must fail: its new file was made from
+# the store as it was before workstation 1's change, and putting it in place would lose an
+# acknowledged change.
+cluster_log "fault: a writer holding the store's lock cut off until the servers give the lock away"
+on_station 1 "$vlmadm" --password-file "$admin_pw" user add LOCKUSER --no-password >/dev/null ||
+  fail "cannot add LOCKUSER"
+mail_dir="$CLUSTER_DIR/mnt/w1/MAIL"
+temporaries() { find "$mail_dir" -maxdepth 1 -name '.VLMSECUR.INI.~*' -printf '%f\n' 2>/dev/null | sort; }
+before=$(temporaries)
+held_seconds=45
+on_station 2 timeout 150 strace -f -o /dev/null -e trace=fsync -e "inject=fsync:delay_enter=${held_seconds}000000:when=1" \
+  "$vlmadm" --password-file "$admin_pw" user change LOCKUSER --comment from-workstation-2 \
+  >"$CLUSTER_DIR/held.out" 2>&1 &
+held=$!
+background+=("$held")
+held_started=$(date +%s)
+for _ in $(seq 1 200); do
+  [ "$(temporaries)" != "$before" ] && break
+  sleep 0.05
+done
+[ "$(temporaries)" != "$before" ] || fail "workstation 2 did not get into its write"
+cut_station 2 || fail "nftables did not cut workstation 2 off"
+on_station 1 timeout 90 "$vlmadm" --password-file "$admin_pw" user change LOCKUSER --comment from-workstation-1 \
+  >/dev/null || fail "workstation 1 could not change LOCKUSER while workstation 2 was cut off"
+waited=$(( $(date +%s) - held_started ))
+join_station 2 || fail "workstation 2 could not be let back on"
+for _ in $(seq 1 600); do
+  stat "$CLUSTER_DIR/mnt/w2/MAIL" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+back=$(( $(date +%s) - held_started ))
+held_status=0
+wait "$held" || held_status=$?
+[ "$held_status" -eq 12 ] ||
+  fail "the held writer of workstation 2 ended with $held_status, not 12: $(cat "$CLUSTER_DIR/held.out")"
+comment=$(on_station 3 "$vlmadm" user show LOCKUSER --json | sed -n 's/.*"comment":"\([^"]*\)".*/\1/p')
+[ "$comment" = from-workstation-1 ] || fail "workstation 1's acknowledged change was lost: the comment is '$comment'"
+output=$(on_station 3 "$vlmadm" check 2>&1) || fail "vlmadm check after the lock was lost: $output"
+if [ "$back" -lt "$held_seconds" ]; then
+  lock_note="workstation 1 answered after ${waited} s, workstation 2 was back after ${back} s and its write failed with 12"
+else
+  lock_note="workstation 2 was back only after ${back} s, when its write had already failed for want of the network"
+fi
+cluster_log "lock across a partition: $lock_note"
+
 # --- 4. The figures ------------------------------------------------------------------------
 figure() { grep "^FIGURE $1 " "$figures" | sed -n "s/.* $2=\([0-9.]*\).*/\1/p" | head -n 1; }
 echo
@@ -296,4 +345,5 @@ echo "  server 3 killed: $(figure server-killed rate)/s  p99 $(figure server-kil
      "refused $(figure server-killed refused)"
 echo "  workstation 4 cut for 30 s: $(figure station-cut rate)/s  p99 $(figure station-cut p99_ms) ms over the load;" \
      "workstation 4: $refused calls refused, the longest $longest_ms ms; the others: $others changes acknowledged during the cut"
+echo "  a lock lost across a partition: $lock_note"
 echo "office_cluster: passed"
