@@ -33,6 +33,7 @@ enum class FindingCode {
 // The stable code of a finding, as printed: "duplicate-section".
 const char* CodeName(FindingCode code);
 
+// Its texts are in the store's code page, since they quote the store.
 struct Finding {
     FindingCode code;
     unsigned line = 0;        // line of the store it concerns (1 = first), 0 for none

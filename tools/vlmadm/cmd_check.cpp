@@ -4,6 +4,7 @@
 #include "tools/vlmadm/check.h"
 #include "tools/vlmadm/command.h"
 #include "tools/vlmadm/output.h"
+#include "tools/vlmadm/text.h"
 
 namespace vlmadm {
 
@@ -14,27 +15,31 @@ constexpr int kSound = 0;
 constexpr int kFound = 1;
 constexpr int kCannotLook = 2;
 
+// Messages hold texts of the store, so they are shown as the store's texts are.
 void PrintText(const CheckedStore& store, const Findings& findings, size_t open)
 {
     for (const Finding& finding : findings) {
+        const std::string message = Shown(AnsiText{finding.message});
         if (finding.line != 0)
-            std::printf("%s: line %u: %s\n", CodeName(finding.code), finding.line, finding.message.c_str());
+            std::printf("%s: line %u: %s\n", CodeName(finding.code), finding.line, message.c_str());
         else
-            std::printf("%s: %s\n", CodeName(finding.code), finding.message.c_str());
+            std::printf("%s: %s\n", CodeName(finding.code), message.c_str());
     }
     const std::string users = std::to_string(store.users.size()) +
                               (store.users.size() == 1 ? " user" : " users");
+    const std::string storePath = Shown(AnsiText{store.storePath});
     if (open == 0)
-        std::printf("check: %s is sound (%s)\n", store.storePath.c_str(), users.c_str());
+        std::printf("check: %s is sound (%s)\n", storePath.c_str(), users.c_str());
     else
         std::printf("check: %zu %s in %s (%s)\n", open, open == 1 ? "finding" : "findings",
-                    store.storePath.c_str(), users.c_str());
+                    storePath.c_str(), users.c_str());
 }
 
 void PrintJsonReport(const CheckedStore& store, const Findings& findings, size_t open)
 {
     JsonWriter writer;
-    writer.BeginObject().Field("ok", true).Field("root", store.root).Field("store", store.storePath);
+    writer.BeginObject().Field("ok", true).Field("root", AnsiText{store.root});
+    writer.Field("store", AnsiText{store.storePath});
     writer.Field("users", static_cast<uint64_t>(store.users.size())).Field("sound", open == 0);
     writer.Key("findings").BeginArray();
     for (const Finding& finding : findings) {
@@ -42,10 +47,10 @@ void PrintJsonReport(const CheckedStore& store, const Findings& findings, size_t
         if (finding.line != 0)
             writer.Field("line", static_cast<uint64_t>(finding.line));
         if (!finding.section.empty())
-            writer.Field("section", finding.section);
+            writer.Field("section", AnsiText{finding.section});
         if (!finding.path.empty())
-            writer.Field("path", finding.path);
-        writer.Field("message", finding.message).Field("repaired", finding.repaired).EndObject();
+            writer.Field("path", AnsiText{finding.path});
+        writer.Field("message", AnsiText{finding.message}).Field("repaired", finding.repaired).EndObject();
     }
     PrintJson(writer.EndArray().EndObject());
 }
@@ -55,13 +60,13 @@ int RunCheck(Context& context)
     CheckedStore store;
     std::string problem;
     if (!ReadStore(context.api, store, problem))
-        return Refuse(context, kCannotLook, problem);
+        return Refuse(context, kCannotLook, Shown(AnsiText{problem}));
     // Before the library reads the store: its reads set read-only and hidden themselves.
     const FoundAttributes attributes = LookAtAttributes(store);
     Findings findings;
     CheckLines(store, findings);
     if (!CollectUsers(context.api, store, findings, problem))
-        return Refuse(context, kCannotLook, problem);
+        return Refuse(context, kCannotLook, Shown(AnsiText{problem}));
     CheckMailboxes(store, findings);
     CheckProfiles(store, findings);
     CheckAttributes(store, attributes, context.arguments.Has("repair-attributes"), findings);
@@ -104,7 +109,9 @@ std::vector<Command> CheckCommands()
          "\n"
          "options:\n"
          "  --repair-attributes   make the store read-only and hidden\n"
-         "  --json                one JSON object with every finding\n"
+         "\n"
+         "With --json, one object with every finding (code, line, section, path, message,\n"
+         "repaired).\n"
          "\n"
          "Exit status 0 when the store is sound, 1 when something was found, 2 when the\n"
          "store could not be looked at (no mailbox root, no store, no library).\n"

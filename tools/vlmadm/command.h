@@ -38,7 +38,8 @@ struct Command {
     size_t minOperands;
     size_t maxOperands;
     int (*run)(Context& context);
-    int noLibraryStatus = kExitNoLibrary;   // the exit status when the library cannot be loaded
+    int noLibraryStatus = kExitNoLibrary;   // the exit status when the library or the prefix
+                                            // cannot be used
 };
 
 // The commands of each group, in the order the help lists them.

@@ -138,7 +138,7 @@ int Main(int argc, char** argv)
     // prefix it cannot use; asked first, it says why and vlmadm stops in good order.
     if (!plat::PreparePrefix(problem)) {
         std::fprintf(stderr, "vlmadm: %s\n", problem.c_str());
-        return kExitNoLibrary;
+        return command->noLibraryStatus;
     }
     Api api{};
     if (!LoadApi(api, problem)) {
