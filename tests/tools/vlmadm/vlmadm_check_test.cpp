@@ -189,6 +189,24 @@ TEST_F(VlmadmCheck, FindingsNameTheLineAndTheTextRunSaysTheSame)
         << text.out;
 }
 
+// The store keeps code page 1252; --json is UTF-8, and no byte of the store reaches the
+// terminal as a control character.
+TEST_F(VlmadmCheck, TextsOfTheStoreAreConverted)
+{
+    MakeStore({"BOB"});
+    AppendToStore("[Caf\xE9]\r\nMailBox=C:\\MAIL\\BOB\\\r\n\x1b[2Jgone\r\n");
+    const Outcome json = Run({"check", "--json"});
+    EXPECT_EQ(json.status, 1) << Describe(json);
+    Json report;
+    ASSERT_TRUE(JsonParser(json.out).Parse(report)) << Describe(json);
+    bool foundName = false;
+    for (const Json& finding : report["findings"].items)
+        foundName = foundName || finding["section"].text == "Caf\xC3\xA9";
+    EXPECT_TRUE(foundName) << "expected the section name in UTF-8, got:\n" << json.out;
+    const Outcome text = Run({"check"});
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << "an escape reached the terminal:\n" << text.out;
+}
+
 TEST_F(VlmadmCheck, AttributesAreSetOnlyWhenAskedTo)
 {
     MakeStore();
