@@ -294,7 +294,9 @@ mail_dir="$CLUSTER_DIR/mnt/w1/MAIL"
 temporaries() { find "$mail_dir" -maxdepth 1 -name '.VLMSECUR.INI.~*' -printf '%f\n' 2>/dev/null | sort; }
 before=$(temporaries)
 held_seconds=45
-on_station 2 timeout 150 strace -f -o /dev/null -e trace=fsync -e "inject=fsync:delay_enter=${held_seconds}000000:when=1" \
+# (A sanitizer build's leak check cannot run under ptrace and would end the program with 1.)
+on_station 2 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 150 \
+  strace -f -o /dev/null -e trace=fsync -e "inject=fsync:delay_enter=${held_seconds}000000:when=1" \
   "$vlmadm" --password-file "$admin_pw" user change LOCKUSER --comment from-workstation-2 \
   >"$CLUSTER_DIR/held.out" 2>&1 &
 held=$!
