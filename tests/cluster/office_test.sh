@@ -21,7 +21,7 @@
 # usage: office_test.sh --build-dir DIR --office-load FILE --library FILE --vlmadm FILE
 #                       --mkdist FILE --install FILE --vlminst FILE --sample DIR
 # Sizes may be changed for a quick run: OFFICE_STATIONS (16), OFFICE_PROCESSES (2),
-# OFFICE_SECONDS (6), OFFICE_FAULT_SECONDS (40).
+# OFFICE_SECONDS (10), OFFICE_FAULT_SECONDS (40).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -47,7 +47,7 @@ done
 
 stations=${OFFICE_STATIONS:-16}
 processes=${OFFICE_PROCESSES:-2}
-load_seconds=${OFFICE_SECONDS:-6}
+load_seconds=${OFFICE_SECONDS:-10}
 fault_seconds=${OFFICE_FAULT_SECONDS:-40}
 servers=3
 [ "$stations" -ge 4 ] || fail "OFFICE_STATIONS must be at least 4"
