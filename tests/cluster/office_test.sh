@@ -20,6 +20,9 @@
 #
 # usage: office_test.sh --build-dir DIR --office-load FILE --library FILE --vlmadm FILE
 #                       --mkdist FILE --install FILE --vlminst FILE --sample DIR
+#                       [--figures FILE]
+# The figures are printed at the end, and written to FILE too (CTest shows a passing
+# test's output only when asked to).
 # Sizes may be changed for a quick run: OFFICE_STATIONS (16), OFFICE_PROCESSES (2),
 # OFFICE_SECONDS (10), OFFICE_FAULT_SECONDS (40).
 set -euo pipefail
@@ -39,6 +42,7 @@ while [ $# -gt 0 ]; do
     --install) installer=$2 ;;
     --vlminst) vlminst=$2 ;;
     --sample) sample=$2 ;;
+    --figures) figures_out=$2 ;;
     *) fail "unknown argument $1" ;;
   esac
   shift 2
@@ -333,19 +337,22 @@ cluster_log "lock across a partition: $lock_note"
 
 # --- 4. The figures ------------------------------------------------------------------------
 figure() { grep "^FIGURE $1 " "$figures" | sed -n "s/.* $2=\([0-9.]*\).*/\1/p" | head -n 1; }
+print_figures() {
+  echo "office_cluster: acknowledged changes per second and their 99th-percentile latency,"
+  echo "$processes processes per workstation, each workstation a namespace with a mount of its own"
+  printf '%-14s %-28s %s\n' "workstations" "GlusterFS, replica 3" "one local disk"
+  for count in $(printf '%s\n' 1 4 "$stations" | uniq); do
+    printf '%-14s %-28s %s\n' "$count" \
+      "$(figure "cluster-$count" rate)/s  p99 $(figure "cluster-$count" p99_ms) ms" \
+      "$(figure "local-$count" rate)/s  p99 $(figure "local-$count" p99_ms) ms"
+  done
+  echo "faults (4 workstations; local disk, no fault: $(figure local-4 rate)/s  p99 $(figure local-4 p99_ms) ms):"
+  echo "  server 3 killed: $(figure server-killed rate)/s  p99 $(figure server-killed p99_ms) ms over the load;" \
+       "refused $(figure server-killed refused)"
+  echo "  workstation 4 cut for 30 s: $(figure station-cut rate)/s  p99 $(figure station-cut p99_ms) ms over the load;" \
+       "workstation 4: $refused calls refused, the longest $longest_ms ms; the others: $others changes acknowledged during the cut"
+  echo "  a lock lost across a partition: $lock_note"
+}
 echo
-echo "office_cluster: acknowledged changes per second and their 99th-percentile latency,"
-echo "$processes processes per workstation, each workstation a namespace with a mount of its own"
-printf '%-14s %-28s %s\n' "workstations" "GlusterFS, replica 3" "one local disk"
-for count in $(printf '%s\n' 1 4 "$stations" | uniq); do
-  printf '%-14s %-28s %s\n' "$count" \
-    "$(figure "cluster-$count" rate)/s  p99 $(figure "cluster-$count" p99_ms) ms" \
-    "$(figure "local-$count" rate)/s  p99 $(figure "local-$count" p99_ms) ms"
-done
-echo "faults (4 workstations; local disk, no fault: $(figure local-4 rate)/s  p99 $(figure local-4 p99_ms) ms):"
-echo "  server 3 killed: $(figure server-killed rate)/s  p99 $(figure server-killed p99_ms) ms over the load;" \
-     "refused $(figure server-killed refused)"
-echo "  workstation 4 cut for 30 s: $(figure station-cut rate)/s  p99 $(figure station-cut p99_ms) ms over the load;" \
-     "workstation 4: $refused calls refused, the longest $longest_ms ms; the others: $others changes acknowledged during the cut"
-echo "  a lock lost across a partition: $lock_note"
+print_figures | tee "${figures_out:-/dev/null}"
 echo "office_cluster: passed"
