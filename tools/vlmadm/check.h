@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ enum class FindingCode {
     MailboxShared,      // two users with one mailbox directory
     ProfileMissing,     // "Profile" names a file that is not there
     DataFileMissing,    // a profile key names a data file that is not there
+    RightsPathNotPlain, // a rights entry whose path is not in plain form
     StoreAttributes,    // the store is not read-only and hidden
 };
 
@@ -67,6 +69,7 @@ struct CheckedStore {
     std::string text;                                       // the store's bytes
     std::shared_ptr<const plat::ini::ProfileIndex> index;   // their parse
     std::vector<StoreSection> sections;                     // every header, in file order
+    std::vector<uint32_t> lineStarts;                       // where each line begins
     std::vector<CheckedUser> users;                         // each user once
 };
 
@@ -76,6 +79,9 @@ std::string StoreValue(const CheckedStore& store, const std::string& section, co
 
 // The line of the first header of `section`, or 0.
 unsigned SectionLine(const CheckedStore& store, const std::string& section);
+
+// The line that holds byte `offset` of the store (1 = first).
+unsigned LineAt(const CheckedStore& store, uint32_t offset);
 
 // Finds the mailbox root and reads the store. False, with `problem` saying why, when
 // there is nothing to look at.
@@ -93,6 +99,9 @@ void CheckMailboxes(const CheckedStore& store, Findings& findings);
 
 // "Profile" values and the data files that profile keys name.
 void CheckProfiles(const CheckedStore& store, Findings& findings);
+
+// Rights entries whose path is not in the plain form that the library looks up.
+void CheckRights(const CheckedStore& store, Findings& findings);
 
 // The store's attributes as they were found, before anything read the store through the
 // library (whose reads put read-only and hidden back whenever they are missing).

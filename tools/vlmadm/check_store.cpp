@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos/prefix.h"
@@ -52,6 +53,7 @@ const char* CodeName(FindingCode code)
     case FindingCode::MailboxShared: return "mailbox-shared";
     case FindingCode::ProfileMissing: return "profile-missing";
     case FindingCode::DataFileMissing: return "data-file-missing";
+    case FindingCode::RightsPathNotPlain: return "rights-path-not-plain";
     case FindingCode::StoreAttributes: return "store-attributes";
     }
     return "unknown";
@@ -101,6 +103,12 @@ unsigned SectionLine(const CheckedStore& store, const std::string& section)
     return 0;
 }
 
+unsigned LineAt(const CheckedStore& store, uint32_t offset)
+{
+    const auto after = std::upper_bound(store.lineStarts.begin(), store.lineStarts.end(), offset);
+    return static_cast<unsigned>(after - store.lineStarts.begin());
+}
+
 bool ReadStore(const Api& api, CheckedStore& store, std::string& problem)
 {
     char root[kRootCapacity] = {};
@@ -129,6 +137,7 @@ void CheckLines(CheckedStore& store, Findings& findings)
     bool inSection = false;
     plat::ini::ScanLines(store.text, [&](const plat::ini::Line& line) {
         ++number;
+        store.lineStarts.push_back(line.start);
         const std::string_view text = std::string_view(store.text).substr(line.start, line.length);
         switch (line.kind) {
         case plat::ini::LineKind::Section: {

@@ -69,6 +69,7 @@ int RunCheck(Context& context)
         return Refuse(context, kCannotLook, Shown(AnsiText{problem}));
     CheckMailboxes(store, findings);
     CheckProfiles(store, findings);
+    CheckRights(store, findings);
     CheckAttributes(store, attributes, context.arguments.Has("repair-attributes"), findings);
     size_t open = 0;
     for (const Finding& finding : findings)
@@ -105,6 +106,9 @@ std::vector<Command> CheckCommands()
          "  profile-missing    a user's Profile value names a file that is not there\n"
          "  data-file-missing  a profile key names a data file (such as 5F1A2B3C.DAT)\n"
          "                     that is not there\n"
+         "  rights-path-not-plain\n"
+         "                     a rights entry written otherwise than the library looks\n"
+         "                     paths up (C:\\MAIL\\..\\X, C:/MAIL, C:\\MAIL\\): never found\n"
          "  store-attributes   the store is not read-only and hidden\n"
          "\n"
          "options:\n"

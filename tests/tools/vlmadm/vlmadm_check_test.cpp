@@ -145,6 +145,22 @@ TEST_F(VlmadmCheck, EachDamageIsFoundWithItsCode)
              ASSERT_EQ(t.Run({"profile", "set", "BOB", "Mail", "Note", "not a data file"}).status, 0);
          },
          {"data-file-missing"}},
+        // The last section is CAROL's: the entries below are hers. The library looks paths
+        // up in their plain form, so none of these is ever found.
+        {"rights entries written otherwise than in plain form",
+         [](VlmadmCheck& t) {
+             t.AppendToStore("C:\\MAIL\\CAROL\\..\\BOB=R\r\n"   // ".." in it
+                             "C:/MAIL=R\r\n"                   // "/" for "\"
+                             "C:\\MAIL\\\\CAROL=RC\r\n"       // a doubled separator
+                             "C:\\MAIL\\CAROL\\=RC\r\n"       // a trailing separator
+                             "C:MAIL=R\r\n");                  // relative: no plain form
+         },
+         {"rights-path-not-plain", "rights-path-not-plain", "rights-path-not-plain",
+          "rights-path-not-plain", "rights-path-not-plain"}},
+        // Keys match without regard to case: these are found, whatever their spelling.
+        {"rights entries in plain form, in any letter case",
+         [](VlmadmCheck& t) { t.AppendToStore("C:\\MAIL=R\r\nc:\\mail\\carol=RC\r\nD:=R\r\n"); },
+         {}},
         {"the store made writable and visible",
          [](VlmadmCheck& t) {
              t.EditStore([](const std::string& s) { return s; });
