@@ -295,7 +295,10 @@ bool WriteTemporary(const std::string& target, int lockedFd, const struct stat& 
 // names the file it locked. On a network file system a writer cut off from the servers
 // may lose its lock to another client without being told at once; re-taking the lock
 // then fails (GlusterFS with client.strict-locks answers EBADFD), or, where the servers
-// let it be taken again, the other client's write has replaced the file meanwhile.
+// let it be taken again, the other client's write has replaced the file meanwhile. The
+// copy's one name does not stand in for this check: when the writer comes back, the name
+// may hold the copy of the writer that has the lock now, and renaming it would report
+// this writer's change done while putting that one in place.
 bool StillHeld(const std::string& target, int lockedFd, const struct stat& locked)
 {
     struct flock lock {};
