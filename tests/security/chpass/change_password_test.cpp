@@ -1,6 +1,8 @@
 // ChangePassword and its dialog: every result a caller can get, what the person is told,
 // and what the store holds afterwards.
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "security/login/login_fixture.h"
 
@@ -245,6 +247,26 @@ TEST_F(ChangePasswordTest, DialogGoneWithoutAnAnswerIsCancelled)
         for (DWORD other : others)
             vlm::Logout(other);
     }
+}
+
+// The store turns into bytes that are no settings file while the dialog is open: it names
+// no password now, but that is no password to replace; nothing is written to it.
+TEST_F(ChangePasswordTest, StoreThatCannotBeReadDuringTheDialogFails)
+{
+    const std::string store = root_ + "/prefix/drive_c/MAIL/VLMSECUR.INI";
+    const std::string garbage(256, '\0');
+    host_.onWait = [&](HWND) {
+        chmod(store.c_str(), 0644);
+        std::ofstream(store, std::ios::binary | std::ios::trunc) << garbage;
+        return Fill("", "changed", "changed");
+    };
+    const WORD result = CallChange(owner_, session_);
+    EXPECT_EQ(result, 2) << "expected 2, got " << result;
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_EQ(host_.boxes[0].text, "Change of Password failed.");
+    std::ifstream in(store, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), garbage)
+        << "the store was written";
 }
 
 TEST_F(ChangePasswordTest, DialogThatCannotBeCreatedGivesFFFF)
