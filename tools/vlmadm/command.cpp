@@ -64,23 +64,19 @@ bool UnreadableStore(const Api& api, std::string& store)
     return true;
 }
 
-// The cause that vlmadm can tell better than the code: no root, or a store that cannot be
-// read. False when the code's own meaning stands.
-bool StoreCause(const Context& context, Operation operation, uint32_t code, int& status, std::string& meaning)
+// The cause that vlmadm can tell better than the code, with its status: no root, or a store
+// that cannot be read. Otherwise the code's own meaning and status stand.
+void TellStoreCause(const Context& context, Operation operation, uint32_t code, int& status, std::string& meaning)
 {
+    std::string store;
     if (MeansStoreUnreachable(operation, code) && !RootConfigured(context.api)) {
         status = kExitNoRoot;
         meaning = kNoRoot;
-        return true;
-    }
-    std::string store;
-    if (MayMeanStoreUnreadable(operation, code) && UnreadableStore(context.api, store)) {
+    } else if (MayMeanStoreUnreadable(operation, code) && UnreadableStore(context.api, store)) {
         status = kExitStore;
         meaning = "the security store " + store + " cannot be read: it is no settings file (no line "
                   "is a section header), a link or no plain file, or cannot be opened";
-        return true;
     }
-    return false;
 }
 
 }
@@ -95,7 +91,7 @@ int FailBecause(const Context& context, Operation operation, uint32_t code, cons
 {
     int status = ExitStatusOf(operation, code);
     std::string cause = meaning;
-    StoreCause(context, operation, code, status, cause);
+    TellStoreCause(context, operation, code, status, cause);
     return Report(context, code, status, subject, cause);
 }
 
