@@ -425,6 +425,8 @@ ProfileWriteError EditLocked(const std::string& target, std::string_view section
     if (!before && !ReadWholeFile(fd, locked, read))
         return ProfileWriteError::IoError;
     const std::string_view text = before ? before->WholeText() : std::string_view(read);
+    if (rules.content == ProfileContent::SettingsOnly && !ini::HoldsSettings(text))
+        return ProfileWriteError::NotSettings;   // judged on the version locked
     std::string changed;
     ini::SectionSplice splice;
     if (!ini::ApplySectionEdits(text, section, edits, changed, &splice))
