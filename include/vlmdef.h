@@ -58,7 +58,8 @@ typedef uint32_t VLM_SESSION;   /* session handle; 0 names no session */
 #define VLM_STORED_FORM_SIZE 65u   /* the stored form of a password: 64 letters A to P */
 #define VLM_MAX_PATH 260u          /* characters of a DOS path */
 #define VLM_PATH_SIZE 261u         /* a DOS path */
-/* The text fields of VLM_USERINFO, each one byte longer than the text it holds. */
+#define VLM_MAX_ROOT 249u          /* characters of a mailbox root: VLMSECUR.INI fits behind it */
+/* The text fields of VLM_USERINFO, terminator included. */
 #define VLM_USERINFO_NAME_SIZE 34u
 #define VLM_USERINFO_MAILBOX_SIZE 262u
 #define VLM_USERINFO_PASSWORD_SIZE 66u
@@ -76,6 +77,7 @@ typedef uint32_t VLM_SESSION;   /* session handle; 0 names no session */
 /* Flags of VLM_USERINFO. */
 #define VLM_FLAG_NEW_MAIL 0x0010u
 #define VLM_FLAG_SINGLE_USER 0x0100u
+#define VLM_FLAG_UNSETTLED 0x0007u   /* read as 0; a change of an existing user leaves them clear */
 
 #pragma pack(push, 1)
 

@@ -22,9 +22,9 @@ inline constexpr int kExitUsage = 3;       // the command line names no distribu
 enum class Mode { Ordinary, Shared, Workstation };
 
 inline constexpr int kDirectoryChars = 259;   // the installer's longest source directory
-inline constexpr int kRootChars = 249;        // a root that leaves room for "VLMSECUR.INI"
-inline constexpr int kPasswordChars = 32;     // what the scrambler takes
-inline constexpr WORD kStoredPasswordSize = 65;
+inline constexpr int kRootChars = VLM_MAX_ROOT;       // a root that leaves room for "VLMSECUR.INI"
+inline constexpr int kPasswordChars = VLM_MAX_PASSWORD;   // what the scrambler takes
+inline constexpr WORD kStoredPasswordSize = VLM_STORED_FORM_SIZE;
 
 // Dialogs and their controls.
 inline constexpr UINT kRootDialog = 100;
