@@ -163,9 +163,10 @@ VLMDEF_API uint16_t VLMDEF_5(const char* name, char* buffer, uint16_t size);
 
 /* Login: opens a session of kind appKind for userName with password; NULL for either asks
    with the login dialog owned by window, which 0 forbids. On VLM_OK nameOut gets the
-   canonical name and *handleOut the session. VLM_ERR_USER no such user, _PASSWORD wrong
-   password, _CANNOT a dialog needed but forbidden, _PRIMARY another user holds the primary
-   session, _BUSY a login already running or cancelled, _TABLE_FULL, _UNAVAILABLE no dialog. */
+   canonical name and *handleOut the session. VLM_ERR_USER no such user, or no name and no
+   dialog allowed; _PASSWORD wrong password; _CANNOT a password to ask, no dialog allowed;
+   _PRIMARY another user holds the primary session; _BUSY a login already running, or the
+   dialog cancelled; _TABLE_FULL; _UNAVAILABLE the dialog cannot be created. */
 VLMDEF_API uint16_t VLMDEF_2(uint16_t window, uint16_t appKind, const char* userName,
                              const char* password, char* nameOut, uint16_t nameOutSize,
                              VLM_SESSION* handleOut);
