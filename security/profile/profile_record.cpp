@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "security/audit/audit.h"
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
 
@@ -94,7 +95,7 @@ bool FieldChanged(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD& curre
 // encoded at all: read back from the longest stored form, it may need more room than that
 // to be encoded again.
 WORD WriteChangedFields(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD& current,
-                        bool allChanged)
+                        bool allChanged, AuditFields& written)
 {
     char stored[kStoredAddressRoom] = "";
     const RecordField& address = kFields[5];
@@ -112,6 +113,8 @@ WORD WriteChangedFields(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD&
     }
     if (count > 0 && !WriteStoreKeys(given.UserName, changes, count))
         return VLM_ERR_PERMISSION;
+    for (int index = 0; index < count; ++index)
+        written.Add(changes[index].key);
     return VLM_OK;
 }
 
@@ -143,8 +146,10 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
         return ProfileResult(sized);
     if (user == nullptr)
         user = "";
-    if (!AdministratorAllows(session, user))
+    if (!AdministratorAllows(session, user)) {
+        AuditChangeRefused(AuditedChange::SetProfileRecord, session, user, VLM_ERR_USER);
         return ProfileResult(VLM_ERR_USER);
+    }
     VLM_PROFILERECORD current;
     bool exists = GetProfileRecord(user, &current, sizeof current) == VLM_OK;
     if (!exists && !IsValidUserName(user))
@@ -156,7 +161,10 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
     VLM_PROFILERECORD given;
     std::memcpy(&given, record, sizeof given);
     TerminateFields(given);
-    return ProfileResult(WriteChangedFields(given, current, !exists));
+    AuditFields written;
+    const WORD result = WriteChangedFields(given, current, !exists, written);
+    AuditProfileRecordStored(session, exists ? current.UserName : given.UserName, written);
+    return ProfileResult(result);
 }
 
 }

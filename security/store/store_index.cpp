@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/profile/profile_host.h"
+#include "security/audit/audit.h"
 #include "security/store/store.h"
 
 namespace vlm {
@@ -73,6 +74,7 @@ void TakeLook(StoreLook& look)
     look.epoch = LockEpoch();
     look.generation = plat::profile::ProfileCacheGeneration();
     look.valid = true;
+    AuditStoreLook(look.dosPath.c_str(), look.hostPath, look.outcome, look.status, look.parse.get());
 }
 
 const StoreLook& CurrentLook()

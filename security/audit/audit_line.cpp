@@ -1,0 +1,65 @@
+// One line of the library's trail (see audit_line.h).
+#include "security/audit/audit_line.h"
+
+#include <unistd.h>
+
+#include "security/session/session.h"
+
+namespace vlm {
+
+namespace {
+
+constexpr const char* kSourceName = "vlmdef";
+
+// The library's source, registered with the platform on the first line of the process.
+HANDLE Source()
+{
+    static const HANDLE source = RegisterEventSource(nullptr, kSourceName);
+    return source;
+}
+
+}
+
+AuditLine& AuditLine::Name(LPCSTR key, LPCSTR name)
+{
+    text_.Text(key, name, kNameLimit);
+    return *this;
+}
+
+AuditLine& AuditLine::Path(LPCSTR key, LPCSTR path)
+{
+    text_.Text(key, path, kPathLimit);
+    return *this;
+}
+
+AuditLine& AuditLine::Word(LPCSTR key, LPCSTR word)
+{
+    text_.Word(key, word);
+    return *this;
+}
+
+AuditLine& AuditLine::Number(LPCSTR key, unsigned long value)
+{
+    text_.Number(key, value);
+    return *this;
+}
+
+AuditLine& AuditLine::Actor(DWORD session)
+{
+    const SessionEntry* entry = session == 0 ? nullptr : FindSession(session);
+    if (entry != nullptr)
+        text_.Text("by", entry->userName, kNameLimit);
+    else
+        text_.Word("by", nullptr);
+    text_.Number("session", session);
+    return *this;
+}
+
+void AuditLine::Send(WORD type)
+{
+    text_.Number("uid", static_cast<unsigned long>(getuid()));
+    LPCSTR strings[] = {text_.Line()};
+    ReportEvent(Source(), type, 0, 0, nullptr, 1, 0, strings, nullptr);
+}
+
+}
