@@ -1,7 +1,6 @@
 // The text of one event (see event_text.h).
 #include "platform/log/event_text.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace plat {
@@ -27,8 +26,10 @@ void FormatEscapedByte(unsigned char byte, char (&out)[4])
     out[3] = kDigits[byte & 0x0F];
 }
 
-EventText::EventText(LPCSTR what) : text_{}, length_(0), full_(false)
+// Only the part in use is ever written or read: the room is not cleared.
+EventText::EventText(LPCSTR what) : length_(0), full_(false)
 {
+    text_[0] = '\0';
     Append(what, std::strlen(what));
     Append(":", 1);
 }
@@ -48,6 +49,17 @@ void EventText::Append(const char* bytes, size_t count)
     std::memcpy(text_ + length_, bytes, count);
     length_ += count;
     text_[length_] = '\0';
+}
+
+// Plain bytes may be cut anywhere: as many as fit, then the mark.
+void EventText::AppendPlain(const char* bytes, size_t count)
+{
+    if (full_)
+        return;
+    const size_t fits = count > kUsable - length_ ? kUsable - length_ : count;
+    Append(bytes, fits);
+    if (fits < count)
+        Append(bytes + fits, count - fits);   // does not fit: the mark
 }
 
 void EventText::AppendByte(unsigned char byte)
@@ -77,13 +89,17 @@ EventText& EventText::Word(LPCSTR key, LPCSTR word)
         Append("-", 1);
         return *this;
     }
-    for (const char* at = word; *at != '\0'; ++at) {
-        const auto byte = static_cast<unsigned char>(*at);
+    const size_t length = std::strlen(word);
+    size_t plain = 0;   // start of the bytes not yet appended, all written as they are
+    for (size_t index = 0; index < length; ++index) {
+        const auto byte = static_cast<unsigned char>(word[index]);
         if (IsPrintableLogByte(byte) && byte != ' ' && byte != kQuote)
-            AppendByte(byte);
-        else
-            AppendEscaped(byte);
+            continue;
+        AppendPlain(word + plain, index - plain);
+        AppendEscaped(byte);
+        plain = index + 1;
     }
+    AppendPlain(word + plain, length - plain);
     return *this;
 }
 
@@ -97,15 +113,18 @@ EventText& EventText::Text(LPCSTR key, LPCSTR text, size_t limit)
     const size_t length = strnlen(text, limit + 1);
     const size_t shown = length > limit ? limit : length;
     AppendByte(kQuote);
+    size_t plain = 0;   // start of the bytes not yet appended, all written as they are
     for (size_t index = 0; index < shown; ++index) {
         const auto byte = static_cast<unsigned char>(text[index]);
         // A backslash before an x would read as the start of an escape.
         const bool startsEscape = byte == kBackslash && index + 1 < shown && text[index + 1] == 'x';
-        if (!IsPrintableLogByte(byte) || byte == kQuote || startsEscape)
-            AppendEscaped(byte);
-        else
-            AppendByte(byte);
+        if (IsPrintableLogByte(byte) && byte != kQuote && !startsEscape)
+            continue;
+        AppendPlain(text + plain, index - plain);
+        AppendEscaped(byte);
+        plain = index + 1;
     }
+    AppendPlain(text + plain, shown - plain);
     AppendByte(kQuote);
     if (length > limit)
         Append(kCutMark, kCutMarkLength);
@@ -116,8 +135,12 @@ EventText& EventText::Number(LPCSTR key, unsigned long value)
 {
     StartPair(key);
     char digits[24];
-    const int count = std::snprintf(digits, sizeof digits, "%lu", value);
-    Append(digits, static_cast<size_t>(count));
+    size_t start = sizeof digits;
+    do {
+        digits[--start] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    Append(digits + start, sizeof digits - start);
     return *this;
 }
 

@@ -37,6 +37,7 @@ public:
 
 private:
     void Append(const char* bytes, size_t count);
+    void AppendPlain(const char* bytes, size_t count);
     void AppendByte(unsigned char byte);
     void AppendEscaped(unsigned char byte);
     void StartPair(LPCSTR key);

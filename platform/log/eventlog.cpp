@@ -1,15 +1,12 @@
-// RegisterEventSource, ReportEvent and DeregisterEventSource on the host's system log.
-//
-// A line is what syslog(3) would send for the source: "<PRI>Mmm dd hh:mm:ss TAG[PID]: MESSAGE"
-// (the BSD form of RFC 3164, the one that journald, rsyslog and syslog-ng take on the
-// local socket), with PRI the facility authpriv and the event's severity, the time in
-// local time as syslog(3) writes it.
+// RegisterEventSource, ReportEvent and DeregisterEventSource on the host's system log: the
+// sources, the message made of the strings, the setting that turns reporting off. The
+// line goes to the event log's writer (log_writer.h), which sends it as syslog(3) would:
+// "<PRI>Mmm dd hh:mm:ss TAG[PID]: MESSAGE", the BSD form of RFC 3164 that journald,
+// rsyslog and syslog-ng take on the local socket.
 #include "platform/log/eventlog.h"
 
 #include <syslog.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -18,27 +15,31 @@
 #include <mutex>
 
 #include "platform/log/event_text.h"
-#include "platform/log/log_socket.h"
+#include "platform/log/log_writer.h"
 #include "platform/profile/profile.h"
+#include "platform/profile/profile_host.h"
 
 namespace {
 
 constexpr int kMaxSources = 8;
 constexpr size_t kMaxSourceName = 32;
-constexpr size_t kMessageRoom = plat::EventText::kRoom;   // the message, terminator included
-constexpr size_t kHeaderRoom = 80;                          // "<PRI>", the time, tag and pid
+constexpr size_t kMessageRoom = plat::log::kQueuedMessageRoom;   // the message, terminator included
+static_assert(plat::EventText::kRoom <= kMessageRoom, "an event's text fits a line");
+static_assert(kMaxSourceName < plat::log::kQueuedTagRoom, "a source's name fits a line");
 constexpr char kCutMark[] = "...";
 
+// A slot's name is written once, before the slot is first registered, and never changed:
+// a report reads it without a lock. A name deregistered keeps its slot for when it comes
+// again, so a process has at most kMaxSources names in its life.
 struct Source {
-    bool used;
+    std::atomic<bool> registered;
+    bool named;                        // guarded by gSourcesMutex
     char name[kMaxSourceName + 1];
 };
 
-std::mutex gSourcesMutex;   // guards gSources
+std::mutex gSourcesMutex;   // guards the registering and naming of gSources
 Source gSources[kMaxSources];
 
-std::atomic<DWORD> gLost{0};         // lines not taken, since the process began
-std::atomic<DWORD> gUnreported{0};   // of those, the ones no later line has told of yet
 
 bool IsTagCharacter(char c)
 {
@@ -59,10 +60,9 @@ bool IsTag(LPCSTR name)
 }
 
 // The tag of a registered source, copied out; false when the handle names none.
-bool SourceName(HANDLE eventLog, char (&name)[kMaxSourceName + 1])
+bool SourceName(HANDLE eventLog, char (&name)[plat::log::kQueuedTagRoom])
 {
-    std::lock_guard<std::mutex> hold(gSourcesMutex);
-    if (eventLog == 0 || eventLog > kMaxSources || !gSources[eventLog - 1].used)
+    if (eventLog == 0 || eventLog > kMaxSources || !gSources[eventLog - 1].registered.load(std::memory_order_acquire))
         return false;
     std::memcpy(name, gSources[eventLog - 1].name, sizeof name);
     return true;
@@ -90,25 +90,36 @@ size_t BuildMessage(WORD stringCount, LPCSTR* strings, char (&message)[kMessageR
     const size_t usable = kMessageRoom - sizeof kCutMark;
     size_t length = 0;
     bool cut = false;
+    // Appends what fits of plain bytes, an escape only whole; marks the message cut when
+    // not all fitted.
+    auto append = [&](const char* bytes, size_t count, bool whole) {
+        size_t fits = count > usable - length ? usable - length : count;
+        if (whole && fits < count)
+            fits = 0;
+        std::memcpy(message + length, bytes, fits);
+        length += fits;
+        cut = fits < count;
+    };
     for (WORD index = 0; index < stringCount && strings != nullptr && !cut; ++index) {
         const char* text = strings[index] == nullptr ? "" : strings[index];
-        if (index > 0 && length < usable)
-            message[length++] = ' ';
-        for (const char* at = text; *at != '\0'; ++at) {
+        if (index > 0)
+            append(" ", 1, false);
+        const char* plain = text;   // bytes not yet appended, all written as they are
+        const char* at = text;
+        for (; *at != '\0' && !cut; ++at) {
             const auto byte = static_cast<unsigned char>(*at);
-            char escaped[4] = {*at};
-            size_t count = 1;
-            if (!plat::IsPrintableLogByte(byte)) {
-                plat::FormatEscapedByte(byte, escaped);
-                count = sizeof escaped;
-            }
-            if (length + count > usable) {
-                cut = true;
+            if (plat::IsPrintableLogByte(byte))
+                continue;
+            append(plain, static_cast<size_t>(at - plain), false);
+            if (cut)
                 break;
-            }
-            std::memcpy(message + length, escaped, count);
-            length += count;
+            char escaped[4];
+            plat::FormatEscapedByte(byte, escaped);
+            append(escaped, sizeof escaped, true);
+            plain = at + 1;
         }
+        if (!cut)
+            append(plain, static_cast<size_t>(at - plain), false);
     }
     if (cut) {
         std::memcpy(message + length, kCutMark, sizeof kCutMark - 1);
@@ -118,46 +129,23 @@ size_t BuildMessage(WORD stringCount, LPCSTR* strings, char (&message)[kMessageR
     return length;
 }
 
-// "<PRI>Mmm dd hh:mm:ss TAG[PID]: " as syslog(3) begins a line.
-size_t BuildHeader(int severity, const char* tag, char (&header)[kHeaderRoom])
+// The setting of WIN.INI, read again once a second, or at once after the profile
+// functions dropped a parse: reading it costs a look at WIN.INI, more than a line.
+// Two threads that read it at once both read it: no harm, and no lock for every event.
+bool WinIniAllowsReporting()
 {
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const time_t now = time(nullptr);
-    struct tm local {};
-    localtime_r(&now, &local);
-    const int count = std::snprintf(header, sizeof header, "<%d>%s %2d %02d:%02d:%02d %s[%ld]: ",
-                                    LOG_AUTHPRIV | severity, kMonths[local.tm_mon % 12], local.tm_mday,
-                                    local.tm_hour, local.tm_min, local.tm_sec, tag,
-                                    static_cast<long>(getpid()));
-    if (count < 0)
-        return 0;
-    return std::min(static_cast<size_t>(count), sizeof header - 1);
-}
-
-bool Send(int severity, const char* tag, const char* message, size_t messageLength)
-{
-    char header[kHeaderRoom];
-    const size_t headerLength = BuildHeader(severity, tag, header);
-    char datagram[kHeaderRoom + kMessageRoom];
-    std::memcpy(datagram, header, headerLength);
-    std::memcpy(datagram + headerLength, message, messageLength);
-    return plat::log::SendToLog(datagram, headerLength + messageLength);
-}
-
-// Before a line goes out, one that tells of the lines lost since the last that got through.
-void TellOfLostLines(const char* tag)
-{
-    const DWORD unreported = gUnreported.load();
-    if (unreported == 0)
-        return;
-    char message[kMessageRoom];
-    const int count = std::snprintf(message, sizeof message,
-                                    "event log: %lu earlier line%s lost: the system log did not take %s",
-                                    static_cast<unsigned long>(unreported), unreported == 1 ? " was" : "s were",
-                                    unreported == 1 ? "it" : "them");
-    if (Send(LOG_WARNING, tag, message, static_cast<size_t>(count)))
-        gUnreported.fetch_sub(unreported);
+    static std::atomic<bool> allowed{true};
+    static std::atomic<time_t> readAt{0};   // the second it was read in, plus one: 0 is never
+    static std::atomic<uint64_t> generation{0};
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const uint64_t current = plat::profile::ProfileCacheGeneration();
+    if (readAt.load(std::memory_order_relaxed) != now.tv_sec + 1 || generation.load(std::memory_order_relaxed) != current) {
+        allowed.store(GetProfileInt("Platform", "AuditLog", 1) != 0, std::memory_order_relaxed);
+        generation.store(plat::profile::ProfileCacheGeneration(), std::memory_order_relaxed);
+        readAt.store(now.tv_sec + 1, std::memory_order_relaxed);
+    }
+    return allowed.load(std::memory_order_relaxed);
 }
 
 }
@@ -167,45 +155,45 @@ HANDLE RegisterEventSource(LPCSTR server, LPCSTR source)
     if ((server != nullptr && server[0] != '\0') || source == nullptr || !IsTag(source))
         return 0;
     std::lock_guard<std::mutex> hold(gSourcesMutex);
-    int free = -1;
+    int unnamed = -1;
     for (int index = 0; index < kMaxSources; ++index) {
-        if (gSources[index].used && std::strcmp(gSources[index].name, source) == 0)
+        Source& slot = gSources[index];
+        if (slot.named && std::strcmp(slot.name, source) == 0) {
+            slot.registered.store(true, std::memory_order_release);
             return static_cast<HANDLE>(index + 1);
-        if (!gSources[index].used && free < 0)
-            free = index;
+        }
+        if (!slot.named && unnamed < 0)
+            unnamed = index;
     }
-    if (free < 0)
+    if (unnamed < 0)
         return 0;
-    gSources[free].used = true;
-    std::strcpy(gSources[free].name, source);
-    return static_cast<HANDLE>(free + 1);
+    Source& slot = gSources[unnamed];
+    std::strcpy(slot.name, source);
+    slot.named = true;
+    slot.registered.store(true, std::memory_order_release);
+    return static_cast<HANDLE>(unnamed + 1);
 }
 
 BOOL DeregisterEventSource(HANDLE eventLog)
 {
     std::lock_guard<std::mutex> hold(gSourcesMutex);
-    if (eventLog == 0 || eventLog > kMaxSources || !gSources[eventLog - 1].used)
+    if (eventLog == 0 || eventLog > kMaxSources)
         return FALSE;
-    gSources[eventLog - 1] = Source{};
-    return TRUE;
+    return gSources[eventLog - 1].registered.exchange(false) ? TRUE : FALSE;
 }
 
 BOOL ReportEvent(HANDLE eventLog, WORD type, WORD, DWORD, LPVOID, WORD stringCount, DWORD,
                  LPCSTR* strings, LPVOID)
 {
-    char tag[kMaxSourceName + 1];
-    if (!SourceName(eventLog, tag))
+    plat::log::QueuedLine line;
+    if (!SourceName(eventLog, line.tag))
         return FALSE;
     if (!plat::EventLogEnabled())
         return TRUE;
-    char message[kMessageRoom];
-    const size_t length = BuildMessage(stringCount, strings, message);
-    TellOfLostLines(tag);
-    if (Send(Severity(type), tag, message, length))
-        return TRUE;
-    ++gLost;
-    ++gUnreported;
-    return FALSE;
+    line.time = time(nullptr);
+    line.severity = Severity(type);
+    line.length = static_cast<unsigned short>(BuildMessage(stringCount, strings, line.message));
+    return plat::log::QueueLine(line) ? TRUE : FALSE;
 }
 
 namespace plat {
@@ -216,12 +204,17 @@ bool EventLogEnabled()
     const char* setting = std::getenv("VLM_AUDIT");
     if (setting != nullptr && setting[0] != '\0')
         return std::strcmp(setting, "0") != 0;
-    return GetProfileInt("Platform", "AuditLog", 1) != 0;
+    return WinIniAllowsReporting();
 }
 
 DWORD LostEventCount()
 {
-    return gLost.load();
+    return plat::log::LostLines();
+}
+
+bool FlushEventLog(int timeoutMs)
+{
+    return plat::log::FlushQueue(timeoutMs);
 }
 
 }

@@ -5,12 +5,16 @@
 // socket (/dev/log, which journald, rsyslog and syslog-ng all serve), facility authpriv,
 // tagged with the source's name and the process id.
 //
-// Reporting never waits: a log daemon that is absent or too busy to take a line loses it,
-// and the next line that gets through is preceded by one that says how many were lost.
+// Reporting never waits: the line is queued for a writer thread of the process, which
+// hands it to the log (platform/log/log_writer.h). A log daemon that is absent or too busy
+// to take a line loses it, and the next line that gets through is preceded by one that
+// says how many were lost.
 //
-// Settings, read at every report so that a change takes effect at once:
+// Settings:
 //   VLM_AUDIT            set and not empty: 0 turns reporting off, anything else on;
+//                        looked at for every event;
 //   [Platform] AuditLog  in WIN.INI, when VLM_AUDIT is not set: 0 off; on by default;
+//                        read again once a second;
 //   VLM_AUDIT_SOCKET     set and not empty: the socket to send to instead of /dev/log
 //                        (tests stand a socket of their own in for the system log).
 #pragma once
@@ -27,8 +31,9 @@ inline constexpr WORD EVENTLOG_AUDIT_SUCCESS = 0x0008;
 inline constexpr WORD EVENTLOG_AUDIT_FAILURE = 0x0010;
 
 // A handle for reporting under the name `source` (1 to 32 letters, digits, '.', '_' or
-// '-': the tag of every line); 0 for another server than this machine (null), or a name
-// that cannot be a tag. Registering the same name again gives the same handle.
+// '-': the tag of every line); 0 for another server than this machine (null), a name that
+// cannot be a tag, or a ninth name in the life of the process. Registering the same name
+// again gives the same handle.
 HANDLE RegisterEventSource(LPCSTR server, LPCSTR source);
 
 // Forgets a source; nonzero when the handle named one.
@@ -40,8 +45,8 @@ BOOL DeregisterEventSource(HANDLE eventLog);
 // outside printable ASCII (a control character, a line break, a byte above 126) is
 // written as \xHH, so that no string can end the line or begin another. A message longer
 // than the log takes (960 bytes) is cut and ends in "...".
-// Nonzero when the line was handed to the log, or reporting is turned off; 0 when the
-// handle names no source or the log did not take the line.
+// Nonzero when the line was queued for the log, or reporting is turned off; 0 when the
+// handle names no source, or the line was lost at once (the writer's queue full).
 BOOL ReportEvent(HANDLE eventLog, WORD type, WORD category, DWORD eventId, LPVOID userSid,
                  WORD stringCount, DWORD dataSize, LPCSTR* strings, LPVOID rawData);
 
@@ -51,7 +56,11 @@ namespace plat {
 // message skip the work when it is off.
 bool EventLogEnabled();
 
-// How many lines this process could not hand to the log since it began (tests).
+// How many lines this process could not hand to the log since it began.
 DWORD LostEventCount();
+
+// Waits until every line reported so far has been handed to the log (or lost), for at most
+// timeoutMs; false when time ran out. Tests look at the log once it returns.
+bool FlushEventLog(int timeoutMs);
 
 }

@@ -1,15 +1,17 @@
 // The connection to the system log (see log_socket.h).
 #include "platform/log/log_socket.h"
 
+#include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 namespace plat::log {
 
@@ -24,14 +26,29 @@ struct Connection {
     time_t retryAfter = 0;                            // monotonic second of the next connect
 };
 
-std::mutex gConnectionMutex;   // guards gConnection
+pthread_mutex_t gConnectionMutex = PTHREAD_MUTEX_INITIALIZER;   // guards gConnection
 Connection gConnection;
+
+class ConnectionLock {
+public:
+    ConnectionLock() { pthread_mutex_lock(&gConnectionMutex); }
+    ~ConnectionLock() { pthread_mutex_unlock(&gConnectionMutex); }
+    ConnectionLock(const ConnectionLock&) = delete;
+    ConnectionLock& operator=(const ConnectionLock&) = delete;
+};
 
 time_t MonotonicSeconds()
 {
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec;
+}
+
+int64_t MonotonicMilliseconds()
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void Close(Connection& connection)
@@ -76,6 +93,15 @@ bool Busy(int error)
     return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS || error == EINTR;
 }
 
+// Waits until the daemon's queue has room for a datagram; false after waitMs.
+bool WaitForRoom(int socket, int waitMs)
+{
+    if (waitMs <= 0)
+        return false;
+    pollfd ready = {socket, POLLOUT, 0};
+    return poll(&ready, 1, waitMs) > 0 && (ready.revents & POLLOUT) != 0;
+}
+
 }
 
 const char* LogSocketPath()
@@ -84,9 +110,9 @@ const char* LogSocketPath()
     return named != nullptr && named[0] != '\0' ? named : kSystemLogSocket;
 }
 
-bool SendToLog(const char* datagram, size_t length)
+bool SendToLog(const char* datagram, size_t length, int waitMs)
 {
-    std::lock_guard<std::mutex> hold(gConnectionMutex);
+    ConnectionLock hold;
     Connection& connection = gConnection;
     if (!Aim(connection, LogSocketPath()))
         return false;
@@ -100,11 +126,16 @@ bool SendToLog(const char* datagram, size_t length)
                 return false;
             }
         }
-        const ssize_t sent = send(connection.socket, datagram, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+        ssize_t sent = send(connection.socket, datagram, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+        // Room may be taken again by another sender before this one sends: wait again,
+        // within the time given.
+        const int64_t waitEnd = MonotonicMilliseconds() + waitMs;
+        while (sent < 0 && Busy(errno) && WaitForRoom(connection.socket, static_cast<int>(waitEnd - MonotonicMilliseconds())))
+            sent = send(connection.socket, datagram, length, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent == static_cast<ssize_t>(length))
             return true;
         if (sent >= 0 || Busy(errno))
-            return false;   // the daemon is there but takes nothing now: the line is lost
+            return false;   // the daemon is there but took nothing in time: the line is lost
         Close(connection);
     }
     return false;
@@ -112,10 +143,15 @@ bool SendToLog(const char* datagram, size_t length)
 
 void CloseLogSocket()
 {
-    std::lock_guard<std::mutex> hold(gConnectionMutex);
+    ConnectionLock hold;
     Close(gConnection);
     gConnection.path[0] = '\0';
     gConnection.retryAfter = 0;
+}
+
+void ResetLogSocketInChild()
+{
+    pthread_mutex_init(&gConnectionMutex, nullptr);
 }
 
 }

@@ -44,6 +44,9 @@ enum class LoginStep { Call, Dialog };
 
 void AuditSessionOpened(const SessionEntry& session, LoginSettled settled);
 void AuditSessionEnded(const SessionEntry& session, SessionEnd reason);
+// The sessions of a desktop's state whose processes have all ended, found by the next
+// process to load the library, which starts the state afresh: each ends as ProcessEnded.
+void AuditSessionsLeftBehind(const SessionTable& table);
 // A Login that failed: the name as the call or the single-user setting gave it (null:
 // none), the application kind and the result code.
 void AuditLoginFailed(LPCSTR name, WORD appKind, WORD result, LoginStep step);
@@ -100,7 +103,8 @@ void AuditStoreLook(LPCSTR storePath, const std::string& hostPath,
                     plat::profile::LoadOutcome outcome, const struct stat& status,
                     const plat::ini::ProfileIndex* parse);
 // A user's "Password" value as read into a buffer of `size` bytes (count characters):
-// told of when it is no stored form (neither empty nor 64 letters A to P).
+// told of when it is no stored form (neither empty nor 64 letters A to P). Only what the
+// buffer took is judged.
 void AuditStoredForm(LPCSTR userName, LPCSTR value, int count, int size);
 
 }

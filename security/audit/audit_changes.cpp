@@ -3,17 +3,17 @@
 // user of the caller's session, or - for a call without one (allowed only while the
 // store has no SYSADMIN).
 //
-//   user added: user="BOB" by="SYSADMIN" session=1 uid=0
-//   user changed: user="BOB" fields=Comment,MailBox by="SYSADMIN" session=1 uid=0
-//   password changed: user="BOB" by="BOB" session=3 uid=1000
-//   user deleted: user="BOB" by="SYSADMIN" session=1 uid=0
-//   rights set: user="BOB" path="C:\MAIL\BOB" rights=RM by="SYSADMIN" session=1 uid=0
-//   rights removed: user="BOB" path="C:\MAIL\BOB" by="SYSADMIN" session=1 uid=0
-//   mailbox root set: root="D:\MAIL\" previous="C:\MAIL\" by=- session=0 uid=0
-//   mailbox root removed: root="C:\MAIL\" by="SYSADMIN" session=1 uid=0
-//   profile record changed: user="BOB" fields=RealName,Title by="SYSADMIN" session=1 uid=0
-//   change refused: change=set-user user="ALICE" result=3 by="BOB" session=3 uid=1000
-//   change refused: change=set-mailbox-root root="D:\MAIL" result=1 by="BOB" session=3 uid=1000
+//   user added: user="BOB" by="SYSADMIN" session=1
+//   user changed: user="BOB" fields=Comment,MailBox by="SYSADMIN" session=1
+//   password changed: user="BOB" by="BOB" session=3
+//   user deleted: user="BOB" by="SYSADMIN" session=1
+//   rights set: user="BOB" path="C:\MAIL\BOB" rights=RM by="SYSADMIN" session=1
+//   rights removed: user="BOB" path="C:\MAIL\BOB" by="SYSADMIN" session=1
+//   mailbox root set: root="D:\MAIL\" previous="C:\MAIL\" by=- session=0
+//   mailbox root removed: root="C:\MAIL\" by="SYSADMIN" session=1
+//   profile record changed: user="BOB" fields=RealName,Title by="SYSADMIN" session=1
+//   change refused: change=set-user user="ALICE" result=3 by="BOB" session=3
+//   change refused: change=set-mailbox-root root="D:\MAIL" result=1 by="BOB" session=3
 #include <cstring>
 
 #include "security/audit/audit.h"

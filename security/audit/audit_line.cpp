@@ -1,8 +1,6 @@
 // One line of the library's trail (see audit_line.h).
 #include "security/audit/audit_line.h"
 
-#include <unistd.h>
-
 #include "security/session/session.h"
 
 namespace vlm {
@@ -20,32 +18,42 @@ HANDLE Source()
 
 }
 
+AuditLine::AuditLine(LPCSTR what) : enabled_(plat::EventLogEnabled()), text_(enabled_ ? what : "")
+{
+}
+
 AuditLine& AuditLine::Name(LPCSTR key, LPCSTR name)
 {
-    text_.Text(key, name, kNameLimit);
+    if (enabled_)
+        text_.Text(key, name, kNameLimit);
     return *this;
 }
 
 AuditLine& AuditLine::Path(LPCSTR key, LPCSTR path)
 {
-    text_.Text(key, path, kPathLimit);
+    if (enabled_)
+        text_.Text(key, path, kPathLimit);
     return *this;
 }
 
 AuditLine& AuditLine::Word(LPCSTR key, LPCSTR word)
 {
-    text_.Word(key, word);
+    if (enabled_)
+        text_.Word(key, word);
     return *this;
 }
 
 AuditLine& AuditLine::Number(LPCSTR key, unsigned long value)
 {
-    text_.Number(key, value);
+    if (enabled_)
+        text_.Number(key, value);
     return *this;
 }
 
 AuditLine& AuditLine::Actor(DWORD session)
 {
+    if (!enabled_)
+        return *this;
     const SessionEntry* entry = session == 0 ? nullptr : FindSession(session);
     if (entry != nullptr)
         text_.Text("by", entry->userName, kNameLimit);
@@ -57,7 +65,8 @@ AuditLine& AuditLine::Actor(DWORD session)
 
 void AuditLine::Send(WORD type)
 {
-    text_.Number("uid", static_cast<unsigned long>(getuid()));
+    if (!enabled_)
+        return;
     LPCSTR strings[] = {text_.Line()};
     ReportEvent(Source(), type, 0, 0, nullptr, 1, 0, strings, nullptr);
 }

@@ -1,6 +1,7 @@
-// One line of the library's trail: what happened, its particulars, the session that acted
-// and the process's Unix user, sent through the platform's event log under the source
-// "vlmdef".
+// One line of the library's trail: what happened, its particulars and the session that
+// acted, sent through the platform's event log under the source "vlmdef". Which process,
+// and which Unix user, sent it the log knows itself (journald's _PID and _UID, which the
+// sender cannot forge).
 #pragma once
 
 #include "platform/log/event_text.h"
@@ -15,7 +16,8 @@ public:
     static constexpr size_t kNameLimit = 64;
     static constexpr size_t kPathLimit = 260;
 
-    explicit AuditLine(LPCSTR what) : text_(what) {}
+    // With the trail turned off, nothing is built and nothing sent.
+    explicit AuditLine(LPCSTR what);
 
     AuditLine& Name(LPCSTR key, LPCSTR name);
     AuditLine& Path(LPCSTR key, LPCSTR path);
@@ -25,10 +27,11 @@ public:
     // (0 among them: the call named none).
     AuditLine& Actor(DWORD session);
 
-    // Adds uid= and hands the line to the log as an event of this type.
+    // Hands the line to the log as an event of this type.
     void Send(WORD type);
 
 private:
+    bool enabled_;
     plat::EventText text_;
 };
 

@@ -1,12 +1,12 @@
 // The trail of sessions, logins and password checks.
 //
-//   session opened: user="JSmith" kind=3 settled=named session=5 uid=1000
-//   session ended: user="JSmith" kind=3 session=5 reason=logout uid=1000
-//   session ended: user="JSmith" kind=1 session=6 reason=process-ended pid=4242 uid=1000
-//   login failed: name="jsmith" kind=3 result=2 step=call uid=1000
-//   login failed: name="jsmith" result=2 step=dialog retries-left=2 uid=1000
-//   password check failed: name="jsmith" result=2 uid=1000
-//   password change failed: user="JSmith" result=2 reason=wrong-old-password uid=1000
+//   session opened: user="JSmith" kind=3 settled=named session=5
+//   session ended: user="JSmith" kind=3 session=5 reason=logout
+//   session ended: user="JSmith" kind=1 session=6 reason=process-ended pid=4242
+//   login failed: name="jsmith" kind=3 result=2 step=call
+//   login failed: name="jsmith" result=2 step=dialog retries-left=2
+//   password check failed: name="jsmith" result=2
+//   password change failed: user="JSmith" result=2 reason=wrong-old-password
 #include "security/audit/audit.h"
 #include "security/audit/audit_line.h"
 
@@ -52,6 +52,23 @@ void AuditSessionEnded(const SessionEntry& session, SessionEnd reason)
         line.Number("pid", static_cast<unsigned long>(session.ownerPid));
     }
     line.Send(EVENTLOG_INFORMATION_TYPE);
+}
+
+// The table's own links, oldest first, walked without the library's state: the table is
+// not yet the one in use. A walk longer than the table has slots is a damaged list.
+void AuditSessionsLeftBehind(const SessionTable& table)
+{
+    if (table.last < 0 || table.last >= kSessionSlots)
+        return;
+    int16_t slot = table.slots[table.last].next;
+    for (int visited = 0; visited < kSessionSlots && slot >= 0 && slot < kSessionSlots; ++visited) {
+        SessionEntry entry = table.slots[slot];
+        entry.userName[sizeof entry.userName - 1] = '\0';
+        AuditSessionEnded(entry, SessionEnd::ProcessEnded);
+        if (slot == table.last)
+            return;
+        slot = table.slots[slot].next;
+    }
 }
 
 void AuditLoginFailed(LPCSTR name, WORD appKind, WORD result, LoginStep step)

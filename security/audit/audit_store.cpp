@@ -1,9 +1,9 @@
 // The trail of the store itself: found unreadable, or damaged.
 //
-//   store unreadable: path="C:\MAIL\VLMSECUR.INI" reason=permission-denied uid=1000
-//   store unreadable: path="C:\MAIL\VLMSECUR.INI" reason=link uid=1000
-//   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=nul-bytes uid=1000
-//   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=bad-stored-password user="BOB" uid=1000
+//   store unreadable: path="C:\MAIL\VLMSECUR.INI" reason=permission-denied
+//   store unreadable: path="C:\MAIL\VLMSECUR.INI" reason=link
+//   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=nul-bytes
+//   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=bad-stored-password user="BOB"
 //
 // Each finding is told once for each version of the file in a process: a damaged store
 // is met by every call, and one line a call would bury the trail. A new version (the
@@ -29,8 +29,6 @@ namespace {
 
 using plat::profile::FileIdentity;
 using plat::profile::LoadOutcome;
-
-constexpr int kStoredFormRoom = kStoredFormLength + 2;   // one more than a stored form holds
 
 // The versions of the store last looked into and last told of, in this process.
 struct StoreMemory {
@@ -154,22 +152,11 @@ void AuditStoreLook(LPCSTR storePath, const std::string& hostPath, LoadOutcome o
     }
 }
 
-// A value that filled the caller's buffer is read again with room for one more
-// character, since a longer one was cut to fit.
-void AuditStoredForm(LPCSTR userName, LPCSTR value, int count, int size)
+// The value as the caller read it: a longer value cut to 64 letters of the form passes,
+// since reading it again whole would cost every check of a password a second lookup.
+void AuditStoredForm(LPCSTR userName, LPCSTR value, int count, int)
 {
-    if (count <= 0 || value == nullptr || userName == nullptr)
-        return;
-    bool wellFormed = IsStoredForm(value, count);
-    if (wellFormed && count >= size - 1) {
-        char whole[kStoredFormRoom];
-        const auto parse = CurrentStoreParse();
-        const int length = plat::profile::ReadIndexString(parse.get(), userName, kPasswordKey, "",
-                                                          whole, sizeof whole);
-        wellFormed = IsStoredForm(whole, length);
-        WipeSecret(whole, sizeof whole);
-    }
-    if (wellFormed)
+    if (count <= 0 || value == nullptr || userName == nullptr || IsStoredForm(value, count))
         return;
     struct stat status {};
     if (!StatStore(&status) || !plat::EventLogEnabled())

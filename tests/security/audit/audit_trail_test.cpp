@@ -177,6 +177,12 @@ std::vector<TrailCase> Cases()
     };
 }
 
+// The row's name alone, in place of its bytes, in gtest's messages.
+void PrintTo(const TrailCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class TrailTable : public TrailFixture, public ::testing::WithParamInterface<TrailCase> {
 protected:
     void PrepareStore(Store store)
