@@ -1,5 +1,6 @@
 // ReadFileEntry: one numbered entry of the current section of INSTALL.INF.
 #include "install/script/script_state.h"
+#include "platform/profile/profile.h"
 
 namespace inst {
 
@@ -74,8 +75,12 @@ void ReadNumbers(WORD number, InstallFileEntry* entry)
 
 }
 
+// The keys of one entry are read in one batch: from one version of the script, looked at
+// once rather than once for each of its six keys. A script changed by hand during the run
+// shows from the next entry on.
 WORD ReadFileEntry(InstallFileEntry* entry)
 {
+    const plat::ProfileReadBatch batch;
     detail::ScriptState& script = detail::TheScriptState();
     WORD number = script.entryNumber;
     // The 16-bit number would wrap to entry 0 and walk the list again for ever.

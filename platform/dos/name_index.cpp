@@ -27,6 +27,8 @@ struct NameIndex {
     off_t size = 0;                   // and its size and link count, which some file systems
     nlink_t links = 0;                // change with every entry (tmpfs) even within a tick
     bool settled = false;             // listed kSettleSeconds or more after that time
+    struct timespec unsettledSince {};  // while not settled: the time of the earliest change
+                                        // (by hand or the layer's) that may hide another
     unsigned long lastUse = 0;        // for dropping the least recently used
     std::unordered_map<std::string, std::vector<std::string>> names;   // folded -> spellings
 };
@@ -113,7 +115,7 @@ void TakeVersion(NameIndex& index, const struct stat& status)
 // Whether an index may answer for the directory in the state `status` describes.
 bool Current(const NameIndex& index, const struct stat& status)
 {
-    return SameVersion(index, status) && (index.settled || !SettledBetween(index.modified, Now()));
+    return SameVersion(index, status) && (index.settled || !SettledBetween(index.unsettledSince, Now()));
 }
 
 // Lists the directory into an index of its own identity; nullptr when it cannot be read.
@@ -137,6 +139,7 @@ NameIndex* List(IndexCache& cache, const std::string& directory)
     index.inode = status.st_ino;
     TakeVersion(index, status);
     index.settled = SettledBetween(status.st_mtim, listedAt);
+    index.unsettledSince = status.st_mtim;
     while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
@@ -216,8 +219,12 @@ void NoteDirectoryChange(const struct stat& before, const struct stat& after, co
     if (!added.empty())
         Add(*index, added);
     // The directory changed just now: a foreign change in the same tick would hide behind
-    // this time, so the index is listed again once the tick has surely passed.
+    // this time, so the index is listed again once the tick has surely passed. An index
+    // already waiting for that keeps waiting for its first such change: changes of the
+    // layer's own made one after another must not put the listing off for good.
     TakeVersion(*index, after);
+    if (index->settled)
+        index->unsettledSince = after.st_mtim;
     index->settled = false;
 }
 

@@ -1,6 +1,8 @@
 // The index of a host directory's names by their case-folded form, so that a DOS name
 // that matches no entry exactly is found (or found missing) without listing the
-// directory again. Inside the DOS layer only.
+// directory again. Inside the platform layer only: the DOS layer's lookups and changes,
+// and the writes of the profile functions, which replace files in directories whose
+// names the DOS layer looks up (the security store lies in the mailbox root).
 //
 // An index belongs to one directory (its device and inode) and one version of it (its
 // modification time, which every entry made, renamed or removed changes, with its size and
@@ -11,7 +13,10 @@
 // directory that changed less than kSettleSeconds before it was listed is listed once
 // more when that time has passed, and its index then holds for as long as the directory
 // stays unchanged. The same holds after the layer's own changes, which it writes into the
-// index as it makes them instead of listing the directory again.
+// index as it makes them instead of listing the directory again: a foreign change in the
+// tick of one of them may hide behind it, so the directory is listed once more when
+// kSettleSeconds have passed since the first own change that no listing has yet
+// followed, however many more changes the layer makes meanwhile.
 #pragma once
 
 #include <sys/stat.h>

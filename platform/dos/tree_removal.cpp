@@ -17,6 +17,7 @@
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/name_index.h"
 #include "platform/dos/prefix.h"
 
 namespace plat {
@@ -81,7 +82,7 @@ std::vector<std::string> Names(int directory)
     return names;
 }
 
-bool RemoveContents(int directory, int depth);
+bool RemoveContentsForgotten(int directory, const struct stat& status, int depth);
 
 // Removes one entry of a directory; false when it (or something in it) stays.
 bool RemoveEntry(int directory, const std::string& name, int depth)
@@ -100,7 +101,7 @@ bool RemoveEntry(int directory, const std::string& name, int depth)
     // Swapped for a link or another directory since it was looked at: left alone.
     if (inner.Get() < 0 || fstat(inner.Get(), &opened) != 0 || !(IdOf(opened) == IdOf(status)))
         return false;
-    if (!RemoveContents(inner.Get(), depth + 1))
+    if (!RemoveContentsForgotten(inner.Get(), opened, depth + 1))
         return false;
     return unlinkat(directory, name.c_str(), AT_REMOVEDIR) == 0;
 }
@@ -112,6 +113,32 @@ bool RemoveContents(int directory, int depth)
     for (const std::string& name : Names(directory))
         all = RemoveEntry(directory, name, depth) && all;
     return all;
+}
+
+// Removes what a directory holds, then drops what the index of names knew of it: it is
+// gone or about to go (and its inode may soon be another directory's), or it keeps only
+// what had to stay.
+bool RemoveContentsForgotten(int directory, const struct stat& status, int depth)
+{
+    const bool all = RemoveContents(directory, depth);
+    detail::ForgetDirectory(status);
+    return all;
+}
+
+// Removes the emptied directory `name` from `parent`, telling the index of the parent's
+// names, which may be one that DOS lookups use (a mailbox root's): it then need not be
+// listed again.
+unsigned RemoveEmptied(int parent, const std::string& name)
+{
+    struct stat before {};
+    const bool looked = fstat(parent, &before) == 0;
+    const bool removed = unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+    struct stat after {};
+    if (looked && fstat(parent, &after) == 0)
+        detail::NoteDirectoryChange(before, after, "", removed ? name : "");
+    else if (looked)
+        detail::ForgetDirectory(before);
+    return removed ? 0 : DOSERR_ACCESS_DENIED;
 }
 
 // The real host path of the directory a DOS path names; false when there is none.
@@ -203,14 +230,14 @@ unsigned RemoveDirectoryBelow(LPCSTR dosRoot, LPCSTR dosPath, const DirectoryId&
         return DOSERR_PATH_NOT_FOUND;
     if (!(IdOf(status) == expected))
         return DOSERR_ACCESS_DENIED;
-    if (!RemoveContents(directory.Get(), 0))
+    if (!RemoveContentsForgotten(directory.Get(), status, 0))
         return DOSERR_ACCESS_DENIED;
     // The name must still be the directory emptied, not one put in its place.
     const std::string& name = components.back();
     struct stat now {};
     if (fstatat(parent.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !(IdOf(now) == expected))
         return DOSERR_ACCESS_DENIED;
-    return unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+    return RemoveEmptied(parent.Get(), name);
 }
 
 unsigned RemoveDirectoryTreeAt(LPCSTR dosPath)
@@ -228,12 +255,12 @@ unsigned RemoveDirectoryTreeAt(LPCSTR dosPath)
     struct stat status {};
     if (directory.Get() < 0 || fstat(directory.Get(), &status) != 0)
         return DOSERR_PATH_NOT_FOUND;
-    if (!RemoveContents(directory.Get(), 0))
+    if (!RemoveContentsForgotten(directory.Get(), status, 0))
         return DOSERR_ACCESS_DENIED;
     struct stat now {};
     if (fstatat(parent.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !(IdOf(now) == IdOf(status)))
         return DOSERR_ACCESS_DENIED;
-    return unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+    return RemoveEmptied(parent.Get(), name);
 }
 
 }

@@ -171,12 +171,12 @@ struct SectionRange {
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-// The line that holds text[at]: its start, the byte after its last character, and the
-// start of the next line.
-Line LineAround(std::string_view text, size_t at)
+// The line that holds text[at] (at or after `first`, where the first line starts): its
+// start, the byte after its last character, and the start of the next line.
+Line LineAround(std::string_view text, size_t first, size_t at)
 {
     size_t start = at;
-    while (start > 0 && !IsLineEnd(text[start - 1]))
+    while (start > first && !IsLineEnd(text[start - 1]))
         --start;
     size_t stop = at;
     while (stop < text.size() && !IsLineEnd(text[stop]))
@@ -190,26 +190,28 @@ Line LineAround(std::string_view text, size_t at)
 
 // Only a line whose first non-blank character is "[" may be a header: the opening brackets
 // are found with memchr, and a bracket with anything but blanks before it on its line is
-// passed over, so that a pass costs little more than the search for the brackets.
+// passed over, so that a pass costs little more than the search for the brackets. The
+// first line starts after a byte-order mark, which belongs to no line.
 SectionRange FindSectionRange(std::string_view text, std::string_view name)
 {
     SectionRange range;
     range.begin = range.end = text.size();
-    range.lastLineOpen = !text.empty() && !IsLineEnd(text.back());
-    size_t at = 0;
+    const size_t first = ByteOrderMarkLength(text);
+    range.lastLineOpen = text.size() > first && !IsLineEnd(text.back());
+    size_t at = first;
     while (at < text.size()) {
         const void* bracket = std::memchr(text.data() + at, '[', text.size() - at);
         if (bracket == nullptr)
             break;
         at = static_cast<size_t>(static_cast<const char*>(bracket) - text.data());
         size_t before = at;
-        while (before > 0 && IsBlank(text[before - 1]))
+        while (before > first && IsBlank(text[before - 1]))
             --before;
-        if (before > 0 && !IsLineEnd(text[before - 1])) {
+        if (before > first && !IsLineEnd(text[before - 1])) {
             ++at;   // a bracket inside a line
             continue;
         }
-        const Line line = LineAround(text, at);
+        const Line line = LineAround(text, first, at);
         at = line.end > at ? line.end : at + 1;
         if (line.kind != LineKind::Section)
             continue;
@@ -246,7 +248,7 @@ bool ApplySectionEdits(std::string_view text, std::string_view section,
         return false;
     result.reserve(text.size() + part.size() + kNewLine.size());
     result.append(text.substr(0, range.begin));
-    if (!range.found && !text.empty() && range.lastLineOpen)
+    if (!range.found && range.lastLineOpen)
         result.append(kNewLine);   // a new section follows a last line that had no end
     result.append(part);
     if (splice != nullptr)

@@ -33,7 +33,7 @@ void ProfileIndex::Parse()
     ScanLines(text_, [this, &inSection](const Line& line) {
         if (line.kind == LineKind::Section) {
             sections_.push_back(
-                IndexedSection{line.name, static_cast<uint32_t>(keys_.size()), 0});
+                IndexedSection{line.name, static_cast<uint32_t>(keys_.size()), 0, 0, 0});
             inSection = true;
         } else if (line.kind == LineKind::Key && inSection) {
             keys_.push_back(IndexedKey{line.name, line.value});
@@ -41,7 +41,8 @@ void ProfileIndex::Parse()
         }
     });
     IndexSectionNames();
-    IndexKeyNames();
+    for (IndexedSection& section : sections_)
+        IndexKeyNames(section);
 }
 
 namespace {
@@ -75,6 +76,7 @@ std::shared_ptr<const ProfileIndex> ProfileIndex::Spliced(const ProfileIndex& ol
         || !index->TakeSplice(old, begin, end, std::string_view(index->text_).substr(begin, inserted))) {
         index->sections_.clear();
         index->keys_.clear();
+        index->keySlots_.clear();
         index->Parse();
         return index;
     }
@@ -87,15 +89,20 @@ std::shared_ptr<const ProfileIndex> ProfileIndex::Spliced(const ProfileIndex& ol
 bool ProfileIndex::TakeSplice(const ProfileIndex& old, size_t begin, size_t end,
                               std::string_view inserted)
 {
+    // The first line starts after a byte-order mark; every other one after a line end.
+    const size_t firstLine = ByteOrderMarkLength(old.text_);
+    const bool lineStart = begin == firstLine
+                           || (begin > firstLine && (old.text_[begin - 1] == '\n' || old.text_[begin - 1] == '\r'));
     if (begin > end || end > old.text_.size()
         || text_.size() != old.text_.size() - (end - begin) + inserted.size()
-        || (begin > 0 && old.text_[begin - 1] != '\n' && old.text_[begin - 1] != '\r')
-        || !HeaderOrEndAt(old.text_, end))
+        || !lineStart || !HeaderOrEndAt(old.text_, end))
         return false;
     const int64_t shift = static_cast<int64_t>(inserted.size()) - static_cast<int64_t>(end - begin);
     size_t section = 0;
-    for (; section < old.sections_.size() && old.sections_[section].name.offset < begin; ++section)
+    for (; section < old.sections_.size() && old.sections_[section].name.offset < begin; ++section) {
         sections_.push_back(old.sections_[section]);
+        TakeKeyNames(old, sections_.back());
+    }
     // Keys before the splice: those of the sections taken, all of them before `begin`.
     const uint32_t keysBefore = sections_.empty() ? 0 : sections_.back().firstKey + sections_.back().keyCount;
     keys_.assign(old.keys_.begin(), old.keys_.begin() + keysBefore);
@@ -104,12 +111,13 @@ bool ProfileIndex::TakeSplice(const ProfileIndex& old, size_t begin, size_t end,
     size_t skipped = section;
     while (skipped < old.sections_.size() && old.sections_[skipped].name.offset < end)
         ++skipped;
+    const size_t firstInserted = sections_.size();
     bool sawHeader = false;
     bool keyBeforeHeader = false;
     ScanLines(inserted, [&](const Line& line) {
         if (line.kind == LineKind::Section) {
             sections_.push_back(IndexedSection{Moved(line.name, static_cast<int64_t>(begin)),
-                                               static_cast<uint32_t>(keys_.size()), 0});
+                                               static_cast<uint32_t>(keys_.size()), 0, 0, 0});
             sawHeader = true;
         } else if (line.kind == LineKind::Key) {
             if (!sawHeader) {
@@ -123,6 +131,8 @@ bool ProfileIndex::TakeSplice(const ProfileIndex& old, size_t begin, size_t end,
     });
     if (keyBeforeHeader)
         return false;
+    for (size_t made = firstInserted; made < sections_.size(); ++made)
+        IndexKeyNames(sections_[made]);
     const uint32_t oldKeysAfter = skipped < old.sections_.size() ? old.sections_[skipped].firstKey
                                                                  : static_cast<uint32_t>(old.keys_.size());
     const int64_t keyShift = static_cast<int64_t>(keys_.size()) - oldKeysAfter;
@@ -131,6 +141,7 @@ bool ProfileIndex::TakeSplice(const ProfileIndex& old, size_t begin, size_t end,
         moved.name = Moved(moved.name, shift);
         moved.firstKey = static_cast<uint32_t>(moved.firstKey + keyShift);
         sections_.push_back(moved);
+        TakeKeyNames(old, sections_.back());
     }
     for (size_t key = oldKeysAfter; key < old.keys_.size(); ++key)
         keys_.push_back(IndexedKey{Moved(old.keys_[key].name, shift), Moved(old.keys_[key].value, shift)});
@@ -159,36 +170,46 @@ void ProfileIndex::IndexSectionNames()
 
 namespace {
 
-uint32_t KeyHash(std::string_view name, uint32_t section)
-{
-    return FoldedHash(name) ^ (section * 0x9E3779B9u);
-}
+// A section of at most this many keys is searched in order: a table would cost more to
+// build, and to carry through a splice, than it saves.
+constexpr uint32_t kKeysSearchedInOrder = 8;
 
 }
 
-void ProfileIndex::IndexKeyNames()
+void ProfileIndex::IndexKeyNames(IndexedSection& section)
 {
-    size_t capacity = 8;
-    while (capacity < 2 * keys_.size())
+    section.firstSlot = static_cast<uint32_t>(keySlots_.size());
+    section.slotCount = 0;
+    if (section.keyCount <= kKeysSearchedInOrder)
+        return;
+    uint32_t capacity = 16;
+    while (capacity < 2 * section.keyCount)
         capacity *= 2;
-    keySlots_.assign(capacity, KeySlot{0, 0});
-    const size_t mask = capacity - 1;
-    for (uint32_t number = 0; number < sections_.size(); ++number) {
-        const IndexedSection& section = sections_[number];
-        for (uint32_t key = section.firstKey; key < section.firstKey + section.keyCount; ++key) {
-            const std::string_view name = Text(keys_[key].name);
-            const uint32_t hash = KeyHash(name, number);
-            size_t at = hash & mask;
-            // Keys of a section lie together, so a name seen before in the same section
-            // has a smaller index within it: the first key line of a name keeps its slot.
-            while (keySlots_[at].key != 0 &&
-                   !(keySlots_[at].hash == hash && keySlots_[at].key - 1 >= section.firstKey &&
-                     EqualFolded(Text(keys_[keySlots_[at].key - 1].name), name)))
-                at = (at + 1) & mask;
-            if (keySlots_[at].key == 0)
-                keySlots_[at] = KeySlot{hash, key + 1};
-        }
+    section.slotCount = capacity;
+    keySlots_.resize(keySlots_.size() + capacity, KeySlot{0, 0});
+    KeySlot* const table = keySlots_.data() + section.firstSlot;
+    const uint32_t mask = capacity - 1;
+    for (uint32_t key = 0; key < section.keyCount; ++key) {
+        const std::string_view name = Text(keys_[section.firstKey + key].name);
+        const uint32_t hash = FoldedHash(name);
+        uint32_t at = hash & mask;
+        // The first key line of a name takes its slot; later ones of that name find it taken.
+        while (table[at].key != 0 &&
+               !(table[at].hash == hash && EqualFolded(Text(keys_[section.firstKey + table[at].key - 1].name), name)))
+            at = (at + 1) & mask;
+        if (table[at].key == 0)
+            table[at] = KeySlot{hash, key + 1};
     }
+}
+
+// The table of a section taken unchanged from `old`: its slots name keys by their place in
+// the section, so they hold as they are wherever the section now starts.
+void ProfileIndex::TakeKeyNames(const ProfileIndex& old, IndexedSection& section)
+{
+    const uint32_t from = section.firstSlot;
+    section.firstSlot = static_cast<uint32_t>(keySlots_.size());
+    keySlots_.insert(keySlots_.end(), old.keySlots_.begin() + from,
+                     old.keySlots_.begin() + from + section.slotCount);
 }
 
 const IndexedSection* ProfileIndex::FindSection(std::string_view name) const
@@ -210,15 +231,21 @@ const IndexedSection* ProfileIndex::FindSection(std::string_view name) const
 
 const IndexedKey* ProfileIndex::FindKey(const IndexedSection& section, std::string_view key) const
 {
-    const uint32_t number = static_cast<uint32_t>(&section - sections_.data());
-    const uint32_t hash = KeyHash(key, number);
-    const size_t mask = keySlots_.size() - 1;
-    const uint32_t end = section.firstKey + section.keyCount;
-    for (size_t at = hash & mask; keySlots_[at].key != 0; at = (at + 1) & mask) {
-        const uint32_t index = keySlots_[at].key - 1;
-        if (keySlots_[at].hash == hash && index >= section.firstKey && index < end &&
-            EqualFolded(Text(keys_[index].name), key))
-            return &keys_[index];
+    const IndexedKey* const keys = keys_.data() + section.firstKey;
+    if (section.slotCount == 0) {
+        for (uint32_t i = 0; i < section.keyCount; ++i) {
+            if (EqualFolded(Text(keys[i].name), key))
+                return &keys[i];
+        }
+        return nullptr;
+    }
+    const KeySlot* const table = keySlots_.data() + section.firstSlot;
+    const uint32_t hash = FoldedHash(key);
+    const uint32_t mask = section.slotCount - 1;
+    for (uint32_t at = hash & mask; table[at].key != 0; at = (at + 1) & mask) {
+        const IndexedKey& entry = keys[table[at].key - 1];
+        if (table[at].hash == hash && EqualFolded(Text(entry.name), key))
+            return &entry;
     }
     return nullptr;
 }

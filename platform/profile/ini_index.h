@@ -1,8 +1,13 @@
 // A parsed INI file, indexed for lookups: the text itself, its sections in file
-// order and the key lines of each, and hash tables of folded section names and of
-// folded key names within their sections, which find the first section of a name, and
-// its first key of a name, in constant time (an installation script lists thousands of
-// numbered keys in one section, read one by one).
+// order and the key lines of each, a hash table of folded section names, and for each
+// section of many keys a table of its folded key names, which find the first section of a
+// name, and its first key of a name, in constant time (an installation script lists
+// thousands of numbered keys in one section, read one by one). A section of few keys (a
+// user of the security store has a handful) is searched in order, which costs no more.
+//
+// Each section's table is its own and names its keys by their place within the section,
+// so that a parse made by splicing a changed section into an older one takes the tables
+// of every other section as they are and builds only the changed section's.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +24,8 @@ struct IndexedSection {
     Span name;            // trimmed name, as the header spells it
     uint32_t firstKey;    // index of its first key line in ProfileIndex::keys
     uint32_t keyCount;    // number of its key lines, duplicates included
+    uint32_t firstSlot;   // its table of key names in ProfileIndex::keySlots_
+    uint32_t slotCount;   // the table's size, a power of two; 0 when searched in order
 };
 
 struct IndexedKey {
@@ -41,11 +48,10 @@ struct SectionSlot {
 };
 static_assert(sizeof(SectionSlot) == 20);
 
-// One slot of the table of key names: the first key line of each folded name in each
-// section, found by a hash of the name and the section's number.
+// One slot of a section's table of key names: the first key line of each folded name.
 struct KeySlot {
-    uint32_t hash;       // FoldedHash of the name, mixed with the section's number
-    uint32_t key;        // index in ProfileIndex::keys_ plus 1; 0 marks an empty slot
+    uint32_t hash;       // FoldedHash of the name
+    uint32_t key;        // index among the section's keys plus 1; 0 marks an empty slot
 };
 static_assert(sizeof(KeySlot) == 8);
 
@@ -86,15 +92,16 @@ private:
     void Parse();
     bool TakeSplice(const ProfileIndex& old, size_t begin, size_t end, std::string_view inserted);
     void IndexSectionNames();
-    void IndexKeyNames();
+    void IndexKeyNames(IndexedSection& section);
+    void TakeKeyNames(const ProfileIndex& old, IndexedSection& section);
 
     std::string text_;                       // the file's bytes; spans point into it
     std::vector<IndexedSection> sections_;   // every section header, in file order
     std::vector<IndexedKey> keys_;           // key lines of all sections, in file order
     std::vector<SectionSlot> slots_;         // the first section of each folded name; a
                                              // power of two, at least twice the sections
-    std::vector<KeySlot> keySlots_;          // the first key of each folded name in each
-                                             // section; a power of two, at least twice the keys
+    std::vector<KeySlot> keySlots_;          // the tables of key names of the sections of
+                                             // many keys, one after another in file order
 };
 
 // A value as the reading functions hand it out: one enclosing pair of matching double

@@ -75,6 +75,21 @@ struct ProfileKeyChange {
 BOOL WritePrivateProfileKeys(LPCSTR section, const ProfileKeyChange* changes, int count,
                              LPCSTR file, ProfileWriteRules rules = {});
 
+// While one lives on a thread, the reads of that thread through the Windows functions
+// look at each file once. The first read of a file in the batch checks it for changes as
+// every read does; later reads of it take the version found then, unless the layer has
+// dropped a parse meanwhile (as every write through it does). For a program that reads
+// one record of a file key by key, an entry of an installation script say: the record
+// comes from one version of the file, for one look instead of one for each key, and a
+// change by hand shows at the next batch. Batches may nest; the outermost one counts.
+class ProfileReadBatch {
+public:
+    ProfileReadBatch();
+    ~ProfileReadBatch();
+    ProfileReadBatch(const ProfileReadBatch&) = delete;
+    ProfileReadBatch& operator=(const ProfileReadBatch&) = delete;
+};
+
 // GetPrivateProfileString with the rule for a final link: with ProfileLinks::Refuse, a
 // file whose name is a link, or that is no regular file, reads as missing.
 int ReadPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,

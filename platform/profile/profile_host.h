@@ -69,6 +69,10 @@ void ForgetAllProfiles();
 std::shared_ptr<const ini::ProfileIndex> LoadProfileByName(LPCSTR file);
 void ForgetProfileNames();
 
+// The read batch of this thread (plat::ProfileReadBatch) begins and ends.
+void BeginReadBatch();
+void EndReadBatch();
+
 // GetPrivateProfileString and GetPrivateProfileInt on a parsed file (null: missing).
 int ReadIndexString(const ini::ProfileIndex* index, LPCSTR section, LPCSTR key,
                     LPCSTR defaultValue, LPSTR buffer, int size);

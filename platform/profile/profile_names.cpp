@@ -12,6 +12,9 @@
 // with and the cache has dropped nothing since (a write through the layer drops its
 // file), so an edit by hand, in place or by replacement, is seen at the next call.
 //
+// Within a read batch (plat::ProfileReadBatch) a name whose file was looked at once is not
+// looked at again: the thread keeps the entries it found current since the batch began.
+//
 // FIXME: a drive mapped anew (plat::MapDrive) while the old drive's file still exists
 // is seen only after plat::FlushProfileCache.
 
@@ -24,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/dos/prefix.h"
 #include "platform/profile/profile_host.h"
@@ -84,14 +88,53 @@ void Remember(std::string_view name, std::shared_ptr<const NamedProfile> entry)
     Names().insert_or_assign(std::string(name), std::move(entry));
 }
 
-// Whether the remembered parse is still the file's, as a stat of its path says now.
-bool StillCurrent(const NamedProfile& entry)
+// The read batch of this thread: how deeply batches are nested, and the entries found
+// current since the outermost one began. A batch reads a record of a file or two.
+constexpr size_t kMaxBatchFiles = 8;
+struct ReadBatch {
+    int depth = 0;
+    std::vector<std::shared_ptr<const NamedProfile>> looked;
+};
+
+ReadBatch& ThisThreadsBatch()
 {
-    if (entry.generation != ProfileCacheGeneration())
+    thread_local ReadBatch batch;
+    return batch;
+}
+
+bool LookedAtInBatch(const std::shared_ptr<const NamedProfile>& entry)
+{
+    const ReadBatch& batch = ThisThreadsBatch();
+    if (batch.depth == 0)
         return false;
+    for (const auto& looked : batch.looked) {
+        if (looked == entry)
+            return true;
+    }
+    return false;
+}
+
+void NoteLookInBatch(std::shared_ptr<const NamedProfile> entry)
+{
+    ReadBatch& batch = ThisThreadsBatch();
+    if (batch.depth > 0 && batch.looked.size() < kMaxBatchFiles)
+        batch.looked.push_back(std::move(entry));
+}
+
+// Whether the remembered parse is still the file's, as a stat of its path says now, or as
+// the look that the read batch took of it said.
+bool StillCurrent(const std::shared_ptr<const NamedProfile>& entry)
+{
+    if (entry->generation != ProfileCacheGeneration())
+        return false;
+    if (LookedAtInBatch(entry))
+        return true;
     struct stat status;
-    return stat(entry.hostPath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           FileIdentity::Of(status) == entry.identity;
+    if (stat(entry->hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        !(FileIdentity::Of(status) == entry->identity))
+        return false;
+    NoteLookInBatch(entry);
+    return true;
 }
 
 // Loads the file at `hostPath` and remembers it under `name`; null when it is missing.
@@ -111,8 +154,10 @@ std::shared_ptr<const ini::ProfileIndex> LoadAndRemember(std::string_view name, 
             path = real;
         std::free(real);
     }
-    Remember(name, std::make_shared<const NamedProfile>(
-                       NamedProfile{prefix, std::move(path), identity, index, generation}));
+    auto entry = std::make_shared<const NamedProfile>(
+        NamedProfile{prefix, std::move(path), identity, index, generation});
+    Remember(name, entry);
+    NoteLookInBatch(std::move(entry));
     return index;
 }
 
@@ -129,6 +174,18 @@ bool IsFixedName(std::string_view name)
 
 }
 
+void BeginReadBatch()
+{
+    ++ThisThreadsBatch().depth;
+}
+
+void EndReadBatch()
+{
+    ReadBatch& batch = ThisThreadsBatch();
+    if (batch.depth > 0 && --batch.depth == 0)
+        batch.looked.clear();
+}
+
 void ForgetProfileNames()
 {
     std::lock_guard<std::mutex> hold(namesMutex);
@@ -143,7 +200,7 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfileByName(LPCSTR file)
     const std::string* prefix = &PrefixDirectory();
     const auto entry = Remembered(name);
     if (entry != nullptr && entry->prefix == prefix) {
-        if (StillCurrent(*entry))
+        if (StillCurrent(entry))
             return entry->index;
         if (auto index = LoadAndRemember(name, prefix, entry->hostPath, true))
             return index;
@@ -156,4 +213,14 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfileByName(LPCSTR file)
     return LoadAndRemember(name, prefix, hostPath, false);
 }
 
+}
+
+plat::ProfileReadBatch::ProfileReadBatch()
+{
+    profile::BeginReadBatch();
+}
+
+plat::ProfileReadBatch::~ProfileReadBatch()
+{
+    profile::EndReadBatch();
 }

@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/name_index.h"
 #include "platform/profile/ini_edit.h"
 #include "platform/profile/profile_host.h"
 #include "platform/profile/profile_io.h"
@@ -204,10 +205,17 @@ std::string TemporaryName(const std::string& target, int attempt)
 }
 
 // Removes the copy of the target that a writer killed between making and renaming it
-// left behind. Called with the target locked: no other writer of it is under way.
-void RemoveStaleCopy(const std::string& target)
+// left behind. Called with the target locked: no other writer of it is under way. True
+// when there was one.
+bool RemoveStaleCopy(const std::string& target)
 {
-    unlink(TemporaryName(target, 0).c_str());
+    return unlink(TemporaryName(target, 0).c_str()) == 0;
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Makes the file that will take the new content: where the file system allows, a
@@ -335,6 +343,18 @@ struct Written {
     FileIdentity identity;
 };
 
+// What a write did to its file's directory: the directory's status before the write's own
+// changes, and whether a stale copy went. The status of an existing file's directory is
+// taken once the file is locked, so that what others did while this writer waited for the
+// lock is no part of what it tells; a file to be made is made by the lock itself, so its
+// directory is looked at before.
+struct DirectoryChange {
+    std::string directory;
+    struct stat before {};
+    bool looked = false;
+    bool staleRemoved = false;
+};
+
 // The locked read-modify-write of an existing or new file. A file that this write
 // made (`creating`) and could not fill is removed again, under the lock, so that a
 // failed write leaves things as they were; a writer waiting for the lock finds the
@@ -344,19 +364,23 @@ struct Written {
 // need not be read, and the parse of the new file is made from it by splicing in the
 // one section that changed: in a store of 10,000 users, a write and the reads after it
 // then cost a section's parse rather than the file's.
-ProfileWriteError EditFile(const std::string& target, std::string_view section,
-                           const std::vector<ini::KeyEdit>& edits, ProfileWriteRules rules,
-                           bool creating, Written& written)
+ProfileWriteError EditLocked(const std::string& target, std::string_view section,
+                             const std::vector<ini::KeyEdit>& edits, ProfileWriteRules rules,
+                             bool creating, Written& written, DirectoryChange& change)
 {
     int fd = -1;
     struct stat locked {};
+    if (creating)
+        change.looked = stat(change.directory.c_str(), &change.before) == 0;
     const ProfileWriteError lockError = LockTarget(target, rules, fd, locked);
     if (lockError != ProfileWriteError::None)
         return lockError;
     FileCloser hold(fd);   // closing it releases the lock
+    if (!creating)
+        change.looked = stat(change.directory.c_str(), &change.before) == 0;
     if (IsReadOnly(locked) && rules.readOnly == ProfileReadOnly::Refuse)
         return ProfileWriteError::ReadOnly;
-    RemoveStaleCopy(target);
+    change.staleRemoved = RemoveStaleCopy(target);
     const std::shared_ptr<const ini::ProfileIndex> before = CachedProfile(target, FileIdentity::Of(locked));
     std::string read;
     if (!before && !ReadWholeFile(fd, locked, read))
@@ -375,6 +399,30 @@ ProfileWriteError EditFile(const std::string& target, std::string_view section,
     if (before)
         written.index = ini::ProfileIndex::Spliced(*before, splice.begin, splice.end, splice.inserted,
                                                    std::move(changed));
+    return result;
+}
+
+// The write, and word of it to the DOS layer's index of the names in the file's directory.
+// A replacement changes the directory (its time, and on some file systems its size) while
+// its names stay those they were, except for a file made or a stale copy removed. Told
+// what changed, an index of the directory stays valid: the mailbox root, which holds the
+// security store beside a directory for every user, is then not listed again for the
+// directory of every user added after a write of the store. A write that failed part way
+// may have left anything; the index of the directory then goes.
+ProfileWriteError EditFile(const std::string& target, std::string_view section,
+                           const std::vector<ini::KeyEdit>& edits, ProfileWriteRules rules,
+                           bool creating, Written& written)
+{
+    DirectoryChange change;
+    change.directory = DirectoryOf(target);
+    const ProfileWriteError result = EditLocked(target, section, edits, rules, creating, written, change);
+    if (!change.looked)
+        return result;
+    if (result == ProfileWriteError::None)
+        detail::NoteDirectoryChange(change.directory, change.before, creating ? NameOf(target) : "",
+                                    change.staleRemoved ? NameOf(TemporaryName(target, 0)) : "");
+    else
+        detail::ForgetDirectory(change.before);
     return result;
 }
 

@@ -79,10 +79,13 @@ struct StoreCode {
     uint32_t code;
 };
 
-// The codes with which an operation says that the store could not be reached.
+// The codes with which an operation says that the store could not be reached. Without a
+// mailbox root SetUserInfo answers a new user with 1 before it comes to the store: the
+// mailbox it would propose lies in no root, and a mailbox that is no full path is none.
 const StoreCode kStoreUnreachable[] = {
     {Operation::EnumUsers, 12},        {Operation::SetUserInfo, 12},      {Operation::GetMailboxRoot, 12},
     {Operation::GetMailboxDir, 8},     {Operation::EnumAccessRights, 6},  {Operation::SetAccessRights, 12},
+    {Operation::SetUserInfo, 1},
 };
 
 // The general meaning of every code.

@@ -41,7 +41,8 @@ std::string MeaningOf(Operation operation, uint32_t code);
 int ExitStatusOf(Operation operation, uint32_t code);
 
 // True when `code` from `operation` says that the store could not be opened or written,
-// which is what every store access answers while no mailbox root is configured.
+// which is what every store access answers while no mailbox root is configured, or that
+// the operation could not have come to the store without one.
 bool MeansStoreUnreachable(Operation operation, uint32_t code);
 
 }

@@ -93,6 +93,12 @@ void CheckWrittenParse(const std::string& path)
             const plat::ini::IndexedKey& y = fresh->Key(b.firstKey + k);
             if (kept->Text(x.name) != fresh->Text(y.name) || kept->Text(x.value) != fresh->Text(y.value))
                 std::abort();
+            // The first key line of the name, found through the kept tables and the fresh ones.
+            const plat::ini::IndexedKey* keptFirst = kept->FindKey(a, kept->Text(x.name));
+            const plat::ini::IndexedKey* freshFirst = fresh->FindKey(b, fresh->Text(y.name));
+            if (keptFirst == nullptr || freshFirst == nullptr
+                || kept->Text(keptFirst->value) != fresh->Text(freshFirst->value))
+                std::abort();
         }
         if (kept->FindSection(kept->Text(a.name)) == nullptr)
             std::abort();

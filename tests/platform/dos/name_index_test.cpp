@@ -1,6 +1,8 @@
 // The index of folded names behind DOS path lookups: it answers as a fresh listing would
 // while names come and go by hand and by the layer, and a directory changed in the same
 // tick of its clock as the listing is listed again once that tick has surely passed.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <chrono>
@@ -96,6 +98,33 @@ TEST_F(NameIndexTest, AChangeHiddenBehindAnUnchangedTimeIsSeenOnceTheTickHasPass
         found = Found("later.txt");
     }
     EXPECT_EQ("LATER.TXT", found) << "expected the hidden change seen within the settling time";
+}
+
+// A change by hand in the tick of one of the layer's own changes hides behind the time that
+// change left; the layer's further changes, made one after another as a program adding many
+// users makes them, must not keep that listing from coming.
+TEST_F(NameIndexTest, AChangeHiddenBehindTheLayersOwnIsSeenWhileTheLayerGoesOnChanging)
+{
+    WriteHostFile(App("old.txt"), "x");
+    const struct timeval long_ago[2] = {{time(nullptr) - 100, 0}, {time(nullptr) - 100, 0}};
+    ASSERT_EQ(0, utimes(App("").c_str(), long_ago));
+    EXPECT_EQ("hidden.txt", Found("hidden.txt"));   // listed, and trusted for good
+    ASSERT_EQ(0, _mkdir("C:\\APP\\D0"));
+    // By hand, in that tick: a rename, which leaves the directory's size and link count as
+    // they were, and the directory's time set back to what the layer's change left.
+    struct stat after {};
+    ASSERT_EQ(0, stat(App("").c_str(), &after));
+    std::filesystem::rename(App("old.txt"), App("Hidden.TXT"));
+    const struct timespec times[2] = {after.st_atim, after.st_mtim};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, App("").c_str(), times, 0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(plat::detail::kSettleSeconds + 2);
+    std::string found = Found("hidden.txt");
+    for (int made = 1; found != "Hidden.TXT" && std::chrono::steady_clock::now() < deadline; ++made) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(0, _mkdir(("C:\\APP\\D" + std::to_string(made)).c_str()));
+        found = Found("hidden.txt");
+    }
+    EXPECT_EQ("Hidden.TXT", found) << "expected the hidden change seen within the settling time";
 }
 
 }

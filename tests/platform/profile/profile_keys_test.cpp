@@ -56,6 +56,15 @@ TEST(SectionEdits, TableOfBatches)
          "[User]\r\nB=2\r\n[Next]\r\nN=1\r\n", "a section deleted and made again stays in its place"},
         {"[User]\nA=1\n[Next]\n", {Set("B", "2")}, "[User]\nA=1\nB=2\r\n[Next]\n",
          "new lines end in CR LF, old ones keep theirs"},
+        // A leading byte-order mark belongs to no line: the first section follows it.
+        {"\xEF\xBB\xBF[User]\r\nA=1\r\n", {Set("a", "2"), Set("B", "3")},
+         "\xEF\xBB\xBF[User]\r\nA=2\r\nB=3\r\n", "the first section after a byte-order mark is found"},
+        {"\xEF\xBB\xBF  [User]\r\nA=1\r\n[Next]\r\n", {KeyEdit{std::nullopt, std::nullopt}},
+         "\xEF\xBB\xBF[Next]\r\n", "a first section deleted leaves the byte-order mark first"},
+        {"\xEF\xBB\xBF", {Set("A", "1")}, "\xEF\xBB\xBF[User]\r\nA=1\r\n",
+         "a file of a byte-order mark alone takes the section right after it"},
+        {"\xEF\xBB\xBF[Other]", {Set("A", "1")}, "\xEF\xBB\xBF[Other]\r\n[User]\r\nA=1\r\n",
+         "a last line without an end after a byte-order mark gets one"},
     };
     for (const BatchCase& c : cases) {
         std::string result = "<untouched>";
@@ -76,7 +85,8 @@ TEST(SectionEdits, SameAsOneWriteAfterAnother)
     const char* const texts[] = {
         "", "\r\n", "[User]", "; top\r\n[User]\r\nA=1\r\n\r\n",
         "[A]\r\nk=v\r\n[User]\r\nB=2\r\nA=1\r\nA=dup\r\n[User]\r\nA=second\r\n",
-        "x=y\r\n[Other]\r\n[USER]\rA=1\rB=2",
+        "x=y\r\n[Other]\r\n[USER]\rA=1\rB=2", "\xEF\xBB\xBF", "\xEF\xBB\xBF[User]\r\nA=1\r\n",
+        "\xEF\xBB\xBF; top\r\n[Other]\r\nX=1\r\n[User]\r\nB=1",
     };
     const std::vector<std::vector<KeyEdit>> batches = {
         {Set("A", "9")}, {Remove("A")}, {Set("A", "9"), Remove("A"), Set("C", "c")},
@@ -99,7 +109,8 @@ TEST(SectionEdits, SameAsOneWriteAfterAnother)
 }
 
 // Everything a reader can learn of a parse: its sections in order with their keys and
-// values, and which section each name finds.
+// values, which section each name finds, and which value each key name and a name of no
+// key find in it.
 std::string Described(const plat::ini::ProfileIndex& index)
 {
     std::string text;
@@ -109,7 +120,10 @@ std::string Described(const plat::ini::ProfileIndex& index)
         for (uint32_t key = 0; key < section.keyCount; ++key) {
             const plat::ini::IndexedKey& entry = index.Key(section.firstKey + key);
             text.append(index.Text(entry.name)).append("=").append(index.Text(entry.value)).append(";");
+            const plat::ini::IndexedKey* found = index.FindKey(section, index.Text(entry.name));
+            text.append(found == nullptr ? "<lost>" : "->" + std::string(index.Text(found->value))).append(";");
         }
+        text.append(index.FindKey(section, "no such key") == nullptr ? "" : "<found a missing key>");
         const plat::ini::IndexedSection* found = index.FindSection(name);
         text.append(found == nullptr ? "<lost>" : "->" + std::string(index.Text(found->name)));
         text.append(found == nullptr ? "" : "#" + std::to_string(found->firstKey)).append("\n");
@@ -125,13 +139,25 @@ TEST(SectionEdits, SplicedParseIsTheParseOfTheNewText)
         "", "[User]\r\n", "; top\r\nloose=1\r\n[User]\r\nA=1\r\n\r\n[Next]\r\nN=2\r\n",
         "[A]\r\nk=v\r\n[User]\r\nB=2\r\nA=1\r\n[user]\r\nA=second\r\n[Z]\r\nz=1\r\n",
         "[First]\r\nf=1\r\n[USER]\nA=1\n[Last]\nl=1", "[Other]\r\nX=1",
+        "\xEF\xBB\xBF[User]\r\nA=1\r\n[Next]\r\nN=2\r\n", "\xEF\xBB\xBF", "\xEF\xBB\xBF[Other]\r\nX=1",
     };
+    // Sections of many keys, found through tables of their own, before, in and after the
+    // section changed, with a duplicate name whose first line must stay the one found.
+    std::string many;
+    for (const char* name : {"Before", "User", "After"}) {
+        many.append("[").append(name).append("]\r\n");
+        for (int key = 0; key < 40; ++key)
+            many.append("K").append(std::to_string(key)).append("=").append(name).append("\r\n");
+        many.append("k7=duplicate\r\n");
+    }
     const std::vector<std::vector<KeyEdit>> batches = {
         {Set("A", "9")}, {Remove("A")}, {Set("A", "a much longer value than before"), Set("C", "c")},
         {Remove("B"), Remove("A")}, {KeyEdit{std::nullopt, std::nullopt}}, {Set("New", "n")},
-        {KeyEdit{std::nullopt, std::nullopt}, Set("Again", "1")},
+        {KeyEdit{std::nullopt, std::nullopt}, Set("Again", "1")}, {Set("k7", "changed"), Remove("K3")},
     };
-    for (const char* text : texts) {
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    all.push_back(many);
+    for (const std::string& text : all) {
         const auto old = plat::ini::ProfileIndex::Build(text);
         for (size_t b = 0; b < batches.size(); ++b) {
             std::string result;

@@ -79,6 +79,38 @@ TEST_F(ProfileNamesTest, WritesThroughTheLayerAreReadBack)
     EXPECT_EQ(Read("A", "k"), "missing") << "expected the deleted section gone";
 }
 
+// The reads of one batch come from the version of the file that its first read found: a
+// replacement by hand in the middle of the batch shows at the first read after it, while
+// a write through the layer shows within the batch, as at any read.
+TEST_F(ProfileNamesTest, ABatchReadsOneVersionAndTheNextSeesAChangeByHand)
+{
+    const std::string other = Host("other.ini");
+    Put(path_, "[A]\r\nk=1\r\nj=1\r\n");
+    {
+        const plat::ProfileReadBatch batch;
+        EXPECT_EQ(Read("A", "k"), "1");
+        Put(other, "[A]\r\nk=2\r\nj=2\r\n");
+        ASSERT_EQ(rename(other.c_str(), path_.c_str()), 0);
+        EXPECT_EQ(Read("A", "j"), "1") << "expected the batch's version of the file";
+        {
+            const plat::ProfileReadBatch inner;
+            EXPECT_EQ(Read("A", "j"), "1") << "expected a nested batch to read the outer one's version";
+        }
+        EXPECT_EQ(Read("A", "k"), "1") << "expected the end of a nested batch to end nothing";
+    }
+    EXPECT_EQ(Read("A", "j"), "2") << "expected the change by hand seen after the batch";
+    {
+        const plat::ProfileReadBatch batch;
+        EXPECT_EQ(Read("A", "k"), "2");
+        ASSERT_TRUE(WritePrivateProfileString("A", "k", "3", dos_.c_str()));
+        EXPECT_EQ(Read("A", "k"), "3") << "expected a write through the layer seen within the batch";
+        Put(other, "[A]\r\nk=4\r\n");
+        ASSERT_EQ(rename(other.c_str(), path_.c_str()), 0);
+        EXPECT_EQ(Read("A", "k"), "3");
+    }
+    EXPECT_EQ(Read("A", "k"), "4");
+}
+
 // Null is WIN.INI; an empty name is no file at all, whatever was read before it.
 TEST_F(ProfileNamesTest, EmptyNameIsNoFileEvenAfterWinIniWasRead)
 {

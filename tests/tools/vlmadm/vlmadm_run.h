@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
 
