@@ -56,10 +56,15 @@ bool CanBeTyped(const std::string& text)
 
 class TrailSecrets : public TrailFixture, public ::testing::WithParamInterface<SecretCase> {
 protected:
-    // Asks and expects the answer; a line of the script file for the dialogs.
+    std::vector<std::string> datagrams_;   // every line the application wrote
+
+    // Asks and expects the answer, and takes the lines the command wrote.
     void Expect(AppProcess& app, const std::string& command, const std::string& answer)
     {
         EXPECT_EQ(answer, app.Ask(command)) << command;
+        // Read as a daemon reads: the socket holds only a few datagrams.
+        for (std::string& datagram : log_->TakeDatagrams())
+            datagrams_.push_back(std::move(datagram));
     }
 };
 
@@ -116,8 +121,9 @@ TEST_P(TrailSecrets, NoLineHoldsAPasswordOrAValue)
     Expect(app, "login 1 0 sysadmin admin", "login 0 " + admin);
     Expect(app, "adduser " + admin + " Carol " + Word(password), "adduser 0");
     Expect(app, "setuser " + admin + " carol Password " + Word(changed), "setuser 0");
-    Expect(app, "setuser " + admin + " carol Comment " + Word(comment), "setuser 0");
-    Expect(app, "profile " + admin + " carol Title " + Word(title), "profile 0");
+    // A value with a line break is refused by the store, and writes no line.
+    Expect(app, "setuser " + admin + " carol Comment " + Word(comment), typed ? "setuser 0" : "setuser 12");
+    Expect(app, "profile " + admin + " carol Title " + Word(title), typed ? "profile 0" : "profile 3");
     Expect(app, "setuser " + admin + " jsmith Password " + Word(wrong), "setuser 0");
     Expect(app, "deluser " + admin + " carol", "deluser 0");
     app.Quit();
@@ -126,9 +132,8 @@ TEST_P(TrailSecrets, NoLineHoldsAPasswordOrAValue)
     for (const std::string& secret : {password, wrong, changed, comment, title})
         for (const std::string& form : FormsOf(secret))
             forbidden.push_back(form);
-    const std::vector<std::string> datagrams = log_->TakeDatagrams();
-    EXPECT_GE(datagrams.size(), 15u) << "the events were not written";
-    for (const std::string& datagram : datagrams) {
+    EXPECT_GE(datagrams_.size(), 15u) << "the events were not written";
+    for (const std::string& datagram : datagrams_) {
         for (const std::string& form : forbidden)
             EXPECT_EQ(std::string::npos, datagram.find(form)) << "\"" << form << "\" in: " << datagram;
         for (unsigned char c : datagram)
