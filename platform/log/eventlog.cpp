@@ -62,7 +62,9 @@ bool IsTag(LPCSTR name)
 // The tag of a registered source, copied out; false when the handle names none.
 bool SourceName(HANDLE eventLog, char (&name)[plat::log::kQueuedTagRoom])
 {
-    if (eventLog == 0 || eventLog > kMaxSources || !gSources[eventLog - 1].registered.load(std::memory_order_acquire))
+    if (eventLog == 0 || eventLog > kMaxSources)
+        return false;
+    if (!gSources[eventLog - 1].registered.load(std::memory_order_acquire))
         return false;
     std::memcpy(name, gSources[eventLog - 1].name, sizeof name);
     return true;
@@ -140,7 +142,9 @@ bool WinIniAllowsReporting()
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     const uint64_t current = plat::profile::ProfileCacheGeneration();
-    if (readAt.load(std::memory_order_relaxed) != now.tv_sec + 1 || generation.load(std::memory_order_relaxed) != current) {
+    const bool stale = readAt.load(std::memory_order_relaxed) != now.tv_sec + 1
+        || generation.load(std::memory_order_relaxed) != current;
+    if (stale) {
         allowed.store(GetProfileInt("Platform", "AuditLog", 1) != 0, std::memory_order_relaxed);
         generation.store(plat::profile::ProfileCacheGeneration(), std::memory_order_relaxed);
         readAt.store(now.tv_sec + 1, std::memory_order_relaxed);

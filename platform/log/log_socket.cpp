@@ -130,8 +130,11 @@ bool SendToLog(const char* datagram, size_t length, int waitMs)
         // Room may be taken again by another sender before this one sends: wait again,
         // within the time given.
         const int64_t waitEnd = MonotonicMilliseconds() + waitMs;
-        while (sent < 0 && Busy(errno) && WaitForRoom(connection.socket, static_cast<int>(waitEnd - MonotonicMilliseconds())))
+        while (sent < 0 && Busy(errno)) {
+            if (!WaitForRoom(connection.socket, static_cast<int>(waitEnd - MonotonicMilliseconds())))
+                break;
             sent = send(connection.socket, datagram, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+        }
         if (sent == static_cast<ssize_t>(length))
             return true;
         if (sent >= 0 || Busy(errno))

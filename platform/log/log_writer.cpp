@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -36,7 +36,7 @@ struct Queue {
     QueuedLine slots[kSlots];
     int head;                // oldest line
     int count;               // lines queued
-    bool delivering;         // the writer holds a line taken from the queue
+    bool delivering;         // the writer holds lines taken from the queue
     bool started;            // the writer runs
     bool sleeping;           // the writer waits for a wake, not just lingers
     bool stopping;           // the process ends: deliver what is left, then stop
@@ -46,8 +46,8 @@ struct Queue {
 
 // The lock is held only to copy a line in or out: a reporter that finds it held spins a
 // moment rather than sleeping at once.
-Queue gQueue = {PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP, PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER, {}, 0, 0,
-                false, false, false, false, 0, {}};
+Queue gQueue = {PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP, PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER,
+                {}, 0, 0, false, false, false, false, 0, {}};
 pthread_once_t gForkHandlers = PTHREAD_ONCE_INIT;
 
 std::atomic<DWORD> gLost{0};         // lines lost since the process began
@@ -114,10 +114,11 @@ bool TellOfLostLines(const QueuedLine& next, int waitMs)
     notice.time = next.time;
     notice.severity = LOG_WARNING;
     std::memcpy(notice.tag, next.tag, sizeof notice.tag);
+    const bool one = unreported == 1;
     const int count = std::snprintf(notice.message, sizeof notice.message,
                                     "event log: %lu earlier line%s lost: the system log did not take %s",
-                                    static_cast<unsigned long>(unreported), unreported == 1 ? " was" : "s were",
-                                    unreported == 1 ? "it" : "them");
+                                    static_cast<unsigned long>(unreported), one ? " was" : "s were",
+                                    one ? "it" : "them");
     notice.length = static_cast<unsigned short>(std::min<int>(count, sizeof notice.message - 1));
     if (!Send(notice, waitMs))
         return false;

@@ -93,7 +93,10 @@ void AuditLoginAttemptFailed(LPCSTR typedName, WORD result, int retriesLeft)
 
 void AuditPasswordCheckFailed(LPCSTR name, WORD result)
 {
-    AuditLine("password check failed").Name("name", name).Number("result", result).Send(EVENTLOG_AUDIT_FAILURE);
+    AuditLine("password check failed")
+        .Name("name", name)
+        .Number("result", result)
+        .Send(EVENTLOG_AUDIT_FAILURE);
 }
 
 void AuditOldPasswordWrong(LPCSTR userName)

@@ -137,7 +137,8 @@ void AuditStoreLook(LPCSTR storePath, const std::string& hostPath, LoadOutcome o
     memory.lookedInto = version;
     memory.haveLookedInto = true;
     if (outcome == LoadOutcome::Refused) {
-        Tell("store unreadable", storePath, version, S_ISLNK(status.st_mode) ? "link" : "not-a-file", nullptr);
+        LPCSTR reason = S_ISLNK(status.st_mode) ? "link" : "not-a-file";
+        Tell("store unreadable", storePath, version, reason, nullptr);
     } else if (outcome == LoadOutcome::Missing) {
         if (LPCSTR reason = UnreadableReason(hostPath))
             Tell("store unreadable", storePath, version, reason, nullptr);

@@ -214,10 +214,11 @@ void AuditLogin(WORD result, WORD appKind, LoginSettled settled, const DWORD* ha
             AuditSessionOpened(*session, settled);
         return;
     }
-    const bool attemptsTold = settled == LoginSettled::Dialog && (result == VLM_ERR_USER || result == VLM_ERR_PASSWORD);
-    if (!attemptsTold)
-        AuditLoginFailed(State().login.loginName, appKind, result,
-                         settled == LoginSettled::Dialog && result != VLM_ERR_TABLE_FULL ? LoginStep::Dialog : LoginStep::Call);
+    const bool dialog = settled == LoginSettled::Dialog;
+    if (dialog && (result == VLM_ERR_USER || result == VLM_ERR_PASSWORD))
+        return;   // its attempts were told
+    const LoginStep step = dialog && result != VLM_ERR_TABLE_FULL ? LoginStep::Dialog : LoginStep::Call;
+    AuditLoginFailed(State().login.loginName, appKind, result, step);
 }
 
 }
