@@ -202,6 +202,23 @@ BOOL ReportEvent(HANDLE eventLog, WORD type, WORD, DWORD, LPVOID, WORD stringCou
 
 namespace plat {
 
+// The text is printable and fits a line already: it is queued as it is.
+BOOL ReportEventText(HANDLE eventLog, WORD type, const EventText& text)
+{
+    log::QueuedLine line;
+    if (!SourceName(eventLog, line.tag))
+        return FALSE;
+    line.time = time(nullptr);
+    line.severity = Severity(type);
+    line.length = static_cast<unsigned short>(text.Length());
+    std::memcpy(line.message, text.Line(), text.Length());
+    return log::QueueLine(line) ? TRUE : FALSE;
+}
+
+}
+
+namespace plat {
+
 // The environment decides over WIN.INI, as for the platform's other settings.
 bool EventLogEnabled()
 {

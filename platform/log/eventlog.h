@@ -56,6 +56,13 @@ namespace plat {
 // message skip the work when it is off.
 bool EventLogEnabled();
 
+class EventText;
+
+// ReportEvent for one event's text (platform/log/event_text.h), which is printable and
+// fits a line already, from a caller that has asked EventLogEnabled itself: the text
+// goes to the log as it is, without being looked at again.
+BOOL ReportEventText(HANDLE eventLog, WORD type, const EventText& text);
+
 // How many lines this process could not hand to the log since it began.
 DWORD LostEventCount();
 

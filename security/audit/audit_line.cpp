@@ -67,8 +67,7 @@ void AuditLine::Send(WORD type)
 {
     if (!enabled_)
         return;
-    LPCSTR strings[] = {text_.Line()};
-    ReportEvent(Source(), type, 0, 0, nullptr, 1, 0, strings, nullptr);
+    plat::ReportEventText(Source(), type, text_);
 }
 
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/prefix.h"
+#include "platform/log/event_text.h"
 #include "platform/log/eventlog.h"
 #include "platform/log/log_socket.h"
 #include "platform/log/test_log_socket.h"
@@ -168,6 +169,17 @@ TEST_F(EventLogTest, StringsAreJoinedAndNoneEndsTheLine)
         ASSERT_TRUE(Report(EVENTLOG_INFORMATION_TYPE, cases[row].strings)) << "row " << row;
         EXPECT_EQ(cases[row].message, OnlyLine().message) << "row " << row;
     }
+}
+
+TEST_F(EventLogTest, AnEventsTextGoesAsItIs)
+{
+    plat::EventText text("session opened");
+    text.Text("user", "J\nSmith", 64).Number("session", 7);
+    ASSERT_TRUE(plat::ReportEventText(source_, EVENTLOG_AUDIT_SUCCESS, text));
+    const LogLine line = OnlyLine();
+    EXPECT_EQ(R"(session opened: user="J\x0aSmith" session=7)", line.message);
+    EXPECT_EQ(10 * 8 + 5, line.priority);
+    EXPECT_FALSE(plat::ReportEventText(0, EVENTLOG_AUDIT_SUCCESS, text)) << "no source";
 }
 
 TEST_F(EventLogTest, ALongMessageIsCutAndSaysSo)
