@@ -96,12 +96,13 @@ void AuditChangeRefused(AuditedChange change, DWORD session, LPCSTR name, WORD r
 
 // What a look at the store found, told of when the store's name is there and the file
 // cannot be read (refused as a link or no regular file, or unreadable: no permission, too
-// large, an I/O error), or when the file holds bytes that no store of the library holds
-// (NUL bytes: a file damaged on disk, or not a store). Each version of the file (its
-// device, inode, size and modification time) is told of once a process.
+// large, an I/O error), or when the file holds what no store of the library holds (NUL
+// bytes, or no settings at all: a file damaged on disk, or none that is a store; such a
+// file cannot serve as the store). Each version of the file (its device, inode, size and
+// modification time) is told of once a process.
 void AuditStoreLook(LPCSTR storePath, const std::string& hostPath,
                     plat::profile::LoadOutcome outcome, const struct stat& status,
-                    const plat::ini::ProfileIndex* parse);
+                    const plat::ini::ProfileIndex* parse, bool cannotServe);
 // A user's "Password" value as read into a buffer of `size` bytes (count characters):
 // told of when it is no stored form (neither empty nor 64 letters A to P). Only what the
 // buffer took is judged.

@@ -3,6 +3,7 @@
 //   store unreadable: path="C:\MAIL\VLMSECUR.INI" reason=permission-denied
 //   store unreadable: path="C:\MAIL\VLMSECUR.INI" reason=link
 //   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=nul-bytes
+//   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=no-settings
 //   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=bad-stored-password user="BOB"
 //
 // Each finding is told once for each version of the file in a process: a damaged store
@@ -123,7 +124,7 @@ bool IsStoredForm(LPCSTR value, int length)
 }
 
 void AuditStoreLook(LPCSTR storePath, const std::string& hostPath, LoadOutcome outcome,
-                    const struct stat& status, const plat::ini::ProfileIndex* parse)
+                    const struct stat& status, const plat::ini::ProfileIndex* parse, bool cannotServe)
 {
     const bool nameThere = status.st_mode != 0;   // the look found the name itself
     if (!nameThere || hostPath.empty())
@@ -139,7 +140,7 @@ void AuditStoreLook(LPCSTR storePath, const std::string& hostPath, LoadOutcome o
     if (outcome == LoadOutcome::Refused) {
         LPCSTR reason = S_ISLNK(status.st_mode) ? "link" : "not-a-file";
         Tell("store unreadable", storePath, version, reason, nullptr);
-    } else if (outcome == LoadOutcome::Missing) {
+    } else if (outcome == LoadOutcome::Missing || outcome == LoadOutcome::Unreadable) {
         if (LPCSTR reason = UnreadableReason(hostPath))
             Tell("store unreadable", storePath, version, reason, nullptr);
         else
@@ -148,8 +149,9 @@ void AuditStoreLook(LPCSTR storePath, const std::string& hostPath, LoadOutcome o
         // The library's writes refuse NUL in every name and value: NUL bytes are zeros a
         // crash left in place of the file's blocks, or a file that is no store at all.
         const std::string_view text = parse->WholeText();
-        if (std::memchr(text.data(), '\0', text.size()) != nullptr)
-            Tell("store damaged", storePath, version, "nul-bytes", nullptr);
+        const bool nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+        if (nul || cannotServe)
+            Tell("store damaged", storePath, version, nul ? "nul-bytes" : "no-settings", nullptr);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "security/audit/audit.h"
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -146,6 +147,9 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
         return ProfileResult(sized);
     if (user == nullptr)
         user = "";
+    // As SetUserInfo: a store that cannot serve is a store operation that failed.
+    if (StoreUnreadable())
+        return ProfileResult(VLM_ERR_PERMISSION);
     if (!AdministratorAllows(session, user)) {
         AuditChangeRefused(AuditedChange::SetProfileRecord, session, user, VLM_ERR_USER);
         return ProfileResult(VLM_ERR_USER);

@@ -28,6 +28,7 @@ enum class Store {
     Directory,       // VLMSECUR.INI a directory
     TooLarge,        // larger than any profile file may be
     BadStoredForm,   // Bob's "Password" no stored form
+    NoSettings,      // bytes that hold no settings at all: no store
 };
 
 struct TrailCase {
@@ -163,6 +164,8 @@ std::vector<TrailCase> Cases()
           R"(password check failed: name="jsmith" result=1)"}},
         {"StoreTooLarge", Store::TooLarge, nullptr, {}, "verify jsmith abc", "verify 1",
          {"store unreadable: " + kStoreName + " reason=too-large", R"(password check failed: name="jsmith" result=1)"}},
+        {"StoreWithNoSettings", Store::NoSettings, nullptr, {}, "verify jsmith abc", "verify 1",
+         {"store damaged: " + kStoreName + " reason=no-settings", R"(password check failed: name="jsmith" result=1)"}},
         {"BadStoredForm", Store::BadStoredForm, nullptr, {}, "verify bob x", "verify 2",
          {"store damaged: " + kStoreName + R"( reason=bad-stored-password user="bob")",
           R"(password check failed: name="bob" result=2)"}},
@@ -216,6 +219,9 @@ protected:
         }
         case Store::BadStoredForm:
             WriteStore(StandardStore() + "Password=NOTASTOREDFORM\r\n");
+            break;
+        case Store::NoSettings:
+            WriteStore("\x89PNG\r\n\x1a\nnot a store at all: no section anywhere\r\nUser=SYSADMIN\r\n");
             break;
         }
     }
