@@ -27,14 +27,16 @@ function(vlm_add_gtest name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   # Nothing a test starts opens a window on the desktop of whoever runs the tests: the
-  # tests of the gui host start an X server of their own and name it themselves. (A list
-  # value does not survive gtest_discover_tests' PROPERTIES, so it is set afterwards on
-  # the tests that the discovery listed.)
+  # tests of the gui host start an X server of their own and name it themselves. Nor does
+  # it write to the system log of the machine: the tests of the trail point it at a socket
+  # of their own and turn it on themselves. (A list value does not survive
+  # gtest_discover_tests' PROPERTIES, so it is set afterwards on the tests that the
+  # discovery listed.)
   set(no_display "${CMAKE_CURRENT_BINARY_DIR}/${name}_no_display.cmake")
   file(WRITE "${no_display}"
        "if(DEFINED ${name}_TESTS)\n"
        "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
-       "    ENVIRONMENT_MODIFICATION \"DISPLAY=unset:;WAYLAND_DISPLAY=unset:\")\n"
+       "    ENVIRONMENT_MODIFICATION \"DISPLAY=unset:;WAYLAND_DISPLAY=unset:;VLM_AUDIT=set:0\")\n"
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${no_display}")
 endfunction()
@@ -55,5 +57,5 @@ function(vlm_add_fuzzer name)
   file(MAKE_DIRECTORY "${corpus}")
   add_test(NAME ${name}
            COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048 "${corpus}")
-  set_tests_properties(${name} PROPERTIES LABELS fuzz ENVIRONMENT "VLM_UI=none")
+  set_tests_properties(${name} PROPERTIES LABELS fuzz ENVIRONMENT "VLM_UI=none;VLM_AUDIT=0")
 endfunction()

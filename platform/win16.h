@@ -13,3 +13,4 @@
 #include "platform/memory/lstring.h"
 #include "platform/memory/format.h"
 #include "platform/memory/hostfile.h"
+#include "platform/log/eventlog.h"

@@ -14,6 +14,7 @@
 
 #include "platform/profile/profile.h"
 #include "platform/window/desktop_segment.h"
+#include "security/audit/audit.h"
 #include "security/desktop.h"
 #include "security/store/store.h"
 
@@ -64,6 +65,9 @@ bool JoinSegment(void* base, size_t, bool created, void* context)
             return false;
     }
     if (fresh) {
+        // Every process that held a session has ended: their sessions end here.
+        if (!created && Usable(*shared))
+            AuditSessionsLeftBehind(shared->state.sessions);
         std::memset(shared, 0, sizeof *shared);
         if (!plat::win::InitSharedMutex(&shared->lock, true))
             return false;

@@ -44,6 +44,10 @@ BOOL ICHECKMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Centres a window over the main window's client area, moved down by offset pixels.
 void CenterOverMainWindow(HWND window, int offset);
 
+// Writes the line of this run in the system log: the mode, the distribution, whether the
+// installation went as far as its second stage, and the exit code.
+void ReportInstallation(int exitCode);
+
 // Builds the second stage's command line for the mode into the state and starts it;
 // a failed start is logged and shown, and the program's exit code says it. The WinExec
 // result.

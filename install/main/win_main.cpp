@@ -85,11 +85,14 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int)
         ShowStartupError(state.instance, kStrCreateWindowFailed);
         return kExitWindowFailed;
     }
-    if (ProcessCommandLine(commandLine) != 0)
+    if (ProcessCommandLine(commandLine) != 0) {
+        ReportInstallation(state.exitCode);
         return state.exitCode;
+    }
     PostMessage(state.mainWindow, kMsgRunInstallation, 0, 0);
     int exitCode = RunMessageLoop();
     UnregisterClass(kClassName, state.instance);
+    ReportInstallation(exitCode);
     return exitCode;
 }
 

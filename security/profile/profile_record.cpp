@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "security/audit/audit.h"
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
@@ -95,7 +96,7 @@ bool FieldChanged(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD& curre
 // encoded at all: read back from the longest stored form, it may need more room than that
 // to be encoded again.
 WORD WriteChangedFields(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD& current,
-                        bool allChanged)
+                        bool allChanged, AuditFields& written)
 {
     char stored[kStoredAddressRoom] = "";
     const RecordField& address = kFields[5];
@@ -113,6 +114,8 @@ WORD WriteChangedFields(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD&
     }
     if (count > 0 && !WriteStoreKeys(given.UserName, changes, count))
         return VLM_ERR_PERMISSION;
+    for (int index = 0; index < count; ++index)
+        written.Add(changes[index].key);
     return VLM_OK;
 }
 
@@ -147,8 +150,10 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
     // As SetUserInfo: a store that cannot serve is a store operation that failed.
     if (StoreUnreadable())
         return ProfileResult(VLM_ERR_PERMISSION);
-    if (!AdministratorAllows(session, user))
+    if (!AdministratorAllows(session, user)) {
+        AuditChangeRefused(AuditedChange::SetProfileRecord, session, user, VLM_ERR_USER);
         return ProfileResult(VLM_ERR_USER);
+    }
     VLM_PROFILERECORD current;
     bool exists = GetProfileRecord(user, &current, sizeof current) == VLM_OK;
     if (!exists && !IsValidUserName(user))
@@ -160,7 +165,10 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
     VLM_PROFILERECORD given;
     std::memcpy(&given, record, sizeof given);
     TerminateFields(given);
-    return ProfileResult(WriteChangedFields(given, current, !exists));
+    AuditFields written;
+    const WORD result = WriteChangedFields(given, current, !exists, written);
+    AuditProfileRecordStored(session, exists ? current.UserName : given.UserName, written);
+    return ProfileResult(result);
 }
 
 }

@@ -3,6 +3,7 @@
 // end the dialog with 2 after the message.
 #include <cstring>
 
+#include "security/audit/audit.h"
 #include "security/resources/resources.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
@@ -85,8 +86,10 @@ BOOL OnInitDialog(HWND dialog)
 
 BOOL OnOk(HWND dialog)
 {
-    if (!OldPasswordIsRight(dialog))
+    if (!OldPasswordIsRight(dialog)) {
+        AuditOldPasswordWrong(State().change.changeName);
         return Refuse(dialog, kTextInvalidPassword);
+    }
     if (!TakeNewPassword(dialog))
         return Refuse(dialog, kTextPasswordsDiffer);
     EndChange(dialog, VLM_OK);

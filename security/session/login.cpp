@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "security/audit/audit.h"
 #include "security/resources/resources.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
@@ -99,14 +100,18 @@ std::optional<WORD> DecideAlone(WORD appKind, bool passwordGiven)
 
 // The first rule that applies decides: a name that is no user fails at once, an unkept kind
 // follows an open primary session, any other login stands on its own. nullopt: ask the person.
-std::optional<WORD> Decide(WORD appKind, bool named, bool passwordGiven)
+// A call that names nobody and follows the primary session is settled by that session.
+std::optional<WORD> Decide(WORD appKind, bool named, bool passwordGiven, LoginSettled& settled)
 {
     const LoginState& login = State().login;
     if (login.loginName[0] != '\0' && !UserExists(login.loginName))
         return VLM_ERR_USER;
     if (!IsKeptKind(appKind)) {
-        if (const SessionEntry* primary = FirstPrimarySession())
+        if (const SessionEntry* primary = FirstPrimarySession()) {
+            if (!named)
+                settled = LoginSettled::Primary;
             return DecideWithPrimary(*primary, named, passwordGiven);
+        }
     }
     return DecideAlone(appKind, passwordGiven);
 }
@@ -178,14 +183,15 @@ bool CanTakeResults(LPSTR nameOut, WORD nameOutSize, const DWORD* handleOut)
 }
 
 WORD LoginHoldingFlag(WORD window, WORD appKind, LPCSTR userName, LPCSTR password,
-                      LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
+                      LPSTR nameOut, WORD nameOutSize, DWORD* handleOut, LoginSettled& settled)
 {
     const bool named = userName != nullptr && userName[0] != '\0';
     // A primary session of an ended process decides nothing any more.
     RemoveSessionsOfEndedProcesses();
     SettleLoginName(userName);
     SettlePasswords(password);
-    std::optional<WORD> outcome = Decide(appKind, named, password != nullptr);
+    settled = named ? LoginSettled::Named : LoginSettled::SingleUser;
+    std::optional<WORD> outcome = Decide(appKind, named, password != nullptr, settled);
     if (outcome.has_value() && *outcome != VLM_OK)
         return *outcome;
     if (!outcome.has_value() && window == 0)
@@ -193,11 +199,28 @@ WORD LoginHoldingFlag(WORD window, WORD appKind, LPCSTR userName, LPCSTR passwor
     if (!CanTakeResults(nameOut, nameOutSize, handleOut))
         return VLM_ERR_CANNOT;
     if (!outcome.has_value()) {
+        settled = LoginSettled::Dialog;
         outcome = RunLoginDialog(window, appKind);
         if (*outcome != VLM_OK)
             return *outcome;
     }
     return RegisterLogin(window, appKind, nameOut, nameOutSize, handleOut);
+}
+
+// The trail of one Login: the session it opened, or why it failed. The dialog tells of
+// each failed attempt itself, the last one among them.
+void AuditLogin(WORD result, WORD appKind, LoginSettled settled, const DWORD* handleOut)
+{
+    if (result == VLM_OK) {
+        if (const SessionEntry* session = FindSession(*handleOut))
+            AuditSessionOpened(*session, settled);
+        return;
+    }
+    const bool dialog = settled == LoginSettled::Dialog;
+    if (dialog && (result == VLM_ERR_USER || result == VLM_ERR_PASSWORD))
+        return;   // its attempts were told
+    const LoginStep step = dialog && result != VLM_ERR_TABLE_FULL ? LoginStep::Dialog : LoginStep::Call;
+    AuditLoginFailed(State().login.loginName, appKind, result, step);
 }
 
 }
@@ -208,13 +231,17 @@ WORD Login(WORD window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR na
            WORD nameOutSize, DWORD* handleOut)
 {
     LoginState& login = State().login;
-    if (login.loginInProgress != 0)
+    if (login.loginInProgress != 0) {
+        AuditLoginFailed(userName, appKind, VLM_ERR_BUSY, LoginStep::Call);
         return VLM_ERR_BUSY;
+    }
     login.loginInProgress = 1;
     login.ownerPid = static_cast<int32_t>(getpid());
 
-    const WORD result =
-        LoginHoldingFlag(window, appKind, userName, password, nameOut, nameOutSize, handleOut);
+    LoginSettled settled = LoginSettled::Named;
+    const WORD result = LoginHoldingFlag(window, appKind, userName, password, nameOut, nameOutSize,
+                                         handleOut, settled);
+    AuditLogin(result, appKind, settled, handleOut);
 
     // The scrambler takes no key and is easily undone, so the stored forms are kept no
     // longer than the clear text was.

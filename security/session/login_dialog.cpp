@@ -3,6 +3,7 @@
 // attempt goes back to the name stage while retries are left.
 #include <cstring>
 
+#include "security/audit/audit.h"
 #include "security/resources/resources.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
@@ -128,6 +129,7 @@ BOOL OnPasswordEntered(HWND dialog)
         EndLogin(dialog, VLM_OK);
         return TRUE;
     }
+    AuditLoginAttemptFailed(login.loginName, exists ? VLM_ERR_PASSWORD : VLM_ERR_USER, login.retriesLeft);
     if (login.retriesLeft <= 0) {
         EndLogin(dialog, exists ? VLM_ERR_PASSWORD : VLM_ERR_USER);
         return TRUE;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/window/desktop_segment.h"
+#include "security/audit/audit.h"
 #include "security/session/session.h"
 
 namespace vlm {
@@ -73,6 +74,7 @@ void RemoveSessionsOfEndedProcesses()
         if (entry == nullptr)
             continue;
         CloseWindowsAfter(*entry, processes);
+        AuditSessionEnded(*entry, SessionEnd::ProcessEnded);
         RemoveSession(ended[i]);
     }
 }

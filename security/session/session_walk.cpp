@@ -1,6 +1,7 @@
 // What works on the whole session table: closing a session's window, Logout and
 // EnumSessions.
 #include "platform/win16.h"
+#include "security/audit/audit.h"
 #include "security/session/session.h"
 #include "security/store/store_index.h"
 
@@ -29,6 +30,7 @@ WORD Logout(DWORD handle)
                 CloseSessionWindow(other);
         }
     }
+    AuditSessionEnded(*session, SessionEnd::Logout);
     RemoveSession(handle);
     return VLM_OK;
 }

@@ -2,6 +2,7 @@
 // gives the user's identifiers when it is right.
 #include <cstring>
 
+#include "security/audit/audit.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
@@ -37,11 +38,15 @@ WORD ComparePassword(LPCSTR userName, LPCSTR password)
 
 WORD VerifyPassword(LPCSTR userName, LPCSTR password, DWORD* uidOut, DWORD* gidOut)
 {
-    if (userName == nullptr || !UserExists(userName))
+    if (userName == nullptr || !UserExists(userName)) {
+        AuditPasswordCheckFailed(userName, VLM_ERR_USER);
         return VLM_ERR_USER;
+    }
     const WORD result = ComparePassword(userName, password);
-    if (result != VLM_OK)
+    if (result != VLM_OK) {
+        AuditPasswordCheckFailed(userName, result);
         return result;
+    }
     if (uidOut != nullptr || gidOut != nullptr) {
         // The identifiers are taken from the record as GetUserInfo leaves it, whatever
         // it answers: the user was found a moment ago.

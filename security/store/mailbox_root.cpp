@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "security/audit/audit.h"
 #include "security/session/session.h"
 #include "security/store/mailbox_directory.h"
 #include "security/store/store_index.h"
@@ -135,16 +136,24 @@ WORD GetMailboxRoot(DWORD session, LPSTR buffer, WORD size, LPSTR reservedText,
 WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reservedNumber)
 {
     FlushAccessCache();
-    if (!MayMoveRoot(session))
+    if (!MayMoveRoot(session)) {
+        AuditChangeRefused(AuditedChange::SetMailboxRoot, session, root, VLM_ERR_USER);
         return VLM_ERR_USER;
+    }
     if ((reservedText != nullptr && reservedText[0] != '\0') || reservedNumber > kReservedNumber)
         return VLM_ERR_ARGUMENT;
     if (root == nullptr)
         return VLM_OK;
     UpperCaseAscii(root);
     size_t length = std::strlen(root);
-    if (length == 0)
-        return ForgetRoot();
+    char oldRoot[sizeof State().mailboxRoot];
+    std::snprintf(oldRoot, sizeof oldRoot, "%s", State().mailboxRoot);
+    if (length == 0) {
+        const WORD forgotten = ForgetRoot();
+        if (forgotten == VLM_OK && oldRoot[0] != '\0')
+            AuditRootRemoved(session, oldRoot);
+        return forgotten;
+    }
     bool addSeparator = root[length - 1] != '\\';
     if (length + (addSeparator ? 1 : 0) > static_cast<size_t>(kMaxRoot))
         return VLM_ERR_ARGUMENT;
@@ -154,7 +163,10 @@ WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reserve
         newRoot[length] = '\\';
         newRoot[length + 1] = '\0';
     }
-    return MoveRoot(newRoot);
+    const WORD moved = MoveRoot(newRoot);
+    if (moved == VLM_OK && !SameUser(newRoot, oldRoot))
+        AuditRootSet(session, newRoot, oldRoot);
+    return moved;
 }
 
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos/plain_path.h"
+#include "security/audit/audit.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
@@ -114,8 +115,10 @@ WORD EnumAccessRights(DWORD session, LPCSTR userName, VLM_ENUMRIGHTSPROC callbac
 // The masks replace whatever the user had for the path; they are not merged with it.
 WORD SetAccessRights(DWORD session, LPCSTR userName, WORD denyMask, WORD grantMask, LPCSTR path)
 {
-    if (!MayManageEntries(session, userName))
+    if (!MayManageEntries(session, userName)) {
+        AuditChangeRefused(AuditedChange::SetRights, session, userName, VLM_ERR_USER);
         return VLM_ERR_USER;
+    }
     if (!IsRightsEntryPath(path))
         return VLM_ERR_ARGUMENT;
     char letters[8];
@@ -133,6 +136,7 @@ WORD SetAccessRights(DWORD session, LPCSTR userName, WORD denyMask, WORD grantMa
     FlushAccessCache();
     if (!WriteStoreKey(userName, key.c_str(), value))
         return VLM_ERR_WRITE;
+    AuditRightsSet(session, userName, key.c_str(), value);
     return VLM_OK;
 }
 

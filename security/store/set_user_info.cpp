@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "security/audit/audit.h"
 #include "security/session/session.h"
 #include "security/store/mailbox_directory.h"
 #include "security/store/store_index.h"
@@ -97,6 +98,12 @@ public:
     }
     // Nothing to write is a write that succeeds.
     bool Write(LPCSTR section) const { return count_ == 0 || WriteStoreKeys(section, changes_, count_) != 0; }
+    // The keys, for the trail.
+    void ListKeys(AuditFields& fields) const
+    {
+        for (int index = 0; index < count_; ++index)
+            fields.Add(changes_[index].key);
+    }
 
 private:
     static constexpr int kMaxChanges = 6;       // MailBox, Comment, Password, Uid, Gid, SingleUserName
@@ -154,9 +161,9 @@ void TakeAwayMailbox(LPCSTR mailbox)
 }
 
 // The new-mail marker is made once the user's section is written: a failure to make it
-// leaves the user as written, whole.
-WORD StoreUser(LPCSTR name, VLM_USERINFO* record, WORD recordSize, const VLM_USERINFO& current,
-               bool isNew)
+// leaves the user as written, whole, and the trail tells of what was written.
+WORD StoreUser(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize,
+               const VLM_USERINFO& current, bool isNew)
 {
     std::snprintf(record->Name, sizeof record->Name, "%s", name);
     MailboxMade made = MailboxMade::Found;
@@ -173,11 +180,15 @@ WORD StoreUser(LPCSTR name, VLM_USERINFO* record, WORD recordSize, const VLM_USE
             TakeAwayMailbox(record->MailBox);
         return VLM_ERR_WRITE;
     }
+    AuditFields written;
+    changes.ListKeys(written);
+    WORD result = VLM_OK;
     if ((record->Flags & VLM_FLAG_NEW_MAIL) != 0 && !CreateNewMailMarker(record->MailBox))
-        return VLM_ERR_WRITE;
-    if (single != nullptr && !isSysAdmin)
-        WriteStoreKey(kSysAdmin, kSingleUserKey, single);
-    return VLM_OK;
+        result = VLM_ERR_WRITE;
+    else if (single != nullptr && !isSysAdmin && WriteStoreKey(kSysAdmin, kSingleUserKey, single))
+        written.Add(kSingleUserKey);
+    AuditUserStored(session, isNew ? name : current.Name, isNew, written);
+    return result;
 }
 
 }
@@ -191,8 +202,11 @@ WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSi
         name = "";
     if (StoreUnreadable())
         return VLM_ERR_WRITE;
-    if (!AdministratorAllows(session, name))
+    if (!AdministratorAllows(session, name)) {
+        AuditChangeRefused(record == nullptr ? AuditedChange::DeleteUser : AuditedChange::SetUser, session,
+                           name, VLM_ERR_PERMISSION);
         return VLM_ERR_PERMISSION;
+    }
     // The name may lie in the caller's record (its Name field, as GetUserInfo filled it),
     // which this call rewrites: work on a copy. A name too long for one is no user name.
     char ownName[kMaxUserName + 2];
@@ -214,9 +228,13 @@ WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSi
             return checked;
     }
     FlushAccessCache();
-    if (record == nullptr)
-        return DeleteUser(session, name);
-    return StoreUser(name, record, recordSize, current, isNew);
+    if (record == nullptr) {
+        const WORD deleted = DeleteUser(session, name);
+        if (!isNew)
+            AuditUserDeleted(session, current.Name);
+        return deleted;
+    }
+    return StoreUser(session, name, record, recordSize, current, isNew);
 }
 
 }

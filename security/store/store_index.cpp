@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/profile/profile_host.h"
+#include "security/audit/audit.h"
 #include "security/store/store.h"
 
 namespace vlm {
@@ -85,6 +86,8 @@ void TakeLook(StoreLook& look)
         }
     }
     look.unreadable = CannotServe(look.outcome, look.parse.get());
+    AuditStoreLook(look.dosPath.c_str(), look.hostPath, look.outcome, look.status, look.parse.get(),
+                   look.unreadable);
     if (look.unreadable)
         look.parse.reset();
     look.epoch = LockEpoch();

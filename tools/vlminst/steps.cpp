@@ -60,6 +60,7 @@ StepResult SetUpMailboxRoot(SetupState& state, const Exports& exports)
         WORD result = exports.SetMailboxRoot(0, state.root, nullptr, 0);
         if (result == VLM_OK && StoreExists(state.root)) {
             SetupLog("mailbox root set to %s (security store %s%s)", state.root, state.root, kStoreName);
+            ReportRootSet(state.root);
             return StepResult::Done;
         }
         if (result == VLM_ERR_USER) {
@@ -107,6 +108,7 @@ StepResult SetUpAdministrator(SetupState& state, const Exports& exports)
         return StepResult::Failed;
     }
     SetupLog("SYSADMIN created with mailbox %s", record.MailBox);
+    ReportAdministratorCreated(record.MailBox);
     return StepResult::Done;
 }
 

@@ -86,6 +86,10 @@ BOOL PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 // trailing backslash; false (with the reason in *problem) when it cannot be.
 bool NormaliseRoot(LPSTR root, int size, LPCSTR* problem);
 
+// The lines of the root set and of SYSADMIN created in the system log.
+void ReportRootSet(LPCSTR root);
+void ReportAdministratorCreated(LPCSTR mailbox);
+
 // Overwrites a secret so that it stays in no buffer after use.
 void Wipe(void* buffer, size_t size);
 

@@ -109,8 +109,14 @@ protected:
         std::vector<std::string> environment = {
             "VLM_PREFIX=" + root_ + "/prefix", "VLM_UI=" + ui_, "VLM_UI_LOG=1", "HOME=" + root_ + "/home",
             "PATH=" + path_};
-        for (const std::string& extra : extraEnvironment_)
+        bool audit = false;
+        for (const std::string& extra : extraEnvironment_) {
             environment.push_back(extra);
+            audit = audit || extra.rfind("VLM_AUDIT=", 0) == 0;
+        }
+        // No line in the machine's system log, unless the test asks for the trail.
+        if (!audit)
+            environment.push_back("VLM_AUDIT=0");
         std::string executable = C(program);
         std::vector<char*> argv = {executable.data()};
         for (const std::string& argument : arguments)

@@ -1,5 +1,6 @@
 // VLMINST: its command line and root check, and the program run on a prefix of its own
 // with scripted answers.
+#include "platform/log/test_log_socket.h"
 #include "tests/tools/dist/dist_fixture.h"
 #include "tools/vlminst/vlminst.h"
 
@@ -126,6 +127,30 @@ TEST_F(VlminstProgram, OrdinaryRunSetsTheRootAndCreatesSysadmin)
     EXPECT_EQ(vlminst::kExitDone, again.status);
     EXPECT_NE(std::string::npos, Log().find("VLMINST: mailbox root C:\\MAIL\\ and SYSADMIN already set up; nothing changed\r\n"));
     EXPECT_EQ(std::string::npos, again.errors.find("vlm-ui: dialog")) << again.errors;
+}
+
+// The setup's two steps in the system log, each after the library's own line of the same
+// change, made without a session; neither holds the password in any form.
+TEST_F(VlminstProgram, TheRootAndSysadminAreWrittenInTheSystemLog)
+{
+    vlmtest::LogSocket log(Path("log.sock"));
+    environment_["VLM_AUDIT_SOCKET"] = log.Path();
+    environment_["VLM_AUDIT"] = "";
+    dist_test::ProgramRun run = Setup(std::string(kRootAnswers) + kPasswordAnswers);
+    ASSERT_EQ(vlminst::kExitDone, run.status) << run.errors;
+    std::vector<std::string> messages;
+    for (const vlmtest::LogLine& line : log.Take()) {
+        EXPECT_EQ("vlmdef", line.tag) << line.raw;
+        EXPECT_EQ(std::string::npos, line.raw.find("abc")) << line.raw;
+        EXPECT_EQ(std::string::npos, line.raw.find(kAbcStored)) << line.raw;
+        messages.push_back(line.message);
+    }
+    EXPECT_EQ((std::vector<std::string>{
+                  R"(mailbox root set: root="C:\MAIL\" previous=- by=- session=0)",
+                  R"(setup mailbox root set: root="C:\MAIL\")",
+                  R"(user added: user="SYSADMIN" by=- session=0)",
+                  R"(setup administrator created: user="SYSADMIN" mailbox="C:\MAIL\SYSADMIN\")"}),
+              messages);
 }
 
 TEST_F(VlminstProgram, DifferingPasswordsAreAskedAgain)

@@ -1,0 +1,170 @@
+// The trail of the store itself: found unreadable, or damaged.
+//
+//   store unreadable: path="C:\MAIL\VLMSECUR.INI" reason=permission-denied
+//   store unreadable: path="C:\MAIL\VLMSECUR.INI" reason=link
+//   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=nul-bytes
+//   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=no-settings
+//   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=bad-stored-password user="BOB"
+//
+// Each finding is told once for each version of the file in a process: a damaged store
+// is met by every call, and one line a call would bury the trail. A new version (the
+// file replaced or edited) is looked at, and told of, afresh.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/profile/ini_text.h"
+#include "platform/profile/profile_io.h"
+#include "security/audit/audit.h"
+#include "security/audit/audit_line.h"
+#include "security/session/session.h"
+#include "security/store/store.h"
+#include "security/store/store_index.h"
+
+namespace vlm {
+
+namespace {
+
+using plat::profile::FileIdentity;
+using plat::profile::LoadOutcome;
+
+// The versions of the store last looked into and last told of, in this process.
+struct StoreMemory {
+    FileIdentity lookedInto;            // the last version scanned for damage
+    bool haveLookedInto = false;
+    FileIdentity toldOf;                // the version of the last finding told
+    char toldReason[24] = "";           // its reason
+    char toldUser[kMaxUserName + 2] = "";   // for a stored form: whose
+};
+
+StoreMemory& Memory()
+{
+    static StoreMemory memory;
+    return memory;
+}
+
+// Whether this finding was told already; remembers it when not.
+bool AlreadyTold(const FileIdentity& version, LPCSTR reason, LPCSTR user)
+{
+    StoreMemory& memory = Memory();
+    if (memory.toldOf == version && std::strcmp(memory.toldReason, reason) == 0
+        && SameUser(memory.toldUser, user == nullptr ? "" : user))
+        return true;
+    memory.toldOf = version;
+    std::snprintf(memory.toldReason, sizeof memory.toldReason, "%s", reason);
+    std::snprintf(memory.toldUser, sizeof memory.toldUser, "%s", user == nullptr ? "" : user);
+    return false;
+}
+
+void Tell(LPCSTR what, LPCSTR storePath, const FileIdentity& version, LPCSTR reason, LPCSTR user)
+{
+    if (AlreadyTold(version, reason, user))
+        return;
+    AuditLine line(what);
+    line.Path("path", storePath).Word("reason", reason);
+    if (user != nullptr)
+        line.Name("user", user);
+    line.Send(EVENTLOG_ERROR_TYPE);
+}
+
+LPCSTR ErrorReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "permission-denied";
+    case ELOOP:
+        return "link";
+    case EIO:
+        return "io-error";
+    default:
+        return "cannot-open";
+    }
+}
+
+// Why a regular file that the look found there gave no parse: it cannot be opened, is
+// larger than any profile file may be, or its reading failed. Null when it opens and
+// reads now (it was being replaced while it was looked at).
+LPCSTR UnreadableReason(const std::string& hostPath)
+{
+    const int file = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return ErrorReason(errno);
+    plat::profile::FileCloser closer(file);
+    struct stat status {};
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode))
+        return "cannot-open";
+    if (static_cast<unsigned long long>(status.st_size) > plat::ini::kMaxProfileBytes)
+        return "too-large";
+    char probe[1];
+    if (pread(file, probe, sizeof probe, 0) < 0)
+        return "io-error";
+    return nullptr;
+}
+
+bool IsStoredFormLetter(char c)
+{
+    return c >= 'A' && c <= 'P';
+}
+
+bool IsStoredForm(LPCSTR value, int length)
+{
+    if (length != kStoredFormLength)
+        return false;
+    for (int index = 0; index < length; ++index) {
+        if (!IsStoredFormLetter(value[index]))
+            return false;
+    }
+    return true;
+}
+
+}
+
+void AuditStoreLook(LPCSTR storePath, const std::string& hostPath, LoadOutcome outcome,
+                    const struct stat& status, const plat::ini::ProfileIndex* parse, bool cannotServe)
+{
+    const bool nameThere = status.st_mode != 0;   // the look found the name itself
+    if (!nameThere || hostPath.empty())
+        return;
+    const FileIdentity version = FileIdentity::Of(status);
+    StoreMemory& memory = Memory();
+    if (memory.haveLookedInto && memory.lookedInto == version)
+        return;
+    if (!plat::EventLogEnabled())
+        return;
+    memory.lookedInto = version;
+    memory.haveLookedInto = true;
+    if (outcome == LoadOutcome::Refused) {
+        LPCSTR reason = S_ISLNK(status.st_mode) ? "link" : "not-a-file";
+        Tell("store unreadable", storePath, version, reason, nullptr);
+    } else if (outcome == LoadOutcome::Missing || outcome == LoadOutcome::Unreadable) {
+        if (LPCSTR reason = UnreadableReason(hostPath))
+            Tell("store unreadable", storePath, version, reason, nullptr);
+        else
+            memory.haveLookedInto = false;   // gone by or replaced meanwhile: look again
+    } else if (parse != nullptr) {
+        // The library's writes refuse NUL in every name and value: NUL bytes are zeros a
+        // crash left in place of the file's blocks, or a file that is no store at all.
+        const std::string_view text = parse->WholeText();
+        const bool nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
+        if (nul || cannotServe)
+            Tell("store damaged", storePath, version, nul ? "nul-bytes" : "no-settings", nullptr);
+    }
+}
+
+// The value as the caller read it: a longer value cut to 64 letters of the form passes,
+// since reading it again whole would cost every check of a password a second lookup.
+void AuditStoredForm(LPCSTR userName, LPCSTR value, int count, int)
+{
+    if (count <= 0 || value == nullptr || userName == nullptr || IsStoredForm(value, count))
+        return;
+    struct stat status {};
+    if (!StatStore(&status) || !plat::EventLogEnabled())
+        return;
+    Tell("store damaged", State().storePath, FileIdentity::Of(status), "bad-stored-password", userName);
+}
+
+}
