@@ -48,6 +48,22 @@ typedef uint32_t VLM_SESSION;   /* session handle; 0 names no session */
 #define VLM_KIND_ANONYMOUS 7u    /* may log in as ANONYMOUS without a password */
 #define VLM_KIND_NO_PASSWORD 8u  /* logs in without a password when none is passed */
 #define VLM_KIND_TEMPORARY 15u   /* the temporary session of VLMDEF_28 */
+/* The primary kinds whose login dialog is centred over its owner window. */
+#define VLM_KIND_IS_CENTRED(k) ((k) == 6 || (k) == 11)
+
+/* Limits of texts, and the buffer sizes that hold them with their terminator. */
+#define VLM_MAX_NAME 32u           /* letters or digits of a user name */
+#define VLM_NAME_SIZE 33u          /* a user name, as VLMDEF_2 gives it in nameOut */
+#define VLM_MAX_PASSWORD 32u       /* characters of a clear-text password */
+#define VLM_STORED_FORM_SIZE 65u   /* the stored form of a password: 64 letters A to P */
+#define VLM_MAX_PATH 260u          /* characters of a DOS path */
+#define VLM_PATH_SIZE 261u         /* a DOS path */
+#define VLM_MAX_ROOT 249u          /* characters of a mailbox root: VLMSECUR.INI fits behind it */
+/* The text fields of VLM_USERINFO, terminator included. */
+#define VLM_USERINFO_NAME_SIZE 34u
+#define VLM_USERINFO_MAILBOX_SIZE 262u
+#define VLM_USERINFO_PASSWORD_SIZE 66u
+#define VLM_USERINFO_COMMENT_SIZE 130u
 
 /* Access rights. */
 #define VLM_RIGHT_R 0x01u
@@ -61,20 +77,21 @@ typedef uint32_t VLM_SESSION;   /* session handle; 0 names no session */
 /* Flags of VLM_USERINFO. */
 #define VLM_FLAG_NEW_MAIL 0x0010u
 #define VLM_FLAG_SINGLE_USER 0x0100u
+#define VLM_FLAG_UNSETTLED 0x0007u   /* read as 0; a change of an existing user leaves them clear */
 
 #pragma pack(push, 1)
 
 /* The account record: 510 bytes. */
 typedef struct VLM_USERINFO {
-    uint32_t Sessions;        /*   0: open sessions of kinds that are not kept */
-    uint32_t KeptSessions;    /*   4: open sessions of the kept kinds */
-    uint16_t Flags;           /*   8: VLM_FLAG_* */
-    char Name[34];            /*  10: canonical name */
-    char MailBox[262];        /*  44: mailbox directory */
-    char Password[66];        /* 306: stored form of the password: empty or 64 letters */
-    char Comment[130];        /* 372: comment */
-    uint32_t Uid;             /* 502: user identifier; 0xFFFFFFFF when none */
-    uint32_t Gid;             /* 506: group identifier; 0xFFFFFFFF when none */
+    uint32_t Sessions;                          /*   0: open sessions of kinds not kept */
+    uint32_t KeptSessions;                      /*   4: open sessions of the kept kinds */
+    uint16_t Flags;                             /*   8: VLM_FLAG_* */
+    char Name[VLM_USERINFO_NAME_SIZE];          /*  10: canonical name */
+    char MailBox[VLM_USERINFO_MAILBOX_SIZE];    /*  44: mailbox directory */
+    char Password[VLM_USERINFO_PASSWORD_SIZE];  /* 306: stored form: empty or 64 letters */
+    char Comment[VLM_USERINFO_COMMENT_SIZE];    /* 372: comment */
+    uint32_t Uid;                               /* 502: user identifier; 0xFFFFFFFF: none */
+    uint32_t Gid;                               /* 506: group identifier; 0xFFFFFFFF: none */
 } VLM_USERINFO;
 
 /* The directory information record: 1877 bytes. */
@@ -124,78 +141,215 @@ typedef uint16_t (*VLM_ENUMUSERSPROC)(const char* sectionName, uint32_t data);
 typedef uint16_t (*VLM_ENUMRIGHTSPROC)(uint16_t denyMask, uint16_t grantMask, const char* path,
                                        uint32_t data);
 
-/* Library frame. */
-VLMDEF_API int WEP(int exitType);                                                       /* ordinal 1 */
-VLMDEF_API uint16_t VLMDEF_5(const char* name, char* buffer, uint16_t size);            /* GetMailboxDir */
+/*
+ * The exports, by family. Above each: what it takes, what it gives back, and its result
+ * codes. A session handle that names no session is refused like a caller without rights.
+ * include/vlmdef_exports.def lists the same exports for the library's own build.
+ */
 
-/* Login and sessions. */
+/* --- Library frame --- */
+
+/* The unload routine, ordinal 1: called as the library goes; does nothing of its own.
+   Returns 1. */
+VLMDEF_API int WEP(int exitType);
+
+/* GetMailboxDir: the mailbox directory of the user `name` into buffer (size bytes; NULL
+   asks for the code alone). VLM_OK; VLM_ERR_USER for an invalid name or a user without a
+   MailBox value (a free default is still proposed); VLM_ERR_BUFFER when the path does not
+   fit (buffer untouched); VLM_ERR_NO_STORE without a mailbox root. */
+VLMDEF_API uint16_t VLMDEF_5(const char* name, char* buffer, uint16_t size);
+
+/* --- Login and sessions --- */
+
+/* Login: opens a session of kind appKind for userName with password; NULL for either asks
+   with the login dialog owned by window, which 0 forbids. On VLM_OK nameOut gets the
+   canonical name and *handleOut the session. VLM_ERR_USER no such user, or no name and no
+   dialog allowed; _PASSWORD wrong password; _CANNOT a password to ask, no dialog allowed;
+   _PRIMARY another user holds the primary session; _BUSY a login already running, or the
+   dialog cancelled; _TABLE_FULL; _UNAVAILABLE the dialog cannot be created. */
 VLMDEF_API uint16_t VLMDEF_2(uint16_t window, uint16_t appKind, const char* userName,
                              const char* password, char* nameOut, uint16_t nameOutSize,
-                             VLM_SESSION* handleOut);                                   /* Login */
-VLMDEF_API uint16_t VLMDEF_3(VLM_SESSION handle);                                       /* Logout */
-VLMDEF_API uint16_t VLMDEF_4(uint16_t owner, VLM_SESSION handle);                       /* ChangePassword */
-VLMDEF_API uint16_t VLMDEF_6(VLM_ENUMSESSIONSPROC callback, uint32_t userData);         /* EnumSessions */
-VLMDEF_API uint16_t VLMDEF_27(const char* userName, const char* password, uint32_t* uidOut,
-                              uint32_t* gidOut);                                        /* VerifyPassword */
-VLMDEF_API uint16_t VLMDEF_1000(uint16_t dialog, uint16_t message, uint16_t wParam,
-                                int32_t lParam);                                        /* LoginDlgProc */
-VLMDEF_API uint16_t VLMDEF_1001(uint16_t dialog, uint16_t message, uint16_t wParam,
-                                int32_t lParam);                                        /* ChangePasswordDlgProc */
+                             VLM_SESSION* handleOut);
 
-/* Reserved: always VLM_ERR_UNAVAILABLE. */
+/* Logout: ends the session handle (a primary one closes the user's other windows).
+   VLM_OK, or VLM_ERR_USER when no session has that handle. */
+VLMDEF_API uint16_t VLMDEF_3(VLM_SESSION handle);
+
+/* ChangePassword: the session user's own change of password, through the dialog owned by
+   owner. VLM_OK; VLM_ERR_USER no such session; _PASSWORD wrong old password or the new one
+   not stored; _BUSY a change already running or cancelled; _UNAVAILABLE no dialog. */
+VLMDEF_API uint16_t VLMDEF_4(uint16_t owner, VLM_SESSION handle);
+
+/* EnumSessions: calls callback (which must be given) once per open session, oldest first,
+   with userData, until it returns 0. Always VLM_OK. */
+VLMDEF_API uint16_t VLMDEF_6(VLM_ENUMSESSIONSPROC callback, uint32_t userData);
+
+/* VerifyPassword: checks userName's password without opening a session; on VLM_OK the
+   user's identifiers go to *uidOut and *gidOut (either may be NULL). VLM_ERR_USER no such
+   user, VLM_ERR_PASSWORD wrong password. */
+VLMDEF_API uint16_t VLMDEF_27(const char* userName, const char* password, uint32_t* uidOut,
+                              uint32_t* gidOut);
+
+/* LoginDlgProc: the procedure of the login dialog, called by the platform's dialog manager;
+   applications do not call it. Returns TRUE or FALSE as a dialog procedure does. */
+VLMDEF_API uint16_t VLMDEF_1000(uint16_t dialog, uint16_t message, uint16_t wParam,
+                                int32_t lParam);
+
+/* ChangePasswordDlgProc: the procedure of the change-password dialog, as VLMDEF_1000 is
+   for the login dialog. Returns TRUE or FALSE. */
+VLMDEF_API uint16_t VLMDEF_1001(uint16_t dialog, uint16_t message, uint16_t wParam,
+                                int32_t lParam);
+
+/* --- Reserved --- */
+
+/* Take six 16-bit words, which they ignore, and do nothing. Always VLM_ERR_UNAVAILABLE. */
 VLMDEF_API uint16_t VLMDEF_11(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);
 VLMDEF_API uint16_t VLMDEF_17(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);
 VLMDEF_API uint16_t VLMDEF_18(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);
 VLMDEF_API uint16_t VLMDEF_19(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);
 
-/* Passwords and letters. */
-VLMDEF_API uint16_t VLMDEF_10(const char* password, char* out, uint16_t outSize);       /* ScramblePassword */
-VLMDEF_API uint16_t VLMDEF_20(const char* text, char* out, uint16_t outSize);           /* EncodeLetters */
-VLMDEF_API uint16_t VLMDEF_21(const char* letters, char* out, uint16_t outSize);        /* DecodeLetters */
+/* --- Passwords and letters --- */
 
-/* Users. */
-VLMDEF_API uint16_t VLMDEF_7(VLM_ENUMUSERSPROC callback, uint32_t data);                /* EnumUsers */
-VLMDEF_API uint16_t VLMDEF_8(const char* name, VLM_USERINFO* buffer, uint16_t size);    /* GetUserInfo */
+/* ScramblePassword: the stored form of password (64 letters A to P, or empty for an empty
+   password) into out. VLM_OK, or VLM_ERR_BUFFER (out untouched) for a password longer than
+   VLM_MAX_PASSWORD or outSize below VLM_STORED_FORM_SIZE. */
+VLMDEF_API uint16_t VLMDEF_10(const char* password, char* out, uint16_t outSize);
+
+/* EncodeLetters: text as letters, two per byte, into out. VLM_OK, or VLM_ERR_BUFFER (out
+   untouched) when outSize is not greater than twice the length of text. */
+VLMDEF_API uint16_t VLMDEF_20(const char* text, char* out, uint16_t outSize);
+
+/* DecodeLetters: the bytes that letters encode into out; an odd last letter is ignored.
+   VLM_OK, or VLM_ERR_BUFFER (out untouched) when outSize is not greater than half the
+   length of letters. */
+VLMDEF_API uint16_t VLMDEF_21(const char* letters, char* out, uint16_t outSize);
+
+/* --- Users --- */
+
+/* EnumUsers: calls callback once per section of the store, in file order, with data, until
+   it returns 0. VLM_OK, or VLM_ERR_WRITE when the store cannot be opened. */
+VLMDEF_API uint16_t VLMDEF_7(VLM_ENUMUSERSPROC callback, uint32_t data);
+
+/* GetUserInfo: the account record of the user `name` into buffer (NULL asks whether the
+   user exists). VLM_OK, or VLM_ERR_USER for an invalid name, no such user or a user
+   without a mailbox. */
+VLMDEF_API uint16_t VLMDEF_8(const char* name, VLM_USERINFO* buffer, uint16_t size);
+
+/* FindUserById: the account record of the first user with identifiers uid and gid
+   (gid 0xFFFFFFFF matches any group) into buffer. VLM_OK; VLM_ERR_USER no such user;
+   VLM_ERR_BUFFER no buffer, or size below sizeof(VLM_USERINFO). */
 VLMDEF_API uint16_t VLMDEF_29(uint32_t uid, uint32_t gid, VLM_USERINFO* buffer,
-                              uint16_t size);                                           /* FindUserById */
-VLMDEF_API uint16_t VLMDEF_1003(const char* sectionName, uint32_t data);                /* FindUserByIdProc */
+                              uint16_t size);
 
-/* Administration. */
+/* FindUserByIdProc: the callback that VLMDEF_29 hands to VLMDEF_7; data is not used.
+   Returns 0 (stop: found) or 1 (go on). */
+VLMDEF_API uint16_t VLMDEF_1003(const char* sectionName, uint32_t data);
+
+/* --- Administration --- */
+
+/* SetUserInfo: adds or changes the user `name` from record (its Uid and Gid only when
+   recordSize is at least sizeof(VLM_USERINFO)), or removes the user when record is NULL;
+   an empty MailBox gets a directory made. Writes Name and MailBox back into the record.
+   VLM_OK; VLM_ERR_USER invalid new name or no mailbox; _PASSWORD stored form neither empty
+   nor 64 letters; _PERMISSION not an administrator; _ARGUMENT a field too long or a flag
+   not allowed; _WRITE the store cannot be written. */
 VLMDEF_API uint16_t VLMDEF_12(VLM_SESSION session, const char* name, VLM_USERINFO* record,
-                              uint16_t recordSize);                                     /* SetUserInfo */
+                              uint16_t recordSize);
+
+/* GetMailboxRoot: the mailbox root into buffer; the reserved text comes back empty and the
+   reserved number 1. VLM_OK; VLM_ERR_USER not an administrator; VLM_ERR_BUFFER the root
+   does not fit; VLM_ERR_WRITE no mailbox root configured. */
 VLMDEF_API uint16_t VLMDEF_15(VLM_SESSION session, char* buffer, uint16_t size,
                               char* reservedText, uint16_t reservedTextSize,
-                              uint16_t* reservedNumber);                                /* GetMailboxRoot */
+                              uint16_t* reservedNumber);
+
+/* SetMailboxRoot: moves the mailbox root to root (turned to upper case in place), or
+   removes it and its tree when root is empty. VLM_OK; VLM_ERR_USER not an administrator;
+   VLM_ERR_ARGUMENT a reserved text, or a reserved number other than 0 or 1;
+   VLM_ERR_WRITE WIN.INI cannot be written. */
 VLMDEF_API uint16_t VLMDEF_16(VLM_SESSION session, char* root, const char* reservedText,
-                              uint16_t reservedNumber);                                 /* SetMailboxRoot */
+                              uint16_t reservedNumber);
 
-/* Access rights. */
-VLMDEF_API uint16_t VLMDEF_9(VLM_SESSION session, uint16_t rights, const char* path);   /* CheckAccess */
+/* --- Access rights --- */
+
+/* CheckAccess: may the session's user use path with one of the rights asked (VLM_RIGHT_*)?
+   The nearest rights entry of the path or a directory above it decides. VLM_OK granted;
+   VLM_ERR_USER no such session; _DENIED; _TOO_LONG a path over VLM_MAX_PATH. */
+VLMDEF_API uint16_t VLMDEF_9(VLM_SESSION session, uint16_t rights, const char* path);
+
+/* EnumAccessRights: calls callback once per rights entry of userName, with the entry's
+   deny and grant masks, its path and data, until it returns 0. VLM_OK; VLM_ERR_USER no
+   such session, or neither that user nor SYSADMIN; VLM_ERR_DENIED no store to read. */
 VLMDEF_API uint16_t VLMDEF_13(VLM_SESSION session, const char* userName,
-                              VLM_ENUMRIGHTSPROC callback, uint32_t data);              /* EnumAccessRights */
-VLMDEF_API uint16_t VLMDEF_14(VLM_SESSION session, const char* userName, uint16_t denyMask,
-                              uint16_t grantMask, const char* path);                    /* SetAccessRights */
-VLMDEF_API uint16_t VLMDEF_28(uint32_t uid, uint32_t gid, uint16_t rights,
-                              const char* path);                                        /* CheckAccessById */
+                              VLM_ENUMRIGHTSPROC callback, uint32_t data);
 
-/* Profiles. */
+/* SetAccessRights: sets userName's rights entry of path to the rights of grantMask not in
+   denyMask; both masks 0 remove the entry. VLM_OK; VLM_ERR_USER no such session, or neither that user nor SYSADMIN;
+   VLM_ERR_ARGUMENT a path not allowed for an entry; VLM_ERR_WRITE the store not written. */
+VLMDEF_API uint16_t VLMDEF_14(VLM_SESSION session, const char* userName, uint16_t denyMask,
+                              uint16_t grantMask, const char* path);
+
+/* CheckAccessById: VLMDEF_9 for the user with identifiers uid and gid (gid 0xFFFFFFFF
+   matches any group), through a temporary session. VLM_OK granted; VLM_ERR_USER no such
+   user; _DENIED; _TOO_LONG a path over VLM_MAX_PATH; _TABLE_FULL. */
+VLMDEF_API uint16_t VLMDEF_28(uint32_t uid, uint32_t gid, uint16_t rights,
+                              const char* path);
+
+/* --- Profiles: codes widened to 32 bits, with the meanings marked "profile family" --- */
+
+/* SetProfileRecord: stores the fields of record that changed as user's directory
+   information; size must be sizeof(VLM_PROFILERECORD). VLM_OK; VLM_ERR_USER not allowed;
+   VLM_ERR_PASSWORD no such user; _PERMISSION the store not written; _CANNOT, _TOO_LONG a
+   size too large or too small. */
 VLMDEF_API uint32_t VLMDEF_2000(VLM_SESSION session, const char* user, VLM_PROFILERECORD* record,
-                                uint16_t size);                                         /* SetProfileRecord */
-VLMDEF_API uint32_t VLMDEF_2001(const char* user, VLM_PROFILERECORD* record, uint16_t size); /* GetProfileRecord */
+                                uint16_t size);
+
+/* GetProfileRecord: user's directory information into record (NULL asks whether the user
+   exists); size must be sizeof(VLM_PROFILERECORD). VLM_OK; VLM_ERR_PASSWORD no such user;
+   VLM_ERR_CANNOT, VLM_ERR_TOO_LONG a size too large or too small. */
+VLMDEF_API uint32_t VLMDEF_2001(const char* user, VLM_PROFILERECORD* record, uint16_t size);
+
+/* GetUserProfileString: the value of key in section of user's profile file into buffer, at
+   most size - 1 characters, or defaultValue when there is none. Returns the number of
+   characters copied, not a result code. */
 VLMDEF_API uint16_t VLMDEF_2002(const char* user, const char* section, const char* key,
-                                char* buffer, uint16_t size, const char* defaultValue); /* GetUserProfileString */
+                                char* buffer, uint16_t size, const char* defaultValue);
+
+/* GetUserProfileNumber: the hexadecimal number of key in section into *value.
+   VLM_OK, or VLM_ERR_BUFFER with defaultValue stored when the key has no value (or there
+   is no such user). */
 VLMDEF_API uint32_t VLMDEF_2003(const char* user, const char* section, const char* key,
-                                uint32_t* value, uint32_t defaultValue);                /* GetUserProfileNumber */
+                                uint32_t* value, uint32_t defaultValue);
+
+/* GetUserProfileData: the bytes of the data file that key names into buffer. VLM_OK;
+   VLM_ERR_PERMISSION a file failed or no such user; _BUFFER the key has no value; _CANNOT
+   a size too large; _DENIED no profile file; _TOO_LONG the data larger than size. */
 VLMDEF_API uint32_t VLMDEF_2004(const char* user, const char* section, const char* key,
-                                void* buffer, uint16_t size);                           /* GetUserProfileData */
+                                void* buffer, uint16_t size);
+
+/* SetUserProfileString: sets key in section of user's profile file to value; a NULL value
+   removes the key, a NULL key the section. VLM_OK; VLM_ERR_PERMISSION the write failed;
+   VLM_ERR_DENIED no such user or no profile file. */
 VLMDEF_API uint32_t VLMDEF_2005(const char* user, const char* section, const char* key,
-                                const char* value);                                     /* SetUserProfileString */
+                                const char* value);
+
+/* SetUserProfileNumber: stores value in hexadecimal under key in section. VLM_OK;
+   VLM_ERR_PERMISSION the write failed; VLM_ERR_DENIED no such user or no profile file. */
 VLMDEF_API uint32_t VLMDEF_2006(const char* user, const char* section, const char* key,
-                                uint32_t value);                                        /* SetUserProfileNumber */
+                                uint32_t value);
+
+/* SetUserProfileData: writes size bytes of data, whole, to the data file that key names
+   (made when missing). VLM_OK; VLM_ERR_PERMISSION a file failed or no such user;
+   VLM_ERR_CANNOT a size too large; VLM_ERR_DENIED no profile file or no name recorded. */
 VLMDEF_API uint32_t VLMDEF_2007(const char* user, const char* section, const char* key,
-                                const void* data, uint16_t size);                       /* SetUserProfileData */
+                                const void* data, uint16_t size);
+
+/* GetUserProfileDataPath: the DOS path of the data file that key names into buffer; a key
+   without value gets a new file name. VLM_OK; VLM_ERR_PASSWORD no such user;
+   VLM_ERR_DENIED no profile file or the name not recorded; VLM_ERR_TOO_LONG buffer too
+   small. */
 VLMDEF_API uint32_t VLMDEF_2008(const char* user, const char* section, const char* key,
-                                char* buffer, uint16_t size);                           /* GetUserProfileDataPath */
+                                char* buffer, uint16_t size);
 
 #ifdef __cplusplus
 }

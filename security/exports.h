@@ -1,5 +1,5 @@
-// The export table of libvlmdef.so (security/exports.cpp): the one list of ordinal, export
-// name and operation of every export.
+// The export table of libvlmdef.so (security/exports.cpp): ordinal, export name and
+// operation of every export, made from the list in include/vlmdef_exports.def.
 #pragma once
 
 namespace vlm {

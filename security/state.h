@@ -24,7 +24,7 @@ struct SessionEntry {
     DWORD handle;           // SessionHandle
     WORD window;            // window that owned the login; 0 for none
     DWORD loginTime;        // seconds since 1970 when the session was added
-    char userName[34];      // user's name as registered, at most 33 characters
+    char userName[VLM_USERINFO_NAME_SIZE];   // user's name as registered, at most 33 characters
     int32_t ownerPid;       // the process that opened the session
 };
 inline constexpr int16_t kFreeSlot = -2;
@@ -52,9 +52,9 @@ struct LoginState {
     WORD loginInProgress;   // 0 or 1: a Login runs
     WORD dialogActive;      // 0 or 1: the login dialog is open and has not ended itself
     int16_t retriesLeft;    // failed attempts the login dialog still forgives
-    char loginName[34];     // user name being logged in (32 characters; 33 for the canonical copy)
-    char loginPassword[65]; // clear text, then its stored form
-    char storedPassword[65];// stored form read for the login name
+    char loginName[VLM_USERINFO_NAME_SIZE];  // user name being logged in (32 characters; 33 for the canonical copy)
+    char loginPassword[VLM_STORED_FORM_SIZE];   // clear text, then its stored form
+    char storedPassword[VLM_STORED_FORM_SIZE];  // stored form read for the login name
     char textBuffer[128];   // latest text of LoadText
     int32_t ownerPid;       // process that set loginInProgress (to clear it if that process died)
 };
@@ -62,16 +62,16 @@ struct LoginState {
 struct ChangeState {
     WORD changeInProgress;  // 0 or 1: a ChangePassword runs
     WORD dialogActive;      // 0 or 1: the change-password dialog is open and has not ended itself
-    char changeName[34];    // userName of the session whose password is changed
-    char newStoredForm[65]; // stored form of the new password, from the dialog
+    char changeName[VLM_USERINFO_NAME_SIZE]; // userName of the session whose password is changed
+    char newStoredForm[VLM_STORED_FORM_SIZE];   // stored form of the new password, from the dialog
     int32_t ownerPid;       // process that set changeInProgress
 };
 
 struct ProfileState {
-    char profilePath[261];  // latest located profile file
+    char profilePath[VLM_PATH_SIZE];  // latest located profile file
     char dataName[13];      // latest data file name
-    char dataPath[261];     // latest data file path
-    char directory[261];    // mailbox directory of the latest data call
+    char dataPath[VLM_PATH_SIZE];     // latest data file path
+    char directory[VLM_PATH_SIZE];    // mailbox directory of the latest data call
 };
 
 // The search state of FindUserById: the identifiers sought and the section that matched.
@@ -81,16 +81,16 @@ struct UserSearch {
     DWORD uid;              // user identifier sought
     DWORD gid;              // group identifier sought; 0xFFFFFFFF matches any
     WORD found;             // 0 or 1
-    char foundName[34];     // the section name that matched
+    char foundName[VLM_USERINFO_NAME_SIZE];  // the section name that matched
 };
 
 struct LibraryState {
     DWORD magic;            // kStateMagic once initialised
     DWORD version;          // layout version
     HINSTANCE instance;     // module instance handle
-    char mailboxRoot[261];  // at most 260 characters; empty = not configured
-    char storePath[262];    // mailbox root + "VLMSECUR.INI"; empty without a root
-    char mailboxLookup[262];// result of the latest LookUpMailbox
+    char mailboxRoot[VLM_PATH_SIZE];  // at most 260 characters; empty = not configured
+    char storePath[VLM_PATH_SIZE + 1];   // at most 261 characters: mailbox root + "VLMSECUR.INI"; empty without a root
+    char mailboxLookup[VLM_USERINFO_MAILBOX_SIZE];   // result of the latest LookUpMailbox
     VLM_USERINFO userInfo;  // the record GetUserInfo assembles
     VLM_USERINFO accessRecord; // the record CheckAccessById hands to FindUserById
     VLM_USERINFO verifyRecord; // the record VerifyPassword reads the identifiers from

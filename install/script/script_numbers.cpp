@@ -1,5 +1,5 @@
-// The numbers of Method and CRC, read as Microsoft C's strtol and strtoul read them with
-// base 0 on a machine whose long has 32 bits.
+// The numbers of Method and CRC, read as strtol and strtoul with base 0 and a 32-bit long
+// read them.
 #include "install/script/script.h"
 
 namespace inst {

@@ -65,7 +65,7 @@ HFILE _lcreat(LPCSTR path, int attributes);
 HFILE _lopen(LPCSTR path, int mode);
 LONG _filelength(HFILE file);                               // -1 on error
 
-// DOS services of the run-time (Microsoft C's _dos_ family): 0 or a DOS error number.
+// DOS services of the run-time (the DOS run-time's `_dos_` family): 0 or a DOS error number.
 unsigned _dos_getfileattr(LPCSTR path, unsigned* attributes);
 // A symbolic link is not followed: it is an entry of its own without read-only, hidden
 // or system, and asking it for one of them fails with 5.

@@ -29,7 +29,7 @@ bool PasswordsMatch(const LoginState& login)
     return std::strcmp(login.loginPassword, login.storedPassword) == 0;
 }
 
-// Step 2: the login name, from the call or from the single-user setting, and how many
+// The login name, from the call or from the single-user setting, and how many
 // failed attempts the dialog will forgive.
 void SettleLoginName(LPCSTR userName)
 {
@@ -43,7 +43,7 @@ void SettleLoginName(LPCSTR userName)
     }
 }
 
-// Steps 3 and 4: the password given, scrambled in place so that its clear text is gone at
+// The password given, scrambled in place so that its clear text is gone at
 // once, and the stored form it is compared with.
 void SettlePasswords(LPCSTR password)
 {
@@ -67,7 +67,8 @@ WORD CheckGivenPassword(const LoginState& login)
     return PasswordsMatch(login) ? VLM_OK : VLM_ERR_PASSWORD;
 }
 
-// The rules while a primary session Q is open and the kind is bound to it.
+// The rules while a primary session is open and the kind is bound to it: the login follows
+// that session's user.
 WORD DecideWithPrimary(const SessionEntry& primary, bool named, bool passwordGiven)
 {
     LoginState& login = State().login;
@@ -97,8 +98,9 @@ std::optional<WORD> DecideAlone(WORD appKind, bool passwordGiven)
     return std::nullopt;
 }
 
-// Step 5: the first rule that applies decides. nullopt: ask the person. A call that
-// names nobody and follows the primary session is settled by that session.
+// The first rule that applies decides: a name that is no user fails at once, an unkept kind
+// follows an open primary session, any other login stands on its own. nullopt: ask the person.
+// A call that names nobody and follows the primary session is settled by that session.
 std::optional<WORD> Decide(WORD appKind, bool named, bool passwordGiven, LoginSettled& settled)
 {
     const LoginState& login = State().login;
@@ -122,7 +124,7 @@ BOOL LockedLoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     return LoginDlgProc(dialog, message, wParam, lParam);
 }
 
-// Step 6 with a window: the login dialog, the library unlocked while the person answers.
+// With a window to own it: the login dialog, the library unlocked while the person answers.
 // Other callers meanwhile find the in-progress flag set and get 10 from Login.
 WORD RunLoginDialog(WORD window, WORD appKind)
 {
@@ -155,7 +157,7 @@ void CloseOtherUsersWindows(LPCSTR userName)
     }
 }
 
-// Step 8: the canonical name, the caller's copies, the new session and its effects.
+// A login that succeeded: the canonical name, the caller's copies, the new session and its effects.
 WORD RegisterLogin(WORD window, WORD appKind, LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
 {
     LoginState& login = State().login;

@@ -64,7 +64,7 @@ BOOL OnInitDialog(HWND dialog, LPARAM appKind)
         return TRUE;
     }
     login.dialogActive = 1;
-    if (appKind == 6 || appKind == 11)
+    if (VLM_KIND_IS_CENTRED(appKind))
         CenterDialog(dialog, 0);
     if (login.loginName[0] == '\0')
         ShowNameStage(dialog);

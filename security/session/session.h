@@ -30,8 +30,8 @@ WORD Logout(DWORD handle);
 WORD EnumSessions(VLM_ENUMSESSIONSPROC callback, DWORD userData);
 
 // --- Passwords ---
-inline constexpr int kMaxPassword = 32;
-inline constexpr int kStoredFormLength = 64;
+inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;
+inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;
 inline constexpr const char* kPasswordKey = "Password";   // the stored form's key in a user's section
 // Replaces the text in its buffer (room for at least 65 bytes) by its stored form.
 void Scramble(LPSTR text);

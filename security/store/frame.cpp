@@ -10,7 +10,7 @@ namespace vlm {
 
 namespace {
 
-inline constexpr int kRootRoom = 261;   // the mailbox root holds at most 260 characters
+inline constexpr int kRootRoom = VLM_PATH_SIZE;   // the mailbox root holds at most 260 characters
 
 }
 

@@ -10,7 +10,7 @@ namespace vlm {
 
 namespace {
 
-inline constexpr int kLookupRoom = 262;   // the lookup buffer holds at most 261 characters
+inline constexpr int kLookupRoom = VLM_USERINFO_MAILBOX_SIZE;   // the lookup buffer holds at most 261 characters
 inline constexpr int kBaseNameLength = 8;
 inline constexpr unsigned kLastSuffix = 0xFFF;
 static_assert(sizeof(LibraryState::mailboxLookup) == kLookupRoom);

@@ -15,12 +15,12 @@ namespace {
 
 constexpr WORD kMinRecordSize = offsetof(VLM_USERINFO, Uid);     // 502: up to the comment
 constexpr WORD kFullRecordSize = sizeof(VLM_USERINFO);           // 510: with the identifiers
-constexpr WORD kUnsettledFlags = 0x0001 | 0x0002 | 0x0004;       // must stay clear for a user who exists
+constexpr WORD kUnsettledFlags = VLM_FLAG_UNSETTLED;             // must stay clear for a user who exists
 constexpr size_t kMaxComment = 128;
 
 size_t BoundedLength(const char* text, size_t room) { return strnlen(text, room); }
 
-// Step 3: the record's own checks. Returns 0 when the record may be stored.
+// The record's own checks, before anything is read or written. Returns 0 when the record may be stored.
 WORD CheckRecord(const VLM_USERINFO* record, WORD recordSize, bool isNew)
 {
     if (recordSize < kMinRecordSize)

@@ -17,7 +17,7 @@ inline constexpr const char* kStoreFileName = "VLMSECUR.INI";
 inline constexpr const char* kWinIniSection = "Velmora Systems Corporation";
 inline constexpr const char* kMailBoxKey = "MailBox";
 inline constexpr int kMaxUserName = 32;
-inline constexpr int kMaxRoot = 249;   // leaves room for "VLMSECUR.INI" in the 261-character store path
+inline constexpr int kMaxRoot = VLM_MAX_ROOT;   // leaves room for "VLMSECUR.INI" in the 261-character store path
 
 // --- Library frame ---
 // Start routine: saves the instance, reads the mailbox root from WIN.INI. Returns 1.

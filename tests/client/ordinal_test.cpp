@@ -44,9 +44,11 @@ protected:
 
 TEST_F(OrdinalTest, OrdinalBindsTheExportOfThatNumber)
 {
-    const int ordinals[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                            27, 28, 29, 1000, 1001, 1003, 2000, 2001, 2002, 2003, 2004, 2005, 2006,
-                            2007, 2008};
+    const int ordinals[] = {
+#define VLMDEF_EXPORT(ordinal, operation, result, parameters, arguments) ordinal,
+#define VLMDEF_RESERVED(ordinal) ordinal,
+#include "include/vlmdef_exports.def"
+    };
     for (int ordinal : ordinals) {
         std::string name = "VLMDEF_" + std::to_string(ordinal);
         FARPROC byOrdinal = GetProcAddress(module_, MAKEINTRESOURCE(static_cast<UINT>(ordinal)));

@@ -6,22 +6,6 @@
 
 namespace office {
 
-namespace {
-
-template <typename Function>
-bool Bind(void* library, const char* name, Function& slot, std::string& problem)
-{
-    void* address = dlsym(library, name);
-    if (address == nullptr) {
-        problem = std::string("the library has no export ") + name;
-        return false;
-    }
-    slot = reinterpret_cast<Function>(address);
-    return true;
-}
-
-}
-
 bool LoadApi(Api& api, std::string& problem)
 {
     const char* named = std::getenv("VLMDEF_LIBRARY");
@@ -32,18 +16,10 @@ bool LoadApi(Api& api, std::string& problem)
         problem = "cannot load " + file + ": " + (why != nullptr ? why : "unknown error");
         return false;
     }
-    return Bind(library, "VLMDEF_2", api.Login, problem) &&
-           Bind(library, "VLMDEF_3", api.Logout, problem) &&
-           Bind(library, "VLMDEF_8", api.GetUserInfo, problem) &&
-           Bind(library, "VLMDEF_9", api.CheckAccess, problem) &&
-           Bind(library, "VLMDEF_10", api.ScramblePassword, problem) &&
-           Bind(library, "VLMDEF_12", api.SetUserInfo, problem) &&
-           Bind(library, "VLMDEF_13", api.EnumAccessRights, problem) &&
-           Bind(library, "VLMDEF_14", api.SetAccessRights, problem) &&
-           Bind(library, "VLMDEF_27", api.VerifyPassword, problem) &&
-           Bind(library, "VLMDEF_28", api.CheckAccessById, problem) &&
-           Bind(library, "VLMDEF_2002", api.GetUserProfileString, problem) &&
-           Bind(library, "VLMDEF_2005", api.SetUserProfileString, problem);
+    const char* missing = vlmdef::BindExports(api, [library](int, const char* name) { return dlsym(library, name); });
+    if (missing != nullptr)
+        problem = std::string("the library has no export ") + missing;
+    return missing == nullptr;
 }
 
 }

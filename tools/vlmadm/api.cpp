@@ -36,18 +36,6 @@ std::vector<std::string> Candidates()
     return candidates;
 }
 
-// Binds one export into `slot`; false (with the problem noted) when the library lacks it.
-template <typename Function>
-bool Bind(void* library, const char* name, Function& slot, std::string& problem)
-{
-    void* address = dlsym(library, name);
-    if (address == nullptr) {
-        problem = std::string("the library has no export ") + name;
-        return false;
-    }
-    slot = reinterpret_cast<Function>(address);
-    return true;
-}
 
 }
 
@@ -71,28 +59,10 @@ bool LoadApi(Api& api, std::string& problem)
     }
     if (library == nullptr)
         return false;
-    return Bind(library, "VLMDEF_2", api.Login, problem) &&
-           Bind(library, "VLMDEF_3", api.Logout, problem) &&
-           Bind(library, "VLMDEF_4", api.ChangePassword, problem) &&
-           Bind(library, "VLMDEF_6", api.EnumSessions, problem) &&
-           Bind(library, "VLMDEF_27", api.VerifyPassword, problem) &&
-           Bind(library, "VLMDEF_10", api.ScramblePassword, problem) &&
-           Bind(library, "VLMDEF_5", api.GetMailboxDir, problem) &&
-           Bind(library, "VLMDEF_7", api.EnumUsers, problem) &&
-           Bind(library, "VLMDEF_8", api.GetUserInfo, problem) &&
-           Bind(library, "VLMDEF_12", api.SetUserInfo, problem) &&
-           Bind(library, "VLMDEF_15", api.GetMailboxRoot, problem) &&
-           Bind(library, "VLMDEF_16", api.SetMailboxRoot, problem) &&
-           Bind(library, "VLMDEF_9", api.CheckAccess, problem) &&
-           Bind(library, "VLMDEF_13", api.EnumAccessRights, problem) &&
-           Bind(library, "VLMDEF_14", api.SetAccessRights, problem) &&
-           Bind(library, "VLMDEF_28", api.CheckAccessById, problem) &&
-           Bind(library, "VLMDEF_2000", api.SetProfileRecord, problem) &&
-           Bind(library, "VLMDEF_2001", api.GetProfileRecord, problem) &&
-           Bind(library, "VLMDEF_2002", api.GetUserProfileString, problem) &&
-           Bind(library, "VLMDEF_2003", api.GetUserProfileNumber, problem) &&
-           Bind(library, "VLMDEF_2005", api.SetUserProfileString, problem) &&
-           Bind(library, "VLMDEF_2006", api.SetUserProfileNumber, problem);
+    const char* missing = vlmdef::BindExports(api, [library](int, const char* name) { return dlsym(library, name); });
+    if (missing != nullptr)
+        problem = std::string("the library has no export ") + missing;
+    return missing == nullptr;
 }
 
 }

@@ -15,7 +15,7 @@ namespace vlmadm {
 
 namespace {
 
-constexpr size_t kRootCapacity = 261;   // 260 characters and the terminator
+constexpr size_t kRootCapacity = VLM_PATH_SIZE;   // 260 characters and the terminator
 constexpr const char* kStoreName = "VLMSECUR.INI";
 constexpr size_t kQuotedLine = 60;      // of a bad line, this much is shown
 

@@ -13,8 +13,8 @@ namespace vlmadm {
 
 namespace {
 
-constexpr size_t kRootCapacity = 261;     // 260 characters and the terminator
-constexpr size_t kLongestRoot = 249;      // leaves room for VLMSECUR.INI behind it
+constexpr size_t kRootCapacity = VLM_PATH_SIZE;   // 260 characters and the terminator
+constexpr size_t kLongestRoot = VLM_MAX_ROOT;     // leaves room for VLMSECUR.INI behind it
 
 int ShowRoot(Context& context)
 {

@@ -158,7 +158,7 @@ int ApplyOptions(const Context& context, VLM_USERINFO& info, bool& changed, bool
 {
     const Arguments& arguments = context.arguments;
     if (arguments.Has("mailbox")) {
-        if (!SetFieldText(info.MailBox, 261, context.AnsiValue("mailbox")))
+        if (!SetFieldText(info.MailBox, VLM_PATH_SIZE, context.AnsiValue("mailbox")))
             return Refuse(context, kExitData, "--mailbox: at most 260 characters");
         changed = true;
     }

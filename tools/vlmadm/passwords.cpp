@@ -6,7 +6,7 @@ namespace vlmadm {
 
 namespace {
 
-constexpr size_t kStoredFormCapacity = 65;   // 64 letters and the terminator
+constexpr size_t kStoredFormCapacity = VLM_STORED_FORM_SIZE;   // 64 letters and the terminator
 
 // The new clear password, typed twice at the terminal.
 int AskNewPassword(const Context& context, const std::string& user, std::string& clear)

@@ -55,7 +55,7 @@ int AdminSession::Open(SessionNeed need)
     } else if (need == SessionNeed::ForOwnPassword) {
         kind = VLM_KIND_NO_PASSWORD;
     }
-    char name[34] = {};
+    char name[VLM_USERINFO_NAME_SIZE] = {};
     VLM_SESSION handle = 0;
     const uint16_t code = context_.api.Login(OwnerWindow(), kind, ansiUser.c_str(),
                                              havePassword ? password.c_str() : nullptr, name,

@@ -1,4 +1,4 @@
-// The library's exports that the setup uses, bound at run time through the platform's
+// The library's exports, bound by ordinal at run time through the platform's
 // LoadLibrary, as an application of the suite binds them. The library is looked for as
 // Windows 3.1 looks for it (the current directory, the Windows directory, the system
 // directory where the distribution installs it, VLMINST's own directory, PATH) before
@@ -14,13 +14,6 @@ namespace {
 
 constexpr UINT kFirstModule = 32;   // LoadLibrary's results below this are errors
 
-template <typename Function>
-bool Bind(HINSTANCE library, UINT ordinal, Function& slot)
-{
-    slot = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, MAKEINTRESOURCE(ordinal))));
-    return slot != nullptr;
-}
-
 }
 
 UINT BindExports(Exports& exports)
@@ -30,11 +23,10 @@ UINT BindExports(Exports& exports)
         return library;
     // The library stays loaded for the whole run; its unload routine runs at the end.
     exports.library = library;
-    if (Bind(library, 8, exports.GetUserInfo) && Bind(library, 10, exports.ScramblePassword) &&
-        Bind(library, 12, exports.SetUserInfo) && Bind(library, 15, exports.GetMailboxRoot) &&
-        Bind(library, 16, exports.SetMailboxRoot))
-        return library;
-    return kNotTheLibrary;
+    const char* missing = vlmdef::BindExports(exports, [library](int ordinal, const char*) {
+        return reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCE(static_cast<UINT>(ordinal))));
+    });
+    return missing == nullptr ? library : kNotTheLibrary;
 }
 
 }

@@ -5,7 +5,7 @@
 // only records what was made. Each step is appended to VLMINST.LOG.
 #pragma once
 
-#include "include/vlmdef.h"
+#include "include/vlmdef_bind.h"
 #include "platform/win16.h"
 
 namespace vlminst {
@@ -22,9 +22,9 @@ inline constexpr int kExitUsage = 3;       // the command line names no distribu
 enum class Mode { Ordinary, Shared, Workstation };
 
 inline constexpr int kDirectoryChars = 259;   // the installer's longest source directory
-inline constexpr int kRootChars = 249;        // a root that leaves room for "VLMSECUR.INI"
-inline constexpr int kPasswordChars = 32;     // what the scrambler takes
-inline constexpr WORD kStoredPasswordSize = 65;
+inline constexpr int kRootChars = VLM_MAX_ROOT;       // a root that leaves room for "VLMSECUR.INI"
+inline constexpr int kPasswordChars = VLM_MAX_PASSWORD;   // what the scrambler takes
+inline constexpr WORD kStoredPasswordSize = VLM_STORED_FORM_SIZE;
 
 // Dialogs and their controls.
 inline constexpr UINT kRootDialog = 100;
@@ -45,13 +45,9 @@ inline constexpr const char* kBoxCaption = "Setup";
 inline constexpr const char* kLibraryName = "VLMDEF";
 inline constexpr UINT kNotTheLibrary = 11;   // a module without the exports: not a library of ours
 
-struct Exports {
+// Every export of the library's list, and the library they come from.
+struct Exports : vlmdef::Exports {
     HINSTANCE library;                        // the loaded library
-    decltype(&VLMDEF_8) GetUserInfo;
-    decltype(&VLMDEF_10) ScramblePassword;
-    decltype(&VLMDEF_12) SetUserInfo;
-    decltype(&VLMDEF_15) GetMailboxRoot;
-    decltype(&VLMDEF_16) SetMailboxRoot;
 };
 
 // The program-wide state of one run. A dialog's parameter is 32 bits wide, too narrow

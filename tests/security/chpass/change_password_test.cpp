@@ -15,7 +15,7 @@ protected:
     {
         LoginFixture::SetUp();
         owner_ = MakeWindow();
-        ASSERT_EQ(CallLogin(0, kOrdinaryKind, "jsmith", "abc", &session_), 0);
+        ASSERT_EQ(CallLogin(0, kOrdinaryKind, "jsmith", "abc", &session_), VLM_OK);
     }
 
     static WORD CallChange(HWND owner, DWORD handle)
@@ -110,7 +110,7 @@ TEST_F(ChangePasswordTest, AnyOwnerChangesTheSessionsOwnUser)
         SCOPED_TRACE(owners[i].first);
         const char* old = i == 0 ? "abc" : passwords[0];
         Script({Fill(old, passwords[i], passwords[i])});
-        EXPECT_EQ(CallChange(owners[i].second, session_), 0);
+        EXPECT_EQ(CallChange(owners[i].second, session_), VLM_OK);
         EXPECT_EQ(StoredPassword("JSmith"), StoredFormOf(passwords[i]));
         EXPECT_EQ(StoredPassword("Bob"), kAbcStored) << "another user's password changed";
         EXPECT_EQ(SessionOf(session_).first, "JSmith");
@@ -121,7 +121,7 @@ TEST_F(ChangePasswordTest, UnknownHandleGivesOneWithoutADialog)
 {
     Script({});
     for (DWORD handle : {DWORD{0}, session_ + 100}) {
-        EXPECT_EQ(CallChange(owner_, handle), 1);
+        EXPECT_EQ(CallChange(owner_, handle), VLM_ERR_USER);
     }
     EXPECT_TRUE(host_.shown.empty());
     EXPECT_TRUE(host_.boxes.empty());
@@ -131,7 +131,7 @@ TEST_F(ChangePasswordTest, CancelGivesTenAndStoresNothing)
 {
     Script({Press(IDCANCEL, {{vlm::kOldPasswordId, "abc"}, {vlm::kNewPasswordId, "n"},
                              {vlm::kNewPasswordAgainId, "n"}})});
-    EXPECT_EQ(CallChange(owner_, session_), 10);
+    EXPECT_EQ(CallChange(owner_, session_), VLM_ERR_BUSY);
     EXPECT_EQ(StoredPassword("JSmith"), kAbcStored);
     EXPECT_TRUE(host_.boxes.empty());
 }
@@ -158,7 +158,7 @@ TEST_F(ChangePasswordTest, SecondChangeDuringTheDialogIsBusy)
         login = CallLogin(0, kKeptKind, "guest", nullptr);
         return Fill("abc", "changed", "changed");
     };
-    EXPECT_EQ(CallChange(owner_, session_), 0);
+    EXPECT_EQ(CallChange(owner_, session_), VLM_OK);
     EXPECT_EQ(second, 10) << "expected 10 for a second ChangePassword, got " << second;
     EXPECT_EQ(login, 0) << "Login must keep working during the dialog";
     EXPECT_EQ(StoredPassword("JSmith"), StoredFormOf("changed"));
@@ -170,7 +170,7 @@ TEST_F(ChangePasswordTest, SessionEndedDuringTheDialogFails)
 {
     host_.onWait = [&](HWND) {
         vlm::LibraryLock lock;
-        EXPECT_EQ(vlm::Logout(session_), 0);
+        EXPECT_EQ(vlm::Logout(session_), VLM_OK);
         return Fill("abc", "changed", "changed");
     };
     const WORD result = CallChange(owner_, session_);
@@ -190,7 +190,7 @@ TEST_F(ChangePasswordTest, UserRemovedDuringTheDialogFails)
         WriteStore("JSmith", "MailBox", nullptr);
         return Fill("abc", "changed", "changed");
     };
-    EXPECT_EQ(CallChange(owner_, session_), 2);
+    EXPECT_EQ(CallChange(owner_, session_), VLM_ERR_PASSWORD);
     ASSERT_EQ(host_.boxes.size(), 1u);
     EXPECT_EQ(host_.boxes[0].text, "Change of Password failed.");
 }
@@ -215,7 +215,7 @@ TEST_F(ChangePasswordTest, DialogGoneWithoutAnAnswerIsCancelled)
         {"the owner closed by another user's primary login",
          [](HWND dialog, HWND) {
              SetDlgItemText(dialog, vlm::kOldPasswordId, "abc");
-             EXPECT_EQ(CallLogin(0, kPrimaryKind, "bob", "abc"), 0);
+             EXPECT_EQ(CallLogin(0, kPrimaryKind, "bob", "abc"), VLM_OK);
              return NothingMore();
          }},
     };
@@ -275,7 +275,7 @@ TEST_F(ChangePasswordTest, DialogThatCannotBeCreatedGivesFFFF)
         vlm::LibraryLock lock;
         vlm::State().instance = EmptyInstance();
     }
-    EXPECT_EQ(CallChange(owner_, session_), 0xFFFF);
+    EXPECT_EQ(CallChange(owner_, session_), VLM_ERR_UNAVAILABLE);
     EXPECT_EQ(StoredPassword("JSmith"), kAbcStored);
 }
 
@@ -297,7 +297,7 @@ TEST_F(ChangePasswordTest, LoginInProgressDoesNotBlockAChange)
         vlm::State().login.loginInProgress = 1;
     }
     Script({Fill("abc", "other", "other")});
-    EXPECT_EQ(CallChange(owner_, session_), 0);
+    EXPECT_EQ(CallChange(owner_, session_), VLM_OK);
     vlm::LibraryLock lock;
     vlm::State().login.loginInProgress = 0;
 }
@@ -305,7 +305,7 @@ TEST_F(ChangePasswordTest, LoginInProgressDoesNotBlockAChange)
 TEST_F(ChangePasswordTest, NoTraceOfThePasswordsIsLeft)
 {
     Script({Fill("abc", "brandnew9", "brandnew9")});
-    ASSERT_EQ(CallChange(owner_, session_), 0);
+    ASSERT_EQ(CallChange(owner_, session_), VLM_OK);
     const std::string stored = StoredFormOf("brandnew9");
     vlm::LibraryLock lock;
     const auto* bytes = reinterpret_cast<const char*>(&vlm::State());

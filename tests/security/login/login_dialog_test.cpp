@@ -96,7 +96,7 @@ TEST_F(LoginDialogTest, NamedCallStartsInThePasswordStage)
 {
     Script({Press(IDOK, {{vlm::kLoginFieldId, "abc"}})});
     RecordStages();
-    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, "JSMITH"), 0);
+    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, "JSMITH"), VLM_OK);
     ASSERT_EQ(stages_.size(), 1u);
     ExpectPasswordStage(stages_[0], "JSMITH");
     EXPECT_EQ(SessionOf(handle_).first, "JSmith");
@@ -106,7 +106,7 @@ TEST_F(LoginDialogTest, EmptyNameBeepsAndChangesNothing)
 {
     Script({Press(IDOK, {{vlm::kLoginFieldId, ""}}), Press(IDCANCEL)});
     RecordStages();
-    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, nullptr), 10);
+    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, nullptr), VLM_ERR_BUSY);
     ASSERT_EQ(stages_.size(), 2u);
     ExpectNameStage(stages_[1]);
     EXPECT_EQ(host_.beeps, std::vector<UINT>{0}) << "expected one beep of type 0";
@@ -116,7 +116,7 @@ TEST_F(LoginDialogTest, EmptyNameBeepsAndChangesNothing)
 TEST_F(LoginDialogTest, UserWithoutPasswordIsInAtTheName)
 {
     Script({Press(IDOK, {{vlm::kLoginFieldId, "guest"}})});
-    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, nullptr), 0);
+    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, nullptr), VLM_OK);
     EXPECT_EQ(waits_, 1u) << "no password stage for a user without a password";
     EXPECT_EQ(SessionOf(handle_).first, "Guest");
 }
@@ -125,7 +125,7 @@ TEST_F(LoginDialogTest, UnknownNameStillAsksForAPassword)
 {
     Script({Press(IDOK, {{vlm::kLoginFieldId, "ghost"}}), Press(IDCANCEL)});
     RecordStages();
-    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, nullptr), 10);
+    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, nullptr), VLM_ERR_BUSY);
     ASSERT_EQ(stages_.size(), 2u);
     ExpectPasswordStage(stages_[1], "ghost");
 }
@@ -178,7 +178,7 @@ TEST_F(LoginDialogTest, ThreeRetriesThenTheFourthFailureEnds)
 TEST_F(LoginDialogTest, NamedCallEndsAtTheFirstWrongPassword)
 {
     Script({Press(IDOK, {{vlm::kLoginFieldId, "wrong"}})});
-    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, "jsmith"), 2);
+    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, "jsmith"), VLM_ERR_PASSWORD);
     EXPECT_EQ(waits_, 1u);
     EXPECT_TRUE(host_.boxes.empty());
 }
@@ -188,7 +188,7 @@ TEST_F(LoginDialogTest, SingleUserEndsAtTheFirstWrongPassword)
 {
     SetSingleUser("JSmith");
     Script({Press(IDOK, {{vlm::kLoginFieldId, "wrong"}})});
-    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, nullptr), 2);
+    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, nullptr), VLM_ERR_PASSWORD);
     EXPECT_EQ(waits_, 1u);
 }
 
@@ -242,13 +242,13 @@ TEST_F(LoginDialogTest, SecondLoginDuringTheDialogIsBusy)
         return answer(dialog);
     };
 
-    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, "jsmith"), 0);
+    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, "jsmith"), VLM_OK);
     EXPECT_EQ(during, 10) << "expected 10 for a Login during the dialog, got " << during;
     EXPECT_EQ(verify, 0) << "VerifyPassword must keep working during the dialog";
     EXPECT_EQ(sessionsSeen, 1) << "the session table must keep working during the dialog";
     EXPECT_EQ(SessionCount(), 2);
     DWORD later = 0;
-    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, &later), 0)
+    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, &later), VLM_OK)
         << "after the first Login has returned, the second can log in";
     EXPECT_EQ(SessionOf(later).first, "Guest");
 }
@@ -261,7 +261,7 @@ TEST_F(LoginDialogTest, OtherThreadGetsBusyWhileTheDialogWaits)
         other.join();   // would hang if the dialog held the library lock
         return Press(IDOK, {{vlm::kLoginFieldId, "abc"}});
     };
-    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, "jsmith"), 0);
+    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, "jsmith"), VLM_OK);
     EXPECT_EQ(during, 10);
 }
 
@@ -300,8 +300,8 @@ TEST_F(LoginDialogTest, NoTraceOfThePasswordIsLeft)
 {
     AddUser("Carol", StoredFormOf("hunter22").c_str());
     Script({Press(IDOK, {{vlm::kLoginFieldId, "carol"}}), Press(IDOK, {{vlm::kLoginFieldId, "hunter22"}})});
-    ASSERT_EQ(LoginWithDialog(kOrdinaryKind, nullptr), 0);
-    ASSERT_EQ(CallLogin(0, kKeptKind, "carol", "hunter22"), 0);
+    ASSERT_EQ(LoginWithDialog(kOrdinaryKind, nullptr), VLM_OK);
+    ASSERT_EQ(CallLogin(0, kKeptKind, "carol", "hunter22"), VLM_OK);
 
     const std::string stored = StoredFormOf("hunter22");
     vlm::LibraryLock lock;

@@ -18,48 +18,48 @@ struct OutcomeRow {
 };
 
 const OutcomeRow kOutcomes[] = {
-    // Rule 1: a name that is not a user fails first, whatever else holds.
-    {"unknown user", kOrdinaryKind, nullptr, nullptr, "nobody", "abc", 1, nullptr},
-    {"unknown user under a primary", kOrdinaryKind, "JSmith", nullptr, "nobody", nullptr, 1, nullptr},
-    {"unknown single user", kOrdinaryKind, nullptr, "Ghost", nullptr, nullptr, 1, nullptr},
-    {"unknown user, kept kind", kKeptKind, nullptr, nullptr, "nobody", nullptr, 1, nullptr},
-    // Rule 2: an ordinary kind follows the primary session.
-    {"primary's user without password, none given", kOrdinaryKind, "Guest", nullptr, "guest", nullptr, 0, "Guest"},
-    {"primary's user without password, empty given", kOrdinaryKind, "Guest", nullptr, "GUEST", "", 0, "Guest"},
-    {"primary's user without password, one given", kOrdinaryKind, "Guest", nullptr, "guest", "x", 2, nullptr},
-    {"primary's user, no password passed", kOrdinaryKind, "JSmith", nullptr, "jsmith", nullptr, 0, "JSmith"},
-    {"primary's user, right password", kOrdinaryKind, "JSmith", nullptr, "jsmith", "abc", 0, "JSmith"},
-    {"primary's user, wrong password", kOrdinaryKind, "JSmith", nullptr, "jsmith", "abd", 2, nullptr},
-    {"primary's user, empty password", kOrdinaryKind, "JSmith", nullptr, "jsmith", "", 2, nullptr},
-    {"another user than the primary's", kOrdinaryKind, "JSmith", nullptr, "Guest", nullptr, 9, nullptr},
-    {"primary kind naming another user", kPrimaryKind, "JSmith", nullptr, "Bob", "abc", 9, nullptr},
-    {"no name follows the primary", kOrdinaryKind, "JSmith", nullptr, nullptr, nullptr, 0, "JSmith"},
-    {"empty name follows the primary", kOrdinaryKind, "JSmith", nullptr, "", "wrong", 0, "JSmith"},
-    {"single user gives way to the primary", kOrdinaryKind, "JSmith", "Guest", nullptr, nullptr, 0, "JSmith"},
-    // Rule 3: a kept kind, or no primary session.
-    {"kept kind ignores the primary", kKeptKind, "JSmith", nullptr, "Guest", nullptr, 0, "Guest"},
-    {"kept kind, other user's password", kKeptKind, "JSmith", nullptr, "bob", "abc", 0, "Bob"},
-    {"no password stored, none given", kOrdinaryKind, nullptr, nullptr, "guest", nullptr, 0, "Guest"},
-    {"no password stored, empty given", kOrdinaryKind, nullptr, nullptr, "guest", "", 0, "Guest"},
-    {"no password stored, one given", kOrdinaryKind, nullptr, nullptr, "guest", "x", 2, nullptr},
-    {"right password", kOrdinaryKind, nullptr, nullptr, "JSMITH", "abc", 0, "JSmith"},
-    {"wrong password", kOrdinaryKind, nullptr, nullptr, "jsmith", "abcd", 2, nullptr},
-    {"empty password for a user with one", kOrdinaryKind, nullptr, nullptr, "jsmith", "", 2, nullptr},
-    {"single user without password", kOrdinaryKind, nullptr, "guest", nullptr, nullptr, 0, "Guest"},
-    {"single user, right password", kOrdinaryKind, nullptr, "jsmith", nullptr, "abc", 0, "JSmith"},
-    {"kind 8 needs no password", 8, nullptr, nullptr, "jsmith", nullptr, 0, "JSmith"},
-    {"kind 8 with a wrong one still fails", 8, nullptr, nullptr, "jsmith", "x", 2, nullptr},
-    {"kind 7 as anonymous", 7, nullptr, nullptr, "anonymous", nullptr, 0, "ANONYMOUS"},
-    {"kind 7 as anonymous, mixed case", 7, nullptr, nullptr, "AnOnYmOuS", nullptr, 0, "ANONYMOUS"},
+    // A name that is not a user fails first, whatever else holds.
+    {"unknown user", kOrdinaryKind, nullptr, nullptr, "nobody", "abc", VLM_ERR_USER, nullptr},
+    {"unknown user under a primary", kOrdinaryKind, "JSmith", nullptr, "nobody", nullptr, VLM_ERR_USER, nullptr},
+    {"unknown single user", kOrdinaryKind, nullptr, "Ghost", nullptr, nullptr, VLM_ERR_USER, nullptr},
+    {"unknown user, kept kind", kKeptKind, nullptr, nullptr, "nobody", nullptr, VLM_ERR_USER, nullptr},
+    // An ordinary kind follows the primary session.
+    {"primary's user without password, none given", kOrdinaryKind, "Guest", nullptr, "guest", nullptr, VLM_OK, "Guest"},
+    {"primary's user without password, empty given", kOrdinaryKind, "Guest", nullptr, "GUEST", "", VLM_OK, "Guest"},
+    {"primary's user without password, one given", kOrdinaryKind, "Guest", nullptr, "guest", "x", VLM_ERR_PASSWORD, nullptr},
+    {"primary's user, no password passed", kOrdinaryKind, "JSmith", nullptr, "jsmith", nullptr, VLM_OK, "JSmith"},
+    {"primary's user, right password", kOrdinaryKind, "JSmith", nullptr, "jsmith", "abc", VLM_OK, "JSmith"},
+    {"primary's user, wrong password", kOrdinaryKind, "JSmith", nullptr, "jsmith", "abd", VLM_ERR_PASSWORD, nullptr},
+    {"primary's user, empty password", kOrdinaryKind, "JSmith", nullptr, "jsmith", "", VLM_ERR_PASSWORD, nullptr},
+    {"another user than the primary's", kOrdinaryKind, "JSmith", nullptr, "Guest", nullptr, VLM_ERR_PRIMARY, nullptr},
+    {"primary kind naming another user", kPrimaryKind, "JSmith", nullptr, "Bob", "abc", VLM_ERR_PRIMARY, nullptr},
+    {"no name follows the primary", kOrdinaryKind, "JSmith", nullptr, nullptr, nullptr, VLM_OK, "JSmith"},
+    {"empty name follows the primary", kOrdinaryKind, "JSmith", nullptr, "", "wrong", VLM_OK, "JSmith"},
+    {"single user gives way to the primary", kOrdinaryKind, "JSmith", "Guest", nullptr, nullptr, VLM_OK, "JSmith"},
+    // A kept kind, or no primary session: the login stands on its own.
+    {"kept kind ignores the primary", kKeptKind, "JSmith", nullptr, "Guest", nullptr, VLM_OK, "Guest"},
+    {"kept kind, other user's password", kKeptKind, "JSmith", nullptr, "bob", "abc", VLM_OK, "Bob"},
+    {"no password stored, none given", kOrdinaryKind, nullptr, nullptr, "guest", nullptr, VLM_OK, "Guest"},
+    {"no password stored, empty given", kOrdinaryKind, nullptr, nullptr, "guest", "", VLM_OK, "Guest"},
+    {"no password stored, one given", kOrdinaryKind, nullptr, nullptr, "guest", "x", VLM_ERR_PASSWORD, nullptr},
+    {"right password", kOrdinaryKind, nullptr, nullptr, "JSMITH", "abc", VLM_OK, "JSmith"},
+    {"wrong password", kOrdinaryKind, nullptr, nullptr, "jsmith", "abcd", VLM_ERR_PASSWORD, nullptr},
+    {"empty password for a user with one", kOrdinaryKind, nullptr, nullptr, "jsmith", "", VLM_ERR_PASSWORD, nullptr},
+    {"single user without password", kOrdinaryKind, nullptr, "guest", nullptr, nullptr, VLM_OK, "Guest"},
+    {"single user, right password", kOrdinaryKind, nullptr, "jsmith", nullptr, "abc", VLM_OK, "JSmith"},
+    {"kind 8 needs no password", 8, nullptr, nullptr, "jsmith", nullptr, VLM_OK, "JSmith"},
+    {"kind 8 with a wrong one still fails", 8, nullptr, nullptr, "jsmith", "x", VLM_ERR_PASSWORD, nullptr},
+    {"kind 7 as anonymous", 7, nullptr, nullptr, "anonymous", nullptr, VLM_OK, "ANONYMOUS"},
+    {"kind 7 as anonymous, mixed case", 7, nullptr, nullptr, "AnOnYmOuS", nullptr, VLM_OK, "ANONYMOUS"},
     // Asking without a window: 5 for a named call, 1 otherwise.
-    {"kind 7 as another user must ask", 7, nullptr, nullptr, "jsmith", nullptr, 5, nullptr, true},
-    {"anonymous for kind 1 must ask", kOrdinaryKind, nullptr, nullptr, "anonymous", nullptr, 5, nullptr, true},
-    {"named, password stored, none given", kOrdinaryKind, nullptr, nullptr, "jsmith", nullptr, 5, nullptr, true},
-    {"primary kind, no primary yet", kPrimaryKind, nullptr, nullptr, "jsmith", nullptr, 5, nullptr, true},
-    {"single user with a password", kOrdinaryKind, nullptr, "JSmith", nullptr, nullptr, 1, nullptr, true},
-    {"no name at all", kOrdinaryKind, nullptr, nullptr, nullptr, nullptr, 1, nullptr, true},
-    {"empty name is not a named call", kOrdinaryKind, nullptr, nullptr, "", nullptr, 1, nullptr, true},
-    {"kept kind without a name", kKeptKind, "JSmith", nullptr, nullptr, nullptr, 1, nullptr, true},
+    {"kind 7 as another user must ask", 7, nullptr, nullptr, "jsmith", nullptr, VLM_ERR_CANNOT, nullptr, true},
+    {"anonymous for kind 1 must ask", kOrdinaryKind, nullptr, nullptr, "anonymous", nullptr, VLM_ERR_CANNOT, nullptr, true},
+    {"named, password stored, none given", kOrdinaryKind, nullptr, nullptr, "jsmith", nullptr, VLM_ERR_CANNOT, nullptr, true},
+    {"primary kind, no primary yet", kPrimaryKind, nullptr, nullptr, "jsmith", nullptr, VLM_ERR_CANNOT, nullptr, true},
+    {"single user with a password", kOrdinaryKind, nullptr, "JSmith", nullptr, nullptr, VLM_ERR_USER, nullptr, true},
+    {"no name at all", kOrdinaryKind, nullptr, nullptr, nullptr, nullptr, VLM_ERR_USER, nullptr, true},
+    {"empty name is not a named call", kOrdinaryKind, nullptr, nullptr, "", nullptr, VLM_ERR_USER, nullptr, true},
+    {"kept kind without a name", kKeptKind, "JSmith", nullptr, nullptr, nullptr, VLM_ERR_USER, nullptr, true},
 };
 
 class LoginOutcomeTest : public LoginFixture {};
@@ -148,8 +148,8 @@ TEST_F(LoginOutcomeTest, HandlesCountFromOneOnAFreshLibrary)
 {
     DWORD first = 0;
     DWORD second = 0;
-    ASSERT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, &first), 0);
-    ASSERT_EQ(CallLogin(0, kKeptKind, "bob", "abc", &second), 0);
+    ASSERT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, &first), VLM_OK);
+    ASSERT_EQ(CallLogin(0, kKeptKind, "bob", "abc", &second), VLM_OK);
     EXPECT_EQ(first, 1u);
     EXPECT_EQ(second, 2u);
 }
@@ -159,8 +159,8 @@ TEST_F(LoginOutcomeTest, WithoutAStoreNoUserIsSettled)
     ASSERT_TRUE(WriteProfileString(vlm::kWinIniSection, "MailBox", nullptr));
     vlm::ResetState();
     vlm::LibraryStart(LibraryInstance());
-    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "jsmith", "abc"), 1);
-    EXPECT_EQ(CallLogin(0, kOrdinaryKind, nullptr, nullptr), 1);
+    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "jsmith", "abc"), VLM_ERR_USER);
+    EXPECT_EQ(CallLogin(0, kOrdinaryKind, nullptr, nullptr), VLM_ERR_USER);
     EXPECT_EQ(SessionCount(), 0);
 }
 

@@ -42,7 +42,7 @@ TEST_F(LoginSessionTest, PrimaryLoginClosesOtherUsersWindows)
     const HWND own = MakeWindow();
 
     DWORD handle = 0;
-    ASSERT_EQ(CallLogin(own, kPrimaryKind, "Guest", nullptr, &handle), 0);
+    ASSERT_EQ(CallLogin(own, kPrimaryKind, "Guest", nullptr, &handle), VLM_OK);
 
     const std::vector<HWND> closed = TakeClosedWindows();
     for (const Opened& opened : sessions) {
@@ -55,7 +55,7 @@ TEST_F(LoginSessionTest, PrimaryLoginClosesOtherUsersWindows)
     EXPECT_EQ(SessionCount(), 7) << "Login only asks windows to close; the table keeps them";
 
     // While Guest's primary session is open, a primary login naming Bob is refused.
-    EXPECT_EQ(CallLogin(MakeWindow(), kPrimaryKind, "bob", "abc"), 9);
+    EXPECT_EQ(CallLogin(MakeWindow(), kPrimaryKind, "bob", "abc"), VLM_ERR_PRIMARY);
     EXPECT_TRUE(TakeClosedWindows().empty());
 }
 
@@ -65,7 +65,7 @@ TEST_F(LoginSessionTest, OrdinaryAndKeptLoginsCloseNothing)
     ASSERT_NE(AddSession("Bob", kOrdinaryKind, bobs), 0u);
     for (WORD kind : {kOrdinaryKind, kKeptKind, WORD{8}}) {
         SCOPED_TRACE(kind);
-        EXPECT_EQ(CallLogin(MakeWindow(), kind, "guest", nullptr), 0);
+        EXPECT_EQ(CallLogin(MakeWindow(), kind, "guest", nullptr), VLM_OK);
         EXPECT_TRUE(TakeClosedWindows().empty()) << "only a primary kind closes windows";
     }
 }
@@ -74,7 +74,7 @@ TEST_F(LoginSessionTest, SessionRecordsKindAndWindow)
 {
     const HWND window = MakeWindow();
     DWORD handle = 0;
-    ASSERT_EQ(CallLogin(window, 6, "bob", "abc", &handle), 0);
+    ASSERT_EQ(CallLogin(window, 6, "bob", "abc", &handle), VLM_OK);
     vlm::LibraryLock lock;
     const vlm::SessionEntry* entry = vlm::FindSession(handle);
     ASSERT_NE(entry, nullptr);
@@ -132,7 +132,7 @@ TEST_F(LoginSessionTest, NameOutIsCutAndZeroFilled)
 TEST_F(LoginSessionTest, NullNameOutIsAllowed)
 {
     DWORD handle = 0;
-    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, nullptr, 0, &handle), 0);
+    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, nullptr, 0, &handle), VLM_OK);
     EXPECT_EQ(SessionOf(handle).first, "Guest");
 }
 
@@ -147,11 +147,11 @@ TEST_F(LoginSessionTest, CallThatCannotTakeItsResultsIsRefused)
     Script({Press(IDOK, {{vlm::kLoginFieldId, "abc"}})});
 
     EXPECT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, buffer, sizeof buffer, nullptr), 5);
-    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, buffer, 0, &handle), 5);
+    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, buffer, 0, &handle), VLM_ERR_CANNOT);
     EXPECT_EQ(CallLogin(owner, kOrdinaryKind, "jsmith", nullptr, buffer, sizeof buffer, nullptr), 5);
     EXPECT_EQ(waits_, 0u) << "no dialog for a call that could not take its results";
     EXPECT_EQ(CallLogin(0, kOrdinaryKind, "nobody", nullptr, buffer, sizeof buffer, nullptr), 1);
-    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "jsmith", "bad", buffer, 0, &handle), 2);
+    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "jsmith", "bad", buffer, 0, &handle), VLM_ERR_PASSWORD);
 
     EXPECT_EQ(SessionCount(), 0);
     EXPECT_EQ(handle, 0xDEADBEEFu);

@@ -57,8 +57,8 @@ TEST_F(VerifyPasswordTest, IdentifiersAreOptional)
 {
     vlm::LibraryLock lock;
     DWORD gid = 0;
-    EXPECT_EQ(vlm::VerifyPassword("jsmith", "abc", nullptr, nullptr), 0);
-    EXPECT_EQ(vlm::VerifyPassword("jsmith", "abc", nullptr, &gid), 0);
+    EXPECT_EQ(vlm::VerifyPassword("jsmith", "abc", nullptr, nullptr), VLM_OK);
+    EXPECT_EQ(vlm::VerifyPassword("jsmith", "abc", nullptr, &gid), VLM_OK);
     EXPECT_EQ(gid, 0x64u);
 }
 
@@ -67,8 +67,8 @@ TEST_F(VerifyPasswordTest, LongPasswordIsCutTo32)
     const std::string password32(32, 'q');
     AddUser("Long", StoredFormOf(password32.c_str()).c_str());
     vlm::LibraryLock lock;
-    EXPECT_EQ(vlm::VerifyPassword("long", (password32 + "rest").c_str(), nullptr, nullptr), 0);
-    EXPECT_EQ(vlm::VerifyPassword("long", password32.substr(1).c_str(), nullptr, nullptr), 2);
+    EXPECT_EQ(vlm::VerifyPassword("long", (password32 + "rest").c_str(), nullptr, nullptr), VLM_OK);
+    EXPECT_EQ(vlm::VerifyPassword("long", password32.substr(1).c_str(), nullptr, nullptr), VLM_ERR_PASSWORD);
 }
 
 // The identifiers are read through the user's whole record; its stored password must not
@@ -78,7 +78,7 @@ TEST_F(VerifyPasswordTest, NoTraceOfTheStoredFormIsLeft)
     vlm::LibraryLock lock;
     DWORD uid = 0;
     DWORD gid = 0;
-    ASSERT_EQ(vlm::VerifyPassword("jsmith", "abc", &uid, &gid), 0);
+    ASSERT_EQ(vlm::VerifyPassword("jsmith", "abc", &uid, &gid), VLM_OK);
     const auto* bytes = reinterpret_cast<const char*>(&vlm::State());
     const std::string state(bytes, sizeof(vlm::LibraryState));
     const size_t found = state.find(std::string(kAbcStored).substr(0, 16));
@@ -90,7 +90,7 @@ TEST_F(VerifyPasswordTest, IgnoresTheLoginFlag)
 {
     vlm::LibraryLock lock;
     vlm::State().login.loginInProgress = 1;
-    EXPECT_EQ(vlm::VerifyPassword("jsmith", "abc", nullptr, nullptr), 0);
+    EXPECT_EQ(vlm::VerifyPassword("jsmith", "abc", nullptr, nullptr), VLM_OK);
 }
 
 }
