@@ -1,7 +1,7 @@
 // The read and write routines of a copy, shared by the plain loop and explode.
 #include "install/copy/copy.h"
 
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 #include "install/copy/engine_state.h"
 
 namespace inst {

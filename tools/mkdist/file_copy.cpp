@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 #include "platform/dcl/dcl.h"
 
 namespace mkdist {

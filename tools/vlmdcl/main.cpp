@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 #include "platform/dcl/dcl.h"
 #include "tools/vlmdcl/streams.h"
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "install/copy/copy.h"
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 #include "install/copy/temp_prefix.h"
 
 namespace testing_support {
