@@ -12,4 +12,4 @@
 #include "platform/memory/memory.h"
 #include "platform/memory/lstring.h"
 #include "platform/memory/format.h"
-#include "platform/memory/hostfile.h"
+#include "platform/dos/hostfile.h"
