@@ -3,6 +3,7 @@
 // has been reused 64 times.
 #include "platform/window/desktop.h"
 
+#include "platform/ascii.h"
 #include "platform/window/desktop_share.h"
 #include "platform/window/window_internal.h"
 
@@ -229,12 +230,8 @@ void CopyText(char* target, size_t capacity, LPCSTR text)
 bool EqualFolded(LPCSTR a, LPCSTR b)
 {
     for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a);
-        unsigned char y = static_cast<unsigned char>(*b);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 'a' + 'A');
+        unsigned char x = static_cast<unsigned char>(AsciiUpper(*a));
+        unsigned char y = static_cast<unsigned char>(AsciiUpper(*b));
         if (x != y)
             return false;
         if (x == 0)

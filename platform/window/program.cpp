@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos/prefix.h"
 #include "platform/module/module.h"
 #include "platform/window/dialog.h"
@@ -131,7 +132,7 @@ std::string InstanceLockName(LPCSTR programName)
 {
     std::string name;
     for (const char* c = programName; c != nullptr && *c != '\0' && name.size() < kInstanceNameCapacity; ++c) {
-        char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+        char upper = plat::AsciiUpper(*c);
         bool safe = (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '-';
         name += safe ? upper : '_';
     }

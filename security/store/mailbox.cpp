@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 
@@ -20,14 +21,6 @@ bool PathExists(LPCSTR path)
 {
     unsigned attributes = 0;
     return _dos_getfileattr(path, &attributes) == 0;
-}
-
-void UpperCaseAscii(LPSTR text)
-{
-    for (; *text != '\0'; ++text) {
-        if (*text >= 'a' && *text <= 'z')
-            *text = static_cast<char>(*text - 'a' + 'A');
-    }
 }
 
 }
@@ -88,7 +81,7 @@ bool MakeDefaultMailbox(LPCSTR name)
         return false;
     path[length] = '\\';
     path[length + 1] = '\0';
-    UpperCaseAscii(path);
+    plat::AsciiUpperInPlace(path);
     std::memcpy(state.mailboxLookup, path, length + 2);
     return true;
 }

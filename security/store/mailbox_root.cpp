@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "security/session/session.h"
 #include "security/store/mailbox_directory.h"
 #include "security/store/store_index.h"
@@ -141,7 +142,7 @@ WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reserve
         return VLM_ERR_ARGUMENT;
     if (root == nullptr)
         return VLM_OK;
-    UpperCaseAscii(root);
+    plat::AsciiUpperInPlace(root);
     size_t length = std::strlen(root);
     if (length == 0)
         return ForgetRoot();

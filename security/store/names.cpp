@@ -2,6 +2,7 @@
 // canonical form a name has in its section header.
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 
@@ -12,11 +13,6 @@ namespace {
 bool IsAsciiLetterOrDigit(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-char FoldLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Copies at most size - 1 characters and a terminator.
@@ -46,7 +42,7 @@ bool SameUser(LPCSTR a, LPCSTR b)
     if (a == nullptr || b == nullptr)
         return a == b;
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (FoldLetter(*a) != FoldLetter(*b))
+        if (plat::AsciiUpper(*a) != plat::AsciiUpper(*b))
             return false;
     }
     return *a == *b;

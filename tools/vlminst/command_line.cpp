@@ -1,6 +1,8 @@
 // The command line that install hands over: the distribution directory, then /a or /n.
 #include "tools/vlminst/vlminst.h"
 
+#include "platform/ascii.h"
+
 namespace vlminst {
 
 namespace {
@@ -15,7 +17,7 @@ bool ReadSwitch(LPCSTR word, int length, Mode& mode)
 {
     if (length != 2 || (word[0] != '/' && word[0] != '-'))
         return false;
-    char letter = static_cast<char>(word[1] | 0x20);
+    char letter = plat::AsciiLower(word[1]);
     if (letter == 'a')
         mode = Mode::Shared;
     else if (letter == 'n')

@@ -1,6 +1,8 @@
 // The check of a typed mailbox root, apart from the dialog so that it can be tested alone.
 #include "tools/vlminst/vlminst.h"
 
+#include "platform/ascii.h"
+
 namespace vlminst {
 
 namespace {
@@ -25,7 +27,7 @@ bool NormaliseRoot(LPSTR root, int size, LPCSTR* problem)
 {
     Trim(root);
     int length = lstrlen(root);
-    char drive = static_cast<char>(root[0] | 0x20);
+    char drive = plat::AsciiLower(root[0]);
     // An empty root would tell the library to remove the mailbox root and everything
     // below it, so it is never passed on.
     if (length == 0) {
