@@ -16,13 +16,6 @@ inline constexpr int kBaseNameLength = 8;
 inline constexpr unsigned kLastSuffix = 0xFFF;
 static_assert(sizeof(LibraryState::mailboxLookup) == kLookupRoom);
 
-// A path exists when the platform can read its attributes, file or directory alike.
-bool PathExists(LPCSTR path)
-{
-    unsigned attributes = 0;
-    return _dos_getfileattr(path, &attributes) == 0;
-}
-
 }
 
 bool IsFullMailboxPath(LPCSTR path)
@@ -71,7 +64,7 @@ bool MakeDefaultMailbox(LPCSTR name)
         return false;
     char path[kLookupRoom + 8];
     std::snprintf(path, sizeof path, "%s", base);
-    for (unsigned suffix = 1; PathExists(path); ++suffix) {
+    for (unsigned suffix = 1; plat::PathExists(path); ++suffix) {
         if (suffix > kLastSuffix)
             return false;
         std::snprintf(path, sizeof path, "%s.%X", base, suffix);

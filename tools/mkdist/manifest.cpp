@@ -20,7 +20,7 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words)
 {
     size_t at = 0;
     while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        while (at < line.size() && plat::IsSpaceOrTab(line[at]))
             ++at;
         if (at == line.size())
             break;
@@ -229,7 +229,7 @@ bool ReadProduct(const std::string& line, Manifest& manifest, std::string& probl
     size_t start = line.find_first_of(" \t");
     start = start == std::string::npos ? line.size() : line.find_first_not_of(" \t", start);
     std::string name = start == std::string::npos ? std::string() : line.substr(start);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+    while (!name.empty() && plat::IsSpaceOrTab(name.back()))
         name.pop_back();
     if (!IsExactValue(name) || name.size() > kProductChars) {
         problem = "product: a name of 1 to 1023 characters, without control characters or outer quotes";

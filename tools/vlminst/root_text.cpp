@@ -11,10 +11,10 @@ namespace {
 void Trim(LPSTR text)
 {
     int start = 0;
-    while (text[start] == ' ' || text[start] == '\t')
+    while (plat::IsSpaceOrTab(text[start]))
         ++start;
     int length = lstrlen(text + start);
-    while (length > 0 && (text[start + length - 1] == ' ' || text[start + length - 1] == '\t'))
+    while (length > 0 && plat::IsSpaceOrTab(text[start + length - 1]))
         --length;
     for (int index = 0; index < length; ++index)
         text[index] = text[start + index];
