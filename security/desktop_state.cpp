@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bounded_copy.h"
 #include "platform/profile/profile.h"
 #include "platform/shared/shared.h"
 #include "security/desktop.h"
@@ -119,7 +120,7 @@ bool JoinDesktopState(HINSTANCE instance)
     }
     gJoined = static_cast<SharedLibrary*>(base);
     gJoinedPid = getpid();
-    std::snprintf(gJoinedName, sizeof gJoinedName, "%s", name.c_str());
+    plat::CopyTruncated(gJoinedName, sizeof gJoinedName, name.c_str());
     return true;
 }
 

@@ -217,16 +217,6 @@ void Desktop::ReleaseQueue(QueueId id)
         queue->used = false;
 }
 
-void CopyText(char* target, size_t capacity, LPCSTR text)
-{
-    if (capacity == 0)
-        return;
-    size_t length = text == nullptr ? 0 : strnlen(text, capacity - 1);
-    if (length > 0)
-        std::memcpy(target, text, length);
-    target[length] = '\0';
-}
-
 bool EqualFolded(LPCSTR a, LPCSTR b)
 {
     for (;; ++a, ++b) {

@@ -130,9 +130,6 @@ private:
     QueueRecord queues_[kMaxQueues] = {};
 };
 
-// Copies text into a fixed buffer, cut to fit, always terminated.
-void CopyText(char* target, size_t capacity, LPCSTR text);
-
 // ASCII letters folded; every other byte compared exactly.
 bool EqualFolded(LPCSTR a, LPCSTR b);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/bounded_copy.h"
 #include "platform/window/desktop.h"
 
 namespace plat::win {
@@ -121,12 +122,12 @@ HINSTANCE RegisterModule(LPCSTR moduleName, const ModuleResources* resources, LP
     if (!module.used) {
         module = win::ModuleRecord{};
         module.used = true;
-        win::CopyText(module.name, sizeof module.name, moduleName);
+        plat::CopyTruncated(module.name, sizeof module.name, moduleName);
     }
     if (resources != nullptr)
         module.resources = resources;
     if (hostFile != nullptr)
-        win::CopyText(module.hostFile, sizeof module.hostFile, hostFile);
+        plat::CopyTruncated(module.hostFile, sizeof module.hostFile, hostFile);
     return win::HandleOf(slot);
 }
 
@@ -145,7 +146,7 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size)
         const plat::StringResource& entry = resources->strings[i];
         if (entry.id != id || entry.text == nullptr)
             continue;
-        plat::win::CopyText(buffer, static_cast<size_t>(size), entry.text);
+        plat::CopyTruncated(buffer, static_cast<size_t>(size), entry.text);
         return static_cast<int>(std::strlen(buffer));
     }
     return 0;

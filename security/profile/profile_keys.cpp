@@ -2,9 +2,9 @@
 // SetUserProfileString, GetUserProfileNumber and SetUserProfileNumber). The first access
 // of any kind makes the profile file; none of these calls checks permissions.
 #include <cstdio>
-#include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/bounded_copy.h"
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
 
@@ -33,12 +33,9 @@ DWORD ParseHexNumber(LPCSTR text)
 
 WORD CopyDefault(LPCSTR defaultValue, LPSTR buffer, WORD size)
 {
-    if (buffer == nullptr || size == 0)
+    if (buffer == nullptr)
         return 0;
-    size_t length = strnlen(defaultValue, size - 1u);
-    std::memcpy(buffer, defaultValue, length);
-    buffer[length] = '\0';
-    return static_cast<WORD>(length);
+    return static_cast<WORD>(plat::CopyTruncated(buffer, size, defaultValue));
 }
 
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/bounded_copy.h"
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
@@ -156,7 +157,7 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
     if (record == nullptr)
         return ProfileResult(VLM_OK);
     std::memset(record->UserName, 0, sizeof record->UserName);
-    std::memcpy(record->UserName, user, strnlen(user, sizeof record->UserName - 1));
+    plat::CopyTruncated(record->UserName, sizeof record->UserName, user);
     VLM_PROFILERECORD given;
     std::memcpy(&given, record, sizeof given);
     TerminateFields(given);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/bounded_copy.h"
 #include "security/resources/resources.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
@@ -45,9 +46,9 @@ bool StoreNewPassword(DWORD handle)
     VLM_USERINFO record{};
     if (GetUserInfo(change.changeName, &record, sizeof record) != VLM_OK)
         return false;
-    CopyText(record.Password, static_cast<int>(sizeof record.Password), change.newStoredForm);
+    plat::CopyTruncated(record.Password, sizeof record.Password, change.newStoredForm);
     char name[sizeof record.Name];
-    CopyText(name, static_cast<int>(sizeof name), record.Name);
+    plat::CopyTruncated(name, sizeof name, record.Name);
     const WORD result = SetUserInfo(handle, name, &record, sizeof record);
     WipeSecret(record.Password, sizeof record.Password);
     return result == VLM_OK;
@@ -59,7 +60,7 @@ WORD ChangeHoldingFlag(WORD owner, DWORD handle)
     const SessionEntry* session = FindSession(handle);
     if (session == nullptr)
         return VLM_ERR_USER;
-    CopyText(change.changeName, static_cast<int>(sizeof change.changeName), session->userName);
+    plat::CopyTruncated(change.changeName, sizeof change.changeName, session->userName);
     change.newStoredForm[0] = '\0';
 
     const WORD result = RunChangeDialog(owner);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/bounded_copy.h"
 #include "security/resources/resources.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
@@ -37,7 +38,7 @@ void SettleLoginName(LPCSTR userName)
         const int read = ReadStoreKey(kSysAdmin, "SingleUserName", "", login.loginName, kLoginNameRoom);
         login.retriesLeft = read > 0 ? 0 : kRetriesWhenAsking;
     } else {
-        CopyText(login.loginName, kLoginNameRoom, userName);
+        plat::CopyTruncated(login.loginName, kLoginNameRoom, userName);
         login.retriesLeft = 0;
     }
 }
@@ -49,7 +50,7 @@ void SettlePasswords(LPCSTR password)
     LoginState& login = State().login;
     login.loginPassword[0] = '\0';
     if (password != nullptr) {
-        CopyText(login.loginPassword, kMaxPassword + 1, password);
+        plat::CopyTruncated(login.loginPassword, kMaxPassword + 1, password);
         if (login.loginPassword[0] != '\0')
             Scramble(login.loginPassword);
     }
@@ -71,7 +72,7 @@ WORD DecideWithPrimary(const SessionEntry& primary, bool named, bool passwordGiv
 {
     LoginState& login = State().login;
     if (!named) {
-        CopyText(login.loginName, static_cast<int>(sizeof login.loginName), primary.userName);
+        plat::CopyTruncated(login.loginName, sizeof login.loginName, primary.userName);
         return VLM_OK;
     }
     if (!SameUser(login.loginName, primary.userName))
@@ -135,8 +136,7 @@ WORD RunLoginDialog(WORD window, WORD appKind)
 // Copies the name into the caller's buffer and fills the rest of its size with zero bytes.
 void CopyNameOut(LPSTR nameOut, WORD nameOutSize, LPCSTR name)
 {
-    const size_t length = strnlen(name, static_cast<size_t>(nameOutSize) - 1);
-    std::memcpy(nameOut, name, length);
+    const size_t length = plat::CopyTruncated(nameOut, nameOutSize, name);
     std::memset(nameOut + length, 0, nameOutSize - length);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/bounded_copy.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 
@@ -63,7 +64,7 @@ bool MakeDefaultMailbox(LPCSTR name)
     if (written < 0 || written >= kLookupRoom - 1)
         return false;
     char path[kLookupRoom + 8];
-    std::snprintf(path, sizeof path, "%s", base);
+    plat::CopyTruncated(path, sizeof path, base);
     for (unsigned suffix = 1; plat::PathExists(path); ++suffix) {
         if (suffix > kLastSuffix)
             return false;
@@ -95,10 +96,8 @@ WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size)
         }
     }
     if (buffer != nullptr) {
-        size_t length = strnlen(state.mailboxLookup, sizeof state.mailboxLookup);
-        if (length >= size)
+        if (!plat::CopyWhole(buffer, size, state.mailboxLookup))
             return VLM_ERR_BUFFER;
-        std::memcpy(buffer, state.mailboxLookup, length + 1);
     }
     return code;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/bounded_copy.h"
 #include "security/session/session.h"
 #include "security/store/mailbox_directory.h"
 #include "security/store/store_index.h"
@@ -119,10 +120,8 @@ WORD GetMailboxRoot(DWORD session, LPSTR buffer, WORD size, LPSTR reservedText,
     if (session != 0 && !IsSysAdminSession(session))
         return VLM_ERR_USER;
     if (buffer != nullptr) {
-        size_t length = std::strlen(state.mailboxRoot);
-        if (length >= size)
+        if (!plat::CopyWhole(buffer, size, state.mailboxRoot))
             return VLM_ERR_BUFFER;
-        std::memcpy(buffer, state.mailboxRoot, length + 1);
     }
     if (reservedText != nullptr && reservedTextSize > 0)
         reservedText[0] = '\0';

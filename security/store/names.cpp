@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/bounded_copy.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 
@@ -13,14 +14,6 @@ namespace {
 bool IsAsciiLetterOrDigit(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// Copies at most size - 1 characters and a terminator.
-void CopyCut(LPSTR out, LPCSTR text, int size)
-{
-    size_t length = strnlen(text, static_cast<size_t>(size - 1));
-    std::memmove(out, text, length);
-    out[length] = '\0';
 }
 
 }
@@ -59,10 +52,10 @@ int FindCanonicalName(LPCSTR name, LPSTR out, int outSize)
     if (const StoreIndex* index = CurrentStoreIndex()) {
         int position = index->FindFolded(name);
         if (position >= 0)
-            CopyCut(out, index->Headers()[static_cast<size_t>(position)].name.c_str(), outSize);
+            plat::CopyTruncated(out, static_cast<size_t>(outSize), index->Headers()[static_cast<size_t>(position)].name.c_str());
     }
     if (out[0] == '\0' && out != name)
-        CopyCut(out, name, outSize);
+        plat::CopyTruncated(out, static_cast<size_t>(outSize), name);
     return static_cast<int>(std::strlen(out));
 }
 

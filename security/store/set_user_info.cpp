@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bounded_copy.h"
 #include "security/session/session.h"
 #include "security/store/mailbox_directory.h"
 #include "security/store/store_index.h"
@@ -146,7 +147,7 @@ LPCSTR SingleUserValue(const VLM_USERINFO* record, const VLM_USERINFO& current)
 void TakeAwayMailbox(LPCSTR mailbox)
 {
     char directory[kMaxDosPath + 2];
-    std::snprintf(directory, sizeof directory, "%s", mailbox);
+    plat::CopyTruncated(directory, sizeof directory, mailbox);
     const size_t length = std::strlen(directory);
     if (length > 0 && directory[length - 1] == '\\')
         directory[length - 1] = '\0';
@@ -158,7 +159,7 @@ void TakeAwayMailbox(LPCSTR mailbox)
 WORD StoreUser(LPCSTR name, VLM_USERINFO* record, WORD recordSize, const VLM_USERINFO& current,
                bool isNew)
 {
-    std::snprintf(record->Name, sizeof record->Name, "%s", name);
+    plat::CopyTruncated(record->Name, sizeof record->Name, name);
     MailboxMade made = MailboxMade::Found;
     if (PrepareMailboxDirectory(record, &made) != VLM_OK)
         return VLM_ERR_USER;
