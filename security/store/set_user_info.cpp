@@ -13,7 +13,7 @@ namespace vlm {
 
 namespace {
 
-constexpr WORD kMinRecordSize = offsetof(VLM_USERINFO, Uid);     // 502: up to the comment
+constexpr WORD kMinRecordSize = VLM_USERINFO_SIZE_WITHOUT_IDS;
 constexpr WORD kFullRecordSize = sizeof(VLM_USERINFO);           // 510: with the identifiers
 constexpr WORD kUnsettledFlags = 0x0001 | 0x0002 | 0x0004;       // must stay clear for a user who exists
 constexpr size_t kMaxComment = 128;
