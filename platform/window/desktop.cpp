@@ -1,6 +1,4 @@
-// The window manager's tables. A handle is (generation << 10) | (slot + 1): never 0, never
-// 0xFFFF (HWND_BROADCAST), and a handle of a destroyed window stays invalid until its slot
-// has been reused 64 times.
+// The window manager's tables.
 #include "platform/window/desktop.h"
 
 #include "platform/ascii.h"
@@ -12,10 +10,6 @@
 namespace plat::win {
 
 namespace {
-
-constexpr int kSlotBits = 10;
-constexpr HWND kSlotMask = (1u << kSlotBits) - 1;
-constexpr BYTE kGenerationMask = 0x3F;
 
 bool InRange(UINT message, UINT first, UINT last)
 {
@@ -53,8 +47,8 @@ Desktop& Desktop::Instance()
 
 WindowRecord* Desktop::Find(HWND window)
 {
-    int slot = static_cast<int>(window & kSlotMask) - 1;
-    if (slot < 0 || slot >= kMaxWindows)
+    int slot = SlotOfHandle(window);
+    if (slot < 0)
         return nullptr;
     WindowRecord& record = windows_[slot];
     if (!record.used || record.handle != window)
@@ -75,11 +69,11 @@ WindowRecord* Desktop::Allocate()
         if (record.used || (sharedSlot != kPrivateDesktop && slot != sharedSlot))
             continue;
         generations_[slot] = sharedSlot == kPrivateDesktop
-                                 ? static_cast<BYTE>((generations_[slot] + 1) & kGenerationMask)
+                                 ? NextGeneration(generations_[slot])
                                  : sharedGeneration;
         std::memset(&record, 0, sizeof record);
         record.used = true;
-        record.handle = static_cast<HWND>((generations_[slot] << kSlotBits) | (slot + 1));
+        record.handle = MakeWindowHandle(generations_[slot], slot);
         record.serial = ++nextSerial_;
         record.queue = {-1, 0};
         return &record;

@@ -1,8 +1,8 @@
 // Window handles shared by the processes of a desktop.
 //
 // The desktop segment holds, for every window slot, the process that owns it and the
-// slot's generation, so a handle, (generation << 10) | (slot + 1) as in a single process,
-// names one window of the whole desktop. A slot whose owner has ended is free again; so is
+// slot's generation, so a handle, made as in a single process (MakeWindowHandle), names
+// one window of the whole desktop. A slot whose owner has ended is free again; so is
 // one that names this process but no window of it (a process that had the same number).
 #include "platform/window/desktop_share.h"
 
@@ -21,9 +21,6 @@ namespace {
 
 constexpr DWORD kDesktopMagic = 0x564C4D44;    // "VLMD"
 constexpr DWORD kDesktopVersion = 1;
-constexpr int kSlotBits = 10;
-constexpr HWND kSlotMask = (1u << kSlotBits) - 1;
-constexpr BYTE kGenerationMask = 0x3F;
 
 struct SharedWindowSlot {
     int32_t owner;          // process that owns the window; 0 when free
@@ -179,9 +176,9 @@ int ClaimSharedSlot(const WindowRecord* windows, BYTE* generation)
             SharedWindowSlot& shared = desktop->slots[slot];
             if (windows[slot].used || !SlotFree(shared, checkOwners))
                 continue;
-            shared.generation = static_cast<BYTE>((shared.generation + 1) & kGenerationMask);
+            shared.generation = NextGeneration(shared.generation);
             shared.owner = static_cast<int32_t>(getpid());
-            shared.handle = static_cast<HWND>((shared.generation << kSlotBits) | (slot + 1));
+            shared.handle = MakeWindowHandle(shared.generation, slot);
             *generation = shared.generation;
             return slot;
         }
@@ -194,8 +191,8 @@ void DropSharedSlot(HWND handle)
     Joined& joined = Current();
     if (joined.desktop == nullptr)
         return;
-    int slot = static_cast<int>(handle & kSlotMask) - 1;
-    if (slot < 0 || slot >= kMaxWindows)
+    int slot = SlotOfHandle(handle);
+    if (slot < 0)
         return;
     SegmentLock lock(joined.desktop);
     SharedWindowSlot& shared = joined.desktop->slots[slot];
@@ -206,8 +203,8 @@ void DropSharedSlot(HWND handle)
 bool PostToOtherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     SharedDesktop* desktop = Join();
-    int slot = static_cast<int>(window & kSlotMask) - 1;
-    if (desktop == nullptr || slot < 0 || slot >= kMaxWindows)
+    int slot = SlotOfHandle(window);
+    if (desktop == nullptr || slot < 0)
         return false;
     int32_t owner = 0;
     {
