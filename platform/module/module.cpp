@@ -115,7 +115,7 @@ HINSTANCE Remember(void* library, const std::string& name)
         if (modules.table[index].library == library) {
             ++modules.table[index].uses;
             dlclose(library);   // the dynamic linker counted this use too; one count is kept here
-            return static_cast<HINSTANCE>(kFirstHandle + index);
+            return static_cast<HINSTANCE>(kFirstHandle.Value() + index);
         }
     }
     size_t slot = 0;
@@ -123,19 +123,19 @@ HINSTANCE Remember(void* library, const std::string& name)
         ++slot;
     if (slot == modules.table.size())
         modules.table.push_back(LoadedModule{});
-    if (kFirstHandle + slot > 0xFFFF) {
+    if (kFirstHandle.Value() + slot > 0xFFFF) {
         dlclose(library);
         return kNotAModule;
     }
     modules.table[slot] = LoadedModule{library, name, 1};
-    return static_cast<HINSTANCE>(kFirstHandle + slot);
+    return static_cast<HINSTANCE>(kFirstHandle.Value() + slot);
 }
 
 LoadedModule* Find(Modules& modules, HINSTANCE module)
 {
     if (module < kFirstHandle)
         return nullptr;
-    size_t index = static_cast<size_t>(module - kFirstHandle);
+    size_t index = static_cast<size_t>(module.Value() - kFirstHandle.Value());
     if (index >= modules.table.size() || modules.table[index].library == nullptr)
         return nullptr;
     return &modules.table[index];

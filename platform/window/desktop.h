@@ -39,7 +39,7 @@ constexpr HWND MakeWindowHandle(BYTE generation, int slot)
 // The slot that a handle names, or -1 when it names none.
 constexpr int SlotOfHandle(HWND window)
 {
-    int slot = static_cast<int>(window & ((1u << kHandleSlotBits) - 1)) - 1;
+    int slot = static_cast<int>(window.Value() & ((1u << kHandleSlotBits) - 1)) - 1;
     return slot < kMaxWindows ? slot : -1;
 }
 // The generation that follows `generation` when its slot changes owner.

@@ -14,8 +14,8 @@ namespace plat::win {
 namespace {
 
 constexpr int kMaxModules = 32;
-constexpr HINSTANCE kFirstInstance = 0x1000;   // instance handles step by 8 from here
-constexpr HINSTANCE kInstanceStep = 8;
+constexpr WORD kFirstInstance = 0x1000;   // instance handles step by 8 from here
+constexpr WORD kInstanceStep = 8;
 constexpr size_t kModuleNameCapacity = 64;
 constexpr size_t kHostFileCapacity = 4096;
 
@@ -37,9 +37,10 @@ HINSTANCE HandleOf(int slot)
 // Slot of an instance handle, or -1 (lock held).
 int SlotOf(HINSTANCE instance)
 {
-    if (instance < kFirstInstance || (instance - kFirstInstance) % kInstanceStep != 0)
+    const WORD value = instance.Value();
+    if (value < kFirstInstance || (value - kFirstInstance) % kInstanceStep != 0)
         return -1;
-    int slot = (instance - kFirstInstance) / kInstanceStep;
+    int slot = (value - kFirstInstance) / kInstanceStep;
     return slot < kMaxModules && gModules[slot].used ? slot : -1;
 }
 

@@ -53,7 +53,7 @@ HWND AddWindow(Desktop& desktop, LPCSTR className, LPCSTR title, DWORD style, RE
     record->procedure = windowClass.procedure;
     record->style = style;
     record->parent = parent;
-    record->id = (style & WS_CHILD) != 0 ? static_cast<int16_t>(menu) : 0;
+    record->id = (style & WS_CHILD) != 0 ? static_cast<int16_t>(menu.Value()) : 0;
     record->instance = instance;
     record->rect = rect;
     record->queue = desktop.CurrentQueue();

@@ -27,7 +27,7 @@ BOOL LockedChangeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 // The dialog, with the library open to other callers while the person types.
-WORD RunChangeDialog(WORD owner)
+WORD RunChangeDialog(HWND owner)
 {
     const HINSTANCE instance = State().instance;
     int result = 0;
@@ -54,7 +54,7 @@ bool StoreNewPassword(DWORD handle)
     return result == VLM_OK;
 }
 
-WORD ChangeHoldingFlag(WORD owner, DWORD handle)
+WORD ChangeHoldingFlag(HWND owner, DWORD handle)
 {
     ChangeState& change = State().change;
     const SessionEntry* session = FindSession(handle);
@@ -76,7 +76,7 @@ WORD ChangeHoldingFlag(WORD owner, DWORD handle)
 }
 
 // ChangePassword(owner, handle). Only one runs at a time, independently of Login.
-WORD ChangePassword(WORD owner, DWORD handle)
+WORD ChangePassword(HWND owner, DWORD handle)
 {
     ChangeState& change = State().change;
     if (change.changeInProgress != 0)

@@ -120,7 +120,7 @@ BOOL LockedLoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 // Step 6 with a window: the login dialog, the library unlocked while the person answers.
 // Other callers meanwhile find the in-progress flag set and get 10 from Login.
-WORD RunLoginDialog(WORD window, WORD appKind)
+WORD RunLoginDialog(HWND window, WORD appKind)
 {
     const HINSTANCE instance = State().instance;
     const LPARAM kind = static_cast<int16_t>(appKind);   // widened with its sign
@@ -151,7 +151,7 @@ void CloseOtherUsersWindows(LPCSTR userName)
 }
 
 // Step 8: the canonical name, the caller's copies, the new session and its effects.
-WORD RegisterLogin(WORD window, WORD appKind, LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
+WORD RegisterLogin(HWND window, WORD appKind, LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
 {
     LoginState& login = State().login;
     FindCanonicalName(login.loginName, login.loginName, kCanonicalRoom);
@@ -175,7 +175,7 @@ bool CanTakeResults(LPSTR nameOut, WORD nameOutSize, const DWORD* handleOut)
     return handleOut != nullptr && !(nameOut != nullptr && nameOutSize == 0);
 }
 
-WORD LoginHoldingFlag(WORD window, WORD appKind, LPCSTR userName, LPCSTR password,
+WORD LoginHoldingFlag(HWND window, WORD appKind, LPCSTR userName, LPCSTR password,
                       LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
 {
     const bool named = userName != nullptr && userName[0] != '\0';
@@ -202,7 +202,7 @@ WORD LoginHoldingFlag(WORD window, WORD appKind, LPCSTR userName, LPCSTR passwor
 
 // Login(window, appKind, userName, password, nameOut, nameOutSize, handleOut). Only one
 // Login runs at a time: a second one, while the first one's dialog waits, gets 10.
-WORD Login(WORD window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
+WORD Login(HWND window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
            WORD nameOutSize, DWORD* handleOut)
 {
     LoginState& login = State().login;

@@ -92,7 +92,7 @@ bool IsKeptKind(WORD appKind)
 
 // The lowest free slot, filled and appended at the end; 0 when all 128 are in use by
 // sessions of processes that live.
-DWORD AddSession(LPCSTR userName, WORD appKind, WORD window)
+DWORD AddSession(LPCSTR userName, WORD appKind, HWND window)
 {
     SessionTable& table = Table();
     int16_t slot = FreeSlot();

@@ -27,13 +27,13 @@ UINT BindExports(Exports& exports)
 {
     HINSTANCE library = LoadLibrary(kLibraryName);
     if (library < kFirstModule)
-        return library;
+        return library.Value();
     // The library stays loaded for the whole run; its unload routine runs at the end.
     exports.library = library;
     if (Bind(library, 8, exports.GetUserInfo) && Bind(library, 10, exports.ScramblePassword) &&
         Bind(library, 12, exports.SetUserInfo) && Bind(library, 15, exports.GetMailboxRoot) &&
         Bind(library, 16, exports.SetMailboxRoot))
-        return library;
+        return library.Value();
     return kNotTheLibrary;
 }
 
