@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/win16.h"
 #include "platform/shared/shared.h"
+#include "platform/win16.h"
 #include "security/desktop.h"
 #include "security/session/session.h"
 #include "security/state.h"

@@ -1,8 +1,8 @@
 // The read and write routines of a copy, shared by the plain loop and explode.
 #include "install/copy/copy.h"
 
-#include "platform/dcl/crc32.h"
 #include "install/copy/engine_state.h"
+#include "platform/dcl/crc32.h"
 
 namespace inst {
 

@@ -1,8 +1,8 @@
 // InstallCopy: one file of the script, from the condition test to the CRC check.
 #include "install/copy/copy.h"
 
-#include "platform/dcl/crc32.h"
 #include "install/copy/engine_state.h"
+#include "platform/dcl/crc32.h"
 #include "platform/dos/replacement.h"
 
 namespace inst {

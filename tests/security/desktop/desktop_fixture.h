@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app_process.h"
-#include "platform/win16.h"
 #include "platform/shared/shared.h"
+#include "platform/win16.h"
 #include "security/store/store.h"
 
 namespace vlmtest {
