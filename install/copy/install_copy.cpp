@@ -1,8 +1,8 @@
 // InstallCopy: one file of the script, from the condition test to the CRC check.
 #include "install/copy/copy.h"
 
-#include "install/copy/crc32.h"
 #include "install/copy/engine_state.h"
+#include "platform/dcl/crc32.h"
 #include "platform/dos/replacement.h"
 
 namespace inst {
@@ -112,13 +112,13 @@ WORD CopyPlain(CopyEngineState& engine, char* block)
         return mapped;
     for (;;) {
         UINT size = kCopyBlockSize;
-        UINT got = ReadSourceBlock(block, &size);
+        UINT got = ReadSourceBlock(block, &size, &engine);
         if (engine.readFailed != 0)
             return kCopyReadFailed;
         if (got == 0)
             return kCopyOk;
         UINT count = got;
-        if (WriteDestBlock(block, &count) != got)
+        if (WriteDestBlock(block, &count, &engine) != got)
             return kCopyWriteFailed;
     }
 }
@@ -129,7 +129,7 @@ WORD CopyExpanded(CopyEngineState& engine, char* block)
 {
     engine.shortWrite = 0;
     engine.readFailed = 0;
-    UINT result = explode(ReadSourceBlock, WriteDestBlock, block);
+    UINT result = explode(ReadSourceBlock, WriteDestBlock, block, &engine);
     if (result != CMP_NO_ERROR)
         return static_cast<WORD>(result);
     return engine.shortWrite != 0 ? kCopyWriteFailed : kCopyOk;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/internal.h"
 #include "platform/dos/name_index.h"
@@ -24,8 +25,6 @@ namespace {
 using plat::detail::DosPath;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Appends the components of `text` to `components`, resolving "." and ".." by name.
 void AddComponents(const char* text, std::vector<std::string>& components)
@@ -71,7 +70,7 @@ int ParseDosPath(LPCSTR dosPath, DosPath& out)
     const char* rest = dosPath;
     bool driveGiven = dosPath[1] == ':';
     if (driveGiven) {
-        out.drive = FoldAscii(dosPath[0]);
+        out.drive = plat::AsciiUpper(dosPath[0]);
         if (out.drive < 'A' || out.drive > 'Z')
             return DOSERR_INVALID_DRIVE;
         rest = dosPath + 2;

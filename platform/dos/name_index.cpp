@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace plat::detail {
 
 namespace {
@@ -47,12 +49,7 @@ IndexCache& Cache()
 
 std::string Folded(const std::string& name)
 {
-    std::string folded = name;
-    for (char& c : folded) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return folded;
+    return AsciiUpper(name);
 }
 
 bool SameTime(const struct timespec& a, const struct timespec& b)

@@ -35,13 +35,6 @@ FileFound FindPlainFile(LPCSTR path)
     return FileFound::Refused;
 }
 
-// Anything of that name, a directory too, keeps a data file name from being chosen.
-bool PathExists(LPCSTR path)
-{
-    unsigned attributes = 0;
-    return _dos_getfileattr(path, &attributes) == 0;
-}
-
 DWORD Now() { return static_cast<DWORD>(plat::CalendarTime()); }
 
 // A name "%lX.<extension>" that nothing in the directory has yet, from the current
@@ -56,7 +49,8 @@ bool ChooseTimeName(LPCSTR directory, LPCSTR extension, LPSTR name, int nameSize
         MakeTimeName(start + offset, extension, name, nameSize);
         if (!JoinProfilePath(directory, name, path, pathSize))
             return false;
-        if (!PathExists(path))
+        // Anything of that name, a directory too, keeps a data file name from being chosen.
+        if (!plat::PathExists(path))
             return true;
     }
     return false;

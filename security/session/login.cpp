@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
 #include "security/resources/resources.h"
 #include "security/session/login_internal.h"
@@ -38,7 +39,7 @@ void SettleLoginName(LPCSTR userName)
         const int read = ReadStoreKey(kSysAdmin, "SingleUserName", "", login.loginName, kLoginNameRoom);
         login.retriesLeft = read > 0 ? 0 : kRetriesWhenAsking;
     } else {
-        CopyText(login.loginName, kLoginNameRoom, userName);
+        plat::CopyTruncated(login.loginName, kLoginNameRoom, userName);
         login.retriesLeft = 0;
     }
 }
@@ -50,7 +51,7 @@ void SettlePasswords(LPCSTR password)
     LoginState& login = State().login;
     login.loginPassword[0] = '\0';
     if (password != nullptr) {
-        CopyText(login.loginPassword, kMaxPassword + 1, password);
+        plat::CopyTruncated(login.loginPassword, kMaxPassword + 1, password);
         if (login.loginPassword[0] != '\0')
             Scramble(login.loginPassword);
     }
@@ -73,7 +74,7 @@ WORD DecideWithPrimary(const SessionEntry& primary, bool named, bool passwordGiv
 {
     LoginState& login = State().login;
     if (!named) {
-        CopyText(login.loginName, static_cast<int>(sizeof login.loginName), primary.userName);
+        plat::CopyTruncated(login.loginName, sizeof login.loginName, primary.userName);
         return VLM_OK;
     }
     if (!SameUser(login.loginName, primary.userName))
@@ -126,7 +127,7 @@ BOOL LockedLoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 // With a window to own it: the login dialog, the library unlocked while the person answers.
 // Other callers meanwhile find the in-progress flag set and get 10 from Login.
-WORD RunLoginDialog(WORD window, WORD appKind)
+WORD RunLoginDialog(HWND window, WORD appKind)
 {
     const HINSTANCE instance = State().instance;
     const LPARAM kind = static_cast<int16_t>(appKind);   // widened with its sign
@@ -142,8 +143,7 @@ WORD RunLoginDialog(WORD window, WORD appKind)
 // Copies the name into the caller's buffer and fills the rest of its size with zero bytes.
 void CopyNameOut(LPSTR nameOut, WORD nameOutSize, LPCSTR name)
 {
-    const size_t length = strnlen(name, static_cast<size_t>(nameOutSize) - 1);
-    std::memcpy(nameOut, name, length);
+    const size_t length = plat::CopyTruncated(nameOut, nameOutSize, name);
     std::memset(nameOut + length, 0, nameOutSize - length);
 }
 
@@ -158,7 +158,7 @@ void CloseOtherUsersWindows(LPCSTR userName)
 }
 
 // A login that succeeded: the canonical name, the caller's copies, the new session and its effects.
-WORD RegisterLogin(WORD window, WORD appKind, LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
+WORD RegisterLogin(HWND window, WORD appKind, LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
 {
     LoginState& login = State().login;
     FindCanonicalName(login.loginName, login.loginName, kCanonicalRoom);
@@ -182,7 +182,7 @@ bool CanTakeResults(LPSTR nameOut, WORD nameOutSize, const DWORD* handleOut)
     return handleOut != nullptr && !(nameOut != nullptr && nameOutSize == 0);
 }
 
-WORD LoginHoldingFlag(WORD window, WORD appKind, LPCSTR userName, LPCSTR password,
+WORD LoginHoldingFlag(HWND window, WORD appKind, LPCSTR userName, LPCSTR password,
                       LPSTR nameOut, WORD nameOutSize, DWORD* handleOut, LoginSettled& settled)
 {
     const bool named = userName != nullptr && userName[0] != '\0';
@@ -227,7 +227,7 @@ void AuditLogin(WORD result, WORD appKind, LoginSettled settled, const DWORD* ha
 
 // Login(window, appKind, userName, password, nameOut, nameOutSize, handleOut). Only one
 // Login runs at a time: a second one, while the first one's dialog waits, gets 10.
-WORD Login(WORD window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
+WORD Login(HWND window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
            WORD nameOutSize, DWORD* handleOut)
 {
     LoginState& login = State().login;

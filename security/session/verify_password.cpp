@@ -2,6 +2,7 @@
 // gives the user's identifiers when it is right.
 #include <cstring>
 
+#include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
@@ -17,7 +18,7 @@ WORD ComparePassword(LPCSTR userName, LPCSTR password)
 {
     char typed[kSecretBufferSize] = {};
     if (password != nullptr) {
-        CopyText(typed, kMaxPassword + 1, password);
+        plat::CopyTruncated(typed, kMaxPassword + 1, password);
         if (typed[0] != '\0')
             Scramble(typed);
     }

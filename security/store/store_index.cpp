@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/profile/profile_host.h"
 #include "security/audit/audit.h"
 #include "security/store/store.h"
@@ -17,12 +18,7 @@ using plat::profile::LoadOutcome;
 
 std::string Folded(const char* text)
 {
-    std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return folded;
+    return plat::AsciiUpper(std::string(text));
 }
 
 // The latest look at the store within an epoch of the lock: where it is on the host, what

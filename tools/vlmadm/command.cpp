@@ -60,7 +60,7 @@ bool UnreadableStore(const Api& api, std::string& store)
     if (api.GetMailboxRoot(0, root, sizeof root, nullptr, 0, nullptr) != VLM_OK
         || api.GetMailboxDir("SYSADMIN", nullptr, 0) != VLM_ERR_NO_STORE)
         return false;
-    store = Shown(AnsiText{std::string(root) + "VLMSECUR.INI"});
+    store = Shown(AnsiText{std::string(root) + VLM_STORE_FILE_NAME});
     return true;
 }
 
