@@ -9,6 +9,7 @@
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -96,12 +97,13 @@ std::optional<WORD> DecideAlone(WORD appKind, bool passwordGiven)
     return std::nullopt;
 }
 
-// Step 5: the first rule that applies decides. nullopt: ask the person.
+// Step 5: the first rule that applies decides. nullopt: ask the person. A store that could
+// not be read at all (StoreOutOfReach) says nothing of whether the user exists: 12, not 1.
 std::optional<WORD> Decide(WORD appKind, bool named, bool passwordGiven)
 {
     const LoginState& login = State().login;
     if (login.loginName[0] != '\0' && !UserExists(login.loginName))
-        return VLM_ERR_USER;
+        return StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
     if (!IsKeptKind(appKind)) {
         if (const SessionEntry* primary = FirstPrimarySession())
             return DecideWithPrimary(*primary, named, passwordGiven);

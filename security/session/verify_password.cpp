@@ -5,6 +5,7 @@
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -37,8 +38,10 @@ WORD ComparePassword(LPCSTR userName, LPCSTR password)
 
 WORD VerifyPassword(LPCSTR userName, LPCSTR password, DWORD* uidOut, DWORD* gidOut)
 {
-    if (userName == nullptr || !UserExists(userName))
+    if (userName == nullptr)
         return VLM_ERR_USER;
+    if (!UserExists(userName))
+        return StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
     const WORD result = ComparePassword(userName, password);
     if (result != VLM_OK)
         return result;
