@@ -107,7 +107,9 @@ std::string Beneath(const std::string& directory, const std::string& name)
 // One step of the walk: the entry of `directory` (whose status is `status`) that `name`
 // stands for, which is the entry of exactly that name if there is one, else the first in
 // byte order equal with ASCII letters folded. Fills `found` with its name and `entry`
-// with its status (a link not followed); false when there is none.
+// with its status (a link not followed); false when there is none, with errno ENOENT only
+// when the directory was listed and holds no such name. A directory that cannot be listed,
+// or searched, or reached (EACCES, EIO, ENOTCONN) says nothing of what it holds.
 bool Step(const std::string& directory, const struct stat& status, const std::string& name, std::string& found,
           struct stat& entry)
 {
@@ -117,10 +119,8 @@ bool Step(const std::string& directory, const struct stat& status, const std::st
     }
     if (errno != ENOENT)
         return false;
-    if (!plat::detail::FindFoldedEntry(directory, status, name, found)) {
-        errno = ENOENT;
+    if (!plat::detail::FindFoldedEntry(directory, status, name, found))
         return false;
-    }
     return lstat(Beneath(directory, found).c_str(), &entry) == 0;
 }
 
@@ -155,7 +155,7 @@ int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent las
         return error;
     struct stat directory {};
     if (!DriveRoot(out.drive, out.host, &directory))
-        return DOSERR_PATH_NOT_FOUND;
+        return static_cast<int>(DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
     out.parentHost = out.host;
     out.parent = directory;
     out.name.clear();
@@ -178,8 +178,10 @@ int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent las
         struct stat entry {};
         const bool found = Step(out.host, directory, out.components[i], name, entry);
         out.missing = found ? 0 : errno;
+        // Only a directory that is not there is a path not found; one that could not be
+        // looked for is access denied, as DOS answers for a directory it may not search.
         if (!found && !last)
-            return DOSERR_PATH_NOT_FOUND;
+            return static_cast<int>(DosErrorFromErrno(out.missing, DOSERR_PATH_NOT_FOUND));
         out.parentHost = out.host;
         out.parent = directory;
         out.name = found ? name : out.components[i];
@@ -190,7 +192,7 @@ int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent las
             break;
         // A directory reached through a link is the link's target.
         if (S_ISLNK(entry.st_mode) && stat(out.host.c_str(), &entry) != 0)
-            return DOSERR_PATH_NOT_FOUND;
+            return static_cast<int>(DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
         if (!S_ISDIR(entry.st_mode))
             return DOSERR_PATH_NOT_FOUND;
         directory = entry;

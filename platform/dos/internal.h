@@ -36,7 +36,8 @@ enum class LastComponent { Look, Leave };
 int ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent last = LastComponent::Look);
 
 // The real host directory that drive `letter` links to, and its status when `status` is
-// given; false when it is not mapped.
+// given; false when it is not mapped (errno ENOENT or ENOTDIR) or cannot be reached now
+// (errno says why: a network drive whose server does not answer).
 bool DriveRoot(char letter, std::string& root, struct stat* status = nullptr);
 
 // The DOS error for a failed host call. `missing` is what ENOENT means to the caller:

@@ -11,6 +11,7 @@
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -101,12 +102,13 @@ std::optional<WORD> DecideAlone(WORD appKind, bool passwordGiven)
 
 // The first rule that applies decides: a name that is no user fails at once, an unkept kind
 // follows an open primary session, any other login stands on its own. nullopt: ask the person.
-// A call that names nobody and follows the primary session is settled by that session.
+// A call that names nobody and follows the primary session is settled by that session. A store
+// that could not be read at all (StoreOutOfReach) says nothing of whether the user exists: 12, not 1.
 std::optional<WORD> Decide(WORD appKind, bool named, bool passwordGiven, LoginSettled& settled)
 {
     const LoginState& login = State().login;
     if (login.loginName[0] != '\0' && !UserExists(login.loginName))
-        return VLM_ERR_USER;
+        return StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
     if (!IsKeptKind(appKind)) {
         if (const SessionEntry* primary = FirstPrimarySession()) {
             if (!named)

@@ -81,8 +81,8 @@ bool MakeDefaultMailbox(LPCSTR name)
 }
 
 // 0 for an explicit mailbox, 1 for an invalid name or a mere proposal, 8 without a store
-// or with one that cannot serve;
-// 4 when the path does not fit the buffer, which is then left as it was.
+// or with one that cannot serve, 12 with one that could not be read at all now
+// (StoreOutOfReach); 4 when the path does not fit the buffer, which is then left as it was.
 WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size)
 {
     LibraryState& state = State();
@@ -92,7 +92,7 @@ WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size)
         switch (LookUpMailbox(name)) {
         case MailboxOutcome::Explicit: code = VLM_OK; break;
         case MailboxOutcome::Default: code = VLM_ERR_USER; break;
-        case MailboxOutcome::Unavailable: code = VLM_ERR_NO_STORE; break;
+        case MailboxOutcome::Unavailable: code = StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_NO_STORE; break;
         }
     }
     if (buffer != nullptr) {

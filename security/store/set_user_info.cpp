@@ -217,7 +217,10 @@ WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSi
     std::memcpy(ownName, name, length + 1);
     name = ownName;
     VLM_USERINFO current{};
-    bool isNew = GetUserInfo(name, &current, sizeof current) != VLM_OK;
+    const WORD found = GetUserInfo(name, &current, sizeof current);
+    if (found == VLM_ERR_WRITE)
+        return VLM_ERR_WRITE;
+    const bool isNew = found != VLM_OK;
     if (isNew) {
         if (!IsValidUserName(name))
             return VLM_ERR_USER;
