@@ -4,9 +4,17 @@
 // hour * 2048 + minute * 32 + seconds / 2, both in local time: the seconds go in steps
 // of two (an odd second rounds down), and the years run from 1980 to 2107. A host time
 // outside that range is held at its nearer end.
+//
+// Local time is the C library's, converted with localtime_r both ways. mktime would do
+// for the way back, but it makes the library look at the zone file again on every call
+// (a stat of /etc/localtime for each file an installation dates); the zone is instead
+// taken once, and again whenever TZ changes. A host whose zone file is replaced while a
+// program runs is seen by the program's next start.
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <string>
 
 #include "platform/dos/dosfile.h"
 
@@ -14,11 +22,77 @@ namespace {
 
 constexpr int kFirstYear = 1980;
 constexpr int kLastYear = 2107;
+constexpr long long kSecondsPerDay = 86400;
+
+// Has the C library take the zone again when TZ is not what it was at the last look.
+void KeepZoneCurrent()
+{
+    static std::mutex lock;            // guards the two below
+    static bool looked = false;        // a zone was taken
+    static std::string zone = "\x01";  // TZ then ("\x01" for unset, which no zone is)
+    const char* now = std::getenv("TZ");
+    const char* seen = now == nullptr ? "\x01" : now;
+    std::lock_guard<std::mutex> guard(lock);
+    if (looked && zone == seen)
+        return;
+    tzset();
+    zone = seen;
+    looked = true;
+}
+
+// Days from 1970-01-01 to a day of the Gregorian calendar (month 1 to 12), counting
+// from March so that a leap day ends its year.
+long long DaysFromCivil(long long year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The offset of local time from UTC at `when`, in seconds east; false when the C library
+// cannot say.
+bool OffsetAt(time_t when, long& offset)
+{
+    struct tm local {};
+    if (localtime_r(&when, &local) == nullptr)
+        return false;
+    offset = local.tm_gmtoff;
+    return true;
+}
+
+// The instant whose local time is `local` (seconds since 1970 as if local time were
+// UTC). It lies within a day of `local`, so the offsets in effect a day before, at and a
+// day after it are the ones to try: an offset fits when the instant it gives has that
+// offset itself. A time that happens twice (clocks going back) is the earlier instant; a
+// time that never happens (clocks going forward) is read with the offset in force before
+// the change, so it lands as much later as the clocks went forward, as mktime does.
+time_t InstantOfLocal(long long local)
+{
+    long before = 0, at = 0, after = 0;
+    if (!OffsetAt(static_cast<time_t>(local - kSecondsPerDay), before) || !OffsetAt(static_cast<time_t>(local), at) ||
+        !OffsetAt(static_cast<time_t>(local + kSecondsPerDay), after))
+        return static_cast<time_t>(-1);
+    bool found = false;
+    long long earliest = 0;
+    for (long offset : {before, at, after}) {
+        const long long instant = local - offset;
+        long own = 0;
+        if (OffsetAt(static_cast<time_t>(instant), own) && own == offset && (!found || instant < earliest)) {
+            earliest = instant;
+            found = true;
+        }
+    }
+    return static_cast<time_t>(found ? earliest : local - before);
+}
 
 }
 
 void plat::ToDosDateTime(time_t when, unsigned* date, unsigned* time)
 {
+    KeepZoneCurrent();
     struct tm local {};
     if (localtime_r(&when, &local) == nullptr)
         local = tm{};
@@ -44,20 +118,25 @@ void plat::ToDosDateTime(time_t when, unsigned* date, unsigned* time)
         *time = static_cast<unsigned>(local.tm_hour * 2048 + local.tm_min * 32 + second / 2);
 }
 
-// A day or month of 0, which no DOS call writes, is taken as the first.
+// A day or month of 0, which no DOS call writes, is taken as the first. Fields past their
+// range (a 31st of February, month 13, hour 25), which the words can hold, run on into
+// the next month, year or day, as mktime counts them.
 time_t plat::FromDosDateTime(unsigned date, unsigned time)
 {
-    struct tm local {};
-    local.tm_year = static_cast<int>((date >> 9) & 0x7F) + kFirstYear - 1900;
+    KeepZoneCurrent();
+    long long year = static_cast<long long>((date >> 9) & 0x7F) + kFirstYear;
     int month = static_cast<int>((date >> 5) & 0x0F);
     int day = static_cast<int>(date & 0x1F);
-    local.tm_mon = (month == 0 ? 1 : month) - 1;
-    local.tm_mday = day == 0 ? 1 : day;
-    local.tm_hour = static_cast<int>((time >> 11) & 0x1F);
-    local.tm_min = static_cast<int>((time >> 5) & 0x3F);
-    local.tm_sec = static_cast<int>(time & 0x1F) * 2;
-    local.tm_isdst = -1;   // whatever the rules of the zone say on that day
-    return mktime(&local);
+    month = month == 0 ? 1 : month;
+    day = day == 0 ? 1 : day;
+    year += (month - 1) / 12;
+    month = (month - 1) % 12 + 1;
+    const long long hour = (time >> 11) & 0x1F;
+    const long long minute = (time >> 5) & 0x3F;
+    const long long second = static_cast<long long>(time & 0x1F) * 2;
+    const long long local = (DaysFromCivil(year, month, 1) + day - 1) * kSecondsPerDay + hour * 3600 +
+                            minute * 60 + second;
+    return InstantOfLocal(local);
 }
 
 time_t plat::CalendarTime()
