@@ -24,21 +24,35 @@ constexpr int kFirstYear = 1980;
 constexpr int kLastYear = 2107;
 constexpr long long kSecondsPerDay = 86400;
 
-// Has the C library take the zone again when TZ is not what it was at the last look.
-void KeepZoneCurrent()
+// Has the C library take the zone again when TZ is not what it was at the last look, and
+// gives the number of the zone in use: it grows with every zone taken.
+unsigned long KeepZoneCurrent()
 {
-    static std::mutex lock;            // guards the two below
-    static bool looked = false;        // a zone was taken
-    static std::string zone = "\x01";  // TZ then ("\x01" for unset, which no zone is)
+    static std::mutex lock;              // guards the three below
+    static unsigned long taken = 0;      // zones taken so far
+    static std::string zone = "\x01";    // TZ at the last take ("\x01" for unset, which no zone is)
     const char* now = std::getenv("TZ");
     const char* seen = now == nullptr ? "\x01" : now;
     std::lock_guard<std::mutex> guard(lock);
-    if (looked && zone == seen)
-        return;
-    tzset();
-    zone = seen;
-    looked = true;
+    if (taken == 0 || zone != seen) {
+        tzset();
+        zone = seen;
+        ++taken;
+    }
+    return taken;
 }
+
+// The last conversion each way, for the zone it was made in: the files of a distribution
+// mostly share a handful of dates, and a conversion costs several passes through the
+// zone's rules.
+struct LastPacking {
+    unsigned long zone = 0;   // KeepZoneCurrent's number; 0 for none yet
+    time_t when = 0;
+    unsigned date = 0;
+    unsigned time = 0;
+};
+thread_local LastPacking lastPacked;     // ToDosDateTime's
+thread_local LastPacking lastUnpacked;   // FromDosDateTime's
 
 // Days from 1970-01-01 to a day of the Gregorian calendar (month 1 to 12), counting
 // from March so that a leap day ends its year.
@@ -88,11 +102,9 @@ time_t InstantOfLocal(long long local)
     return static_cast<time_t>(found ? earliest : local - before);
 }
 
-}
-
-void plat::ToDosDateTime(time_t when, unsigned* date, unsigned* time)
+// The packed words of a host time in local time, without the memo.
+void Pack(time_t when, unsigned& date, unsigned& time)
 {
-    KeepZoneCurrent();
     struct tm local {};
     if (localtime_r(&when, &local) == nullptr)
         local = tm{};
@@ -111,19 +123,15 @@ void plat::ToDosDateTime(time_t when, unsigned* date, unsigned* time)
         local.tm_sec = 58;
     }
     int second = local.tm_sec > 59 ? 59 : local.tm_sec;   // a leap second is the last one
-    if (date != nullptr)
-        *date = static_cast<unsigned>((local.tm_year + 1900 - kFirstYear) * 512 +
-                                      (local.tm_mon + 1) * 32 + local.tm_mday);
-    if (time != nullptr)
-        *time = static_cast<unsigned>(local.tm_hour * 2048 + local.tm_min * 32 + second / 2);
+    date = static_cast<unsigned>((local.tm_year + 1900 - kFirstYear) * 512 + (local.tm_mon + 1) * 32 + local.tm_mday);
+    time = static_cast<unsigned>(local.tm_hour * 2048 + local.tm_min * 32 + second / 2);
 }
 
 // A day or month of 0, which no DOS call writes, is taken as the first. Fields past their
 // range (a 31st of February, month 13, hour 25), which the words can hold, run on into
 // the next month, year or day, as mktime counts them.
-time_t plat::FromDosDateTime(unsigned date, unsigned time)
+time_t Unpack(unsigned date, unsigned time)
 {
-    KeepZoneCurrent();
     long long year = static_cast<long long>((date >> 9) & 0x7F) + kFirstYear;
     int month = static_cast<int>((date >> 5) & 0x0F);
     int day = static_cast<int>(date & 0x1F);
@@ -137,6 +145,34 @@ time_t plat::FromDosDateTime(unsigned date, unsigned time)
     const long long local = (DaysFromCivil(year, month, 1) + day - 1) * kSecondsPerDay + hour * 3600 +
                             minute * 60 + second;
     return InstantOfLocal(local);
+}
+
+}
+
+void plat::ToDosDateTime(time_t when, unsigned* date, unsigned* time)
+{
+    const unsigned long zone = KeepZoneCurrent();
+    if (lastPacked.zone != zone || lastPacked.when != when) {
+        Pack(when, lastPacked.date, lastPacked.time);
+        lastPacked.when = when;
+        lastPacked.zone = zone;
+    }
+    if (date != nullptr)
+        *date = lastPacked.date;
+    if (time != nullptr)
+        *time = lastPacked.time;
+}
+
+time_t plat::FromDosDateTime(unsigned date, unsigned time)
+{
+    const unsigned long zone = KeepZoneCurrent();
+    if (lastUnpacked.zone != zone || lastUnpacked.date != date || lastUnpacked.time != time) {
+        lastUnpacked.when = Unpack(date, time);
+        lastUnpacked.date = date;
+        lastUnpacked.time = time;
+        lastUnpacked.zone = zone;
+    }
+    return lastUnpacked.when;
 }
 
 time_t plat::CalendarTime()

@@ -161,10 +161,13 @@ TEST_F(TimeTest, AChangedZoneIsSeenWithoutTzset)
     const unsigned date = DosDate(1994, 6, 15);
     const unsigned time = DosTime(10, 30, 44);
     const time_t utc = plat::FromDosDateTime(date, time);
-    setenv("TZ", "EST5", 1);   // no tzset: the conversions look at TZ themselves
-    EXPECT_EQ(plat::FromDosDateTime(date, time), utc + 5 * 3600);
     unsigned gotDate = 0;
     unsigned gotTime = 0;
+    plat::ToDosDateTime(utc, &gotDate, &gotTime);
+    EXPECT_EQ(gotTime, time);
+    // The same conversions once more in another zone: nothing of the first may be kept.
+    setenv("TZ", "EST5", 1);   // no tzset: the conversions look at TZ themselves
+    EXPECT_EQ(plat::FromDosDateTime(date, time), utc + 5 * 3600);
     plat::ToDosDateTime(utc, &gotDate, &gotTime);
     EXPECT_EQ(gotDate, date);
     EXPECT_EQ(gotTime, DosTime(5, 30, 44));
