@@ -99,7 +99,7 @@ void RepairState(LibraryState& state)
     if (state.login.loginInProgress > 1 || state.login.dialogActive > 1 ||
         (state.login.loginInProgress != 0 && state.login.ownerPid == 0))
         ClearLogin(state.login);
-    if (state.change.changeInProgress > 1 ||
+    if (state.change.changeInProgress > 1 || state.change.dialogActive > 1 ||
         (state.change.changeInProgress != 0 && state.change.ownerPid == 0))
         ClearChange(state.change);
     Terminate(state.login.loginName);

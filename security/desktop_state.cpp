@@ -45,8 +45,9 @@ pid_t gJoinedPid = 0;                   // the process that joined (not a child 
 
 bool Usable(const SharedLibrary& shared)
 {
+    // Two layouts may have one size: the record's own version tells them apart.
     return shared.magic == kSegmentMagic && shared.version == kSegmentVersion &&
-           shared.stateSize == sizeof(LibraryState);
+           shared.stateSize == sizeof(LibraryState) && shared.state.version == kStateVersion;
 }
 
 // Under the file lock. A state left by processes that have all gone is started afresh.

@@ -61,6 +61,7 @@ struct LoginState {
 
 struct ChangeState {
     WORD changeInProgress;  // 0 or 1: a ChangePassword runs
+    WORD dialogActive;      // 0 or 1: the change-password dialog is open and has not ended itself
     char changeName[34];    // userName of the session whose password is changed
     char newStoredForm[65]; // stored form of the new password, from the dialog
     int32_t ownerPid;       // process that set changeInProgress
@@ -102,7 +103,8 @@ struct LibraryState {
 };
 
 inline constexpr DWORD kStateMagic = 0x564C4D53;   // "VLMS"
-inline constexpr DWORD kStateVersion = 2;   // 2: sessions record their process
+inline constexpr DWORD kStateVersion = 3;   // 2: sessions record their process; 3: the change
+                                            // dialog records whether it is open
 
 // The state of this library instance. Call only with the lock held.
 LibraryState& State();

@@ -95,13 +95,21 @@ bool DeleteKey(std::string_view text, const std::vector<Line>& lines,
     return RemoveLines(text, lines, doomed, result);
 }
 
-// Replaces the value of an existing key line, keeping everything before the value.
+// Replaces the value of an existing key line, keeping everything before the value: the key
+// as spelt, its blanks, and the blanks after "=" (a line written "Name = Alice" stays in
+// that form). A value that begins with blanks brings its own and follows "=" directly, so
+// that the line holds the value as given rather than both runs of blanks one after the
+// other. Reads trim them all the same, as Windows does (Wine drops them already when it
+// writes).
 bool ReplaceValue(std::string_view text, const Line& line, std::string_view value,
                   std::string& result)
 {
     const uint32_t contentEnd = line.start + line.length;
-    // The trimmed value starts after "=" and its blanks, also when it is empty.
-    const uint32_t valueStart = line.value.offset;
+    // The trimmed value starts after "=" and its blanks, also when it is empty; the key,
+    // which holds no "=", ends at the line's first one.
+    uint32_t valueStart = line.value.offset;
+    if (!value.empty() && IsBlank(value.front()))
+        valueStart = static_cast<uint32_t>(text.find('=', line.start)) + 1;
     if (text.substr(valueStart, contentEnd - valueStart) == value)
         return false;
     result.reserve(text.size() + value.size());

@@ -2,7 +2,8 @@
 // must touch change; every other byte stays as it was.
 //
 // - Set: the first key line of that name in the first section of that name gets the
-//   new value after its "=" and blanks (its key spelling, blanks and line end kept).
+//   new value after its "=" and blanks (its key spelling, blanks and line end kept); a
+//   value that begins with blanks follows the "=" directly, with its own blanks only.
 //   A missing key becomes a new line after the last non-blank line of the section; a
 //   missing section becomes a header and the key line at the end of the file.
 // - Delete a key (no value): every line of that key in the first section goes, so

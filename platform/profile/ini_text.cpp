@@ -96,4 +96,22 @@ std::vector<Line> SplitLines(std::string_view text)
     return lines;
 }
 
+bool HoldsSettings(std::string_view text)
+{
+    const char* base = text.data();
+    const uint32_t size = static_cast<uint32_t>(text.size());
+    bool content = false;   // a line that is neither blank nor a comment
+    for (uint32_t start = ByteOrderMarkLength(text); start < size;) {
+        uint32_t stop = start;
+        while (stop < size && base[stop] != '\n' && base[stop] != '\r')
+            ++stop;
+        const LineKind kind = ClassifyLine(text, start, stop - start, stop).kind;
+        if (kind == LineKind::Section)
+            return true;
+        content = content || (kind != LineKind::Blank && kind != LineKind::Comment);
+        start = stop < size ? stop + 1 : stop;
+    }
+    return !content;
+}
+
 }

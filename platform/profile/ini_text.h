@@ -85,4 +85,11 @@ void ScanLines(std::string_view text, Visit&& visit)
 // Every line of `text`, in order.
 std::vector<Line> SplitLines(std::string_view text);
 
+// Whether `text` is a settings file at all: it has a section header, or holds nothing but
+// blank lines and comments (an empty file, or a byte-order mark alone). Random bytes, a run
+// of NULs, or key lines without any section are none; the functions would read them as a
+// file without sections, and a write would add one behind them. The first header ends the
+// look, so that a file of settings costs a line or two.
+bool HoldsSettings(std::string_view text);
+
 }

@@ -47,6 +47,8 @@ const char* DescribeProfileWriteError(ProfileWriteError error)
         return "the file could not be locked, written or replaced";
     case ProfileWriteError::NotPlainFile:
         return "the file's name is a symbolic link, or names no regular file";
+    case ProfileWriteError::NotSettings:
+        return "the file holds no settings: no line is a section header";
     }
     return "unknown error";
 }

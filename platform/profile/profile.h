@@ -36,6 +36,8 @@ enum class ProfileWriteError {
     IoError,        // the lock, the temporary file or the rename failed
     NotPlainFile,   // the name is a symbolic link (where links are refused) or names
                     // something other than a regular file
+    NotSettings,    // the file holds no settings at all (where that is refused): no
+                    // section header, and more than blank lines and comments
 };
 ProfileWriteError LastProfileWriteError();
 const char* DescribeProfileWriteError(ProfileWriteError error);
@@ -54,9 +56,16 @@ enum class ProfileLinks { Follow, Refuse };
 // that owns the file and keeps it read-only between its accesses.
 enum class ProfileReadOnly { Refuse, WriteThrough };
 
+// Whether a file that holds no settings at all (ini::HoldsSettings: random bytes, a run of
+// NULs) is written as Windows writes it, with the new section behind what is there, or
+// refused: for a program to which such a file means that its data were lost, and for
+// which a section written behind them would read as a fresh start.
+enum class ProfileContent { Any, SettingsOnly };
+
 struct ProfileWriteRules {
     ProfileLinks links = ProfileLinks::Follow;
     ProfileReadOnly readOnly = ProfileReadOnly::Refuse;
+    ProfileContent content = ProfileContent::Any;
 };
 
 // One change of a key: a value to set, or a null value to delete the key. A null key

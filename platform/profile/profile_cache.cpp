@@ -3,6 +3,7 @@
 // through the layer drop their file's entry, and changes by hand show at the next read
 // because they change the file's identity.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,12 +58,16 @@ void Remember(const std::string& hostPath, const FileIdentity& identity,
 
 // Reads and parses the file; the identity is that of the descriptor read. With links
 // refused the file is opened without following one, and must be the regular file that
-// was looked at.
+// was looked at. `gone`, when given, tells a failure because no file of that name is there
+// (any more) from one of a file that is there.
 std::shared_ptr<const ini::ProfileIndex> Parse(const std::string& hostPath, FileIdentity& identity,
-                                               ProfileLinks links = ProfileLinks::Follow)
+                                               ProfileLinks links = ProfileLinks::Follow,
+                                               bool* gone = nullptr)
 {
     const int flags = links == ProfileLinks::Refuse ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0;
     FileCloser file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | flags));
+    if (gone != nullptr)
+        *gone = file.Get() < 0 && errno == ENOENT;
     struct stat status {};
     if (file.Get() < 0 || fstat(file.Get(), &status) != 0)
         return nullptr;
@@ -123,8 +128,9 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath
         outcome = LoadOutcome::Loaded;
         return index;
     }
-    auto index = Parse(hostPath, identity, links);
-    outcome = index ? LoadOutcome::Loaded : LoadOutcome::Missing;
+    bool gone = false;
+    auto index = Parse(hostPath, identity, links, &gone);
+    outcome = index ? LoadOutcome::Loaded : gone ? LoadOutcome::Missing : LoadOutcome::Unreadable;
     if (index)
         Remember(hostPath, identity, index);
     return index;

@@ -31,9 +31,11 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath
 
 // How a load found the file.
 enum class LoadOutcome {
-    Loaded,    // parsed
-    Missing,   // no file of that name, or it cannot be read
-    Refused,   // a link where links are refused, or no regular file
+    Loaded,       // parsed
+    Missing,      // no file of that name (with links followed: or it cannot be read)
+    Refused,      // a link where links are refused, or no regular file
+    Unreadable,   // with links refused: a regular file that cannot be opened or read, or
+                  // that was replaced between the look at its name and the open
 };
 
 // The same with the rule for a final link, and how the file was found; `status`, when

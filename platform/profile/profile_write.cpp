@@ -21,6 +21,10 @@
 // root holds a directory for every user). Only when that name cannot be had (another
 // user's file in a directory with the sticky bit) does a writer fall back on a name of
 // its own process.
+//
+// Just before the rename the writer makes sure once more that the lock is its own and
+// the path still names the file it read (StillHeld): a network file system can take a
+// lock away from a client that was cut off.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -287,6 +291,34 @@ bool WriteTemporary(const std::string& target, int lockedFd, const struct stat& 
     return written;
 }
 
+// Whether the writer may still rename: its lock is still its own, and the path still
+// names the file it locked. On a network file system a writer cut off from the servers
+// may lose its lock to another client without being told at once; re-taking the lock
+// then fails (GlusterFS with client.strict-locks answers EBADFD), or, where the servers
+// let it be taken again, the other client's write has replaced the file meanwhile. The
+// copy's one name does not stand in for this check: when the writer comes back, the name
+// may hold the copy of the writer that has the lock now, and renaming it would report
+// this writer's change done while putting that one in place.
+bool StillHeld(const std::string& target, int lockedFd, const struct stat& locked)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(lockedFd, F_OFD_SETLK, &lock) != 0)
+        return false;
+    struct stat now {};
+    return stat(target.c_str(), &now) == 0 && now.st_dev == locked.st_dev && now.st_ino == locked.st_ino;
+}
+
+// Removes this writer's copy, unless its name is another's by now: a writer that lost its
+// lock shares the copy's one name with the writer that holds the lock now.
+void RemoveOwnCopy(const std::string& temporary, const FileIdentity& identity)
+{
+    struct stat now {};
+    if (lstat(temporary.c_str(), &now) == 0 && now.st_dev == identity.device && now.st_ino == identity.inode)
+        unlink(temporary.c_str());
+}
+
 // Writes `text` beside `target`, flushes it and renames it over the target: a crash
 // leaves the old file or the new one, never a mixture. `identity` is the new file's.
 //
@@ -295,12 +327,19 @@ bool WriteTemporary(const std::string& target, int lockedFd, const struct stat& 
 // interval may bring back the old file, never a part of the new one. Flushing it costs a
 // second commit of the journal on every write, which in a store of 10,000 users is a third
 // of the cost of adding one; Windows' profile functions promised less still.
+//
+// Every step's result counts: a write whose outcome is in doubt is reported as failed,
+// never as done.
 ProfileWriteError ReplaceFile(const std::string& target, int lockedFd, const struct stat& old,
                               const std::string& text, FileIdentity& identity)
 {
     std::string temporary;
     if (!WriteTemporary(target, lockedFd, old, text, temporary, identity))
         return ProfileWriteError::IoError;
+    if (!StillHeld(target, lockedFd, old)) {
+        RemoveOwnCopy(temporary, identity);
+        return ProfileWriteError::IoError;
+    }
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
         return ProfileWriteError::IoError;
@@ -386,6 +425,8 @@ ProfileWriteError EditLocked(const std::string& target, std::string_view section
     if (!before && !ReadWholeFile(fd, locked, read))
         return ProfileWriteError::IoError;
     const std::string_view text = before ? before->WholeText() : std::string_view(read);
+    if (rules.content == ProfileContent::SettingsOnly && !ini::HoldsSettings(text))
+        return ProfileWriteError::NotSettings;   // judged on the version locked
     std::string changed;
     ini::SectionSplice splice;
     if (!ini::ApplySectionEdits(text, section, edits, changed, &splice))

@@ -63,10 +63,18 @@ void AfterFork()
     ForgetMailbox();
 }
 
+// Under the file lock. A desktop left by processes that have all gone (killed, so none
+// removed the segment) is started afresh, as the library's state is: its windows went with
+// them, and a prefix made later where a removed one was may even come to the same name.
 bool JoinSegment(void* base, size_t, bool created, void*)
 {
     auto* desktop = static_cast<SharedDesktop*>(base);
-    if (created || desktop->magic != kDesktopMagic || desktop->version != kDesktopVersion) {
+    bool fresh = created || desktop->magic != kDesktopMagic || desktop->version != kDesktopVersion;
+    if (!fresh) {
+        PruneDeadProcesses(desktop->attached);
+        fresh = CountProcesses(desktop->attached) == 0;
+    }
+    if (fresh) {
         std::memset(desktop, 0, sizeof *desktop);
         if (!InitSharedMutex(&desktop->lock, false))
             return false;

@@ -7,6 +7,7 @@
 
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -143,6 +144,9 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
         return ProfileResult(sized);
     if (user == nullptr)
         user = "";
+    // As SetUserInfo: a store that cannot serve is a store operation that failed.
+    if (StoreUnreadable())
+        return ProfileResult(VLM_ERR_PERMISSION);
     if (!AdministratorAllows(session, user))
         return ProfileResult(VLM_ERR_USER);
     VLM_PROFILERECORD current;

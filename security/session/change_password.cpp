@@ -86,6 +86,7 @@ WORD ChangePassword(WORD owner, DWORD handle)
     const WORD result = ChangeHoldingFlag(owner, handle);
 
     WipeSecret(change.newStoredForm, sizeof change.newStoredForm);
+    change.dialogActive = 0;
     change.changeInProgress = 0;
     change.ownerPid = 0;
     return result;

@@ -24,11 +24,19 @@ void ReadScrambled(HWND dialog, int id, char (&buffer)[kSecretBufferSize])
     Scramble(buffer);
 }
 
+// Every answer of the dialog goes through here, so that a destruction that follows it knows
+// the answer was given.
+void EndChange(HWND dialog, int result)
+{
+    State().change.dialogActive = 0;
+    EndDialog(dialog, result);
+}
+
 BOOL Refuse(HWND dialog, UINT textNumber)
 {
     MessageBeep(0);
     ShowLibraryMessage(dialog, textNumber);
-    EndDialog(dialog, VLM_ERR_PASSWORD);
+    EndChange(dialog, VLM_ERR_PASSWORD);
     return TRUE;
 }
 
@@ -63,10 +71,12 @@ bool TakeNewPassword(HWND dialog)
 
 BOOL OnInitDialog(HWND dialog)
 {
-    if (State().change.changeInProgress != 1) {   // not started by ChangePassword
+    ChangeState& change = State().change;
+    if (change.changeInProgress != 1) {   // not started by ChangePassword
         EndDialog(dialog, VLM_ERR_BUSY);
         return TRUE;
     }
+    change.dialogActive = 1;
     for (int id : {kOldPasswordId, kNewPasswordId, kNewPasswordAgainId})
         SendDlgItemMessage(dialog, id, EM_LIMITTEXT, kFieldLimit, 0);
     SetFocus(GetDlgItem(dialog, kOldPasswordId));
@@ -79,20 +89,36 @@ BOOL OnOk(HWND dialog)
         return Refuse(dialog, kTextInvalidPassword);
     if (!TakeNewPassword(dialog))
         return Refuse(dialog, kTextPasswordsDiffer);
-    EndDialog(dialog, VLM_OK);
+    EndChange(dialog, VLM_OK);
     return TRUE;
+}
+
+// Destroyed before it gave an answer: with its owner, which another user's primary login
+// closes, or from outside. The dialog manager would answer 0, which is the answer "store
+// the new password" and would store the empty one that nobody typed; it is a Cancel.
+BOOL OnDestroy(HWND dialog)
+{
+    if (State().change.dialogActive != 0)
+        EndChange(dialog, VLM_ERR_BUSY);
+    return FALSE;
 }
 
 }
 
 BOOL ChangePasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
-    if (message == WM_INITDIALOG)
+    switch (message) {
+    case WM_INITDIALOG:
         return OnInitDialog(dialog);
-    if (message != WM_COMMAND)
+    case WM_DESTROY:
+        return OnDestroy(dialog);
+    case WM_COMMAND:
+        break;
+    default:
         return FALSE;
+    }
     if (wParam == IDCANCEL) {
-        EndDialog(dialog, VLM_ERR_BUSY);
+        EndChange(dialog, VLM_ERR_BUSY);
         return TRUE;
     }
     if (wParam == IDOK)

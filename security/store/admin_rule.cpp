@@ -3,14 +3,22 @@
 // each user may manage his own entry and SYSADMIN every entry.
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
+
+// A store that cannot serve (StoreUnreadable) names no SYSADMIN, but that does not say that
+// there is none: the file that was the store may hold one. Nobody is an administrator by it.
+bool NoAdministratorYet()
+{
+    return !StoreUnreadable() && LookUpMailbox(kSysAdmin, MailboxProposal::Skip) != MailboxOutcome::Explicit;
+}
 
 // True when the caller of the session (0: none) may change the entry of the user named.
 bool AdministratorAllows(DWORD session, LPCSTR name)
 {
     if (session == 0)
-        return LookUpMailbox(kSysAdmin) != MailboxOutcome::Explicit;
+        return NoAdministratorYet();
     const SessionEntry* entry = FindSession(session);
     if (entry == nullptr)
         return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -41,11 +42,13 @@ bool IsFullMailboxPath(LPCSTR path)
 }
 
 // A "MailBox" value that is no full path counts as none: relative to whatever directory the
-// calling program stands in, it would name another directory for every caller.
+// calling program stands in, it would name another directory for every caller. A store that
+// cannot serve (StoreUnreadable) is no store to look in: nobody is known to exist in it, and
+// no proposal is made for a user who could not be added to it.
 MailboxOutcome LookUpMailbox(LPCSTR name, MailboxProposal proposal)
 {
     LibraryState& state = State();
-    if (state.storePath[0] == '\0' || !IsValidUserName(name)) {
+    if (state.storePath[0] == '\0' || !IsValidUserName(name) || StoreUnreadable()) {
         state.mailboxLookup[0] = '\0';
         return MailboxOutcome::Unavailable;
     }
@@ -90,7 +93,8 @@ bool MakeDefaultMailbox(LPCSTR name)
     return true;
 }
 
-// 0 for an explicit mailbox, 1 for an invalid name or a mere proposal, 8 without a store;
+// 0 for an explicit mailbox, 1 for an invalid name or a mere proposal, 8 without a store
+// or with one that cannot serve;
 // 4 when the path does not fit the buffer, which is then left as it was.
 WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size)
 {

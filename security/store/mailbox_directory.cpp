@@ -19,9 +19,11 @@ void UpperCaseAscii(LPSTR text)
 // Returns 0, or 1 when no directory could be named or made. An existing path is taken
 // as it is, without asking whether it is a directory. A path that is not a full DOS path
 // names no mailbox: relative, it would name a directory below whatever directory the
-// calling program stands in.
-WORD PrepareMailboxDirectory(VLM_USERINFO* record)
+// calling program stands in. `made`, when given, says whether this call made it.
+WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made)
 {
+    if (made != nullptr)
+        *made = MailboxMade::Found;
     char path[kMaxDosPath + 2];
     if (record->MailBox[0] != '\0') {
         std::memcpy(path, record->MailBox, sizeof record->MailBox - 1);
@@ -44,8 +46,12 @@ WORD PrepareMailboxDirectory(VLM_USERINFO* record)
     // Made first and looked for only when that fails: a name that is not there yet is then
     // looked up on the disk once, not twice.
     unsigned attributes = 0;
-    if (_mkdir(path) != 0 && _dos_getfileattr(path, &attributes) != 0)
+    if (_mkdir(path) == 0) {
+        if (made != nullptr)
+            *made = MailboxMade::Made;
+    } else if (_dos_getfileattr(path, &attributes) != 0) {
         return VLM_ERR_USER;
+    }
     path[length] = '\\';
     path[length + 1] = '\0';
     std::memcpy(record->MailBox, path, length + 2);

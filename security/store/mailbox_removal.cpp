@@ -134,23 +134,25 @@ bool MailboxMayBeRemoved(LPCSTR name, LPCSTR mailbox)
 // Removes the user's section of the store and then, when it is the user's own and safe
 // to remove, the user's mailbox directory tree. The section goes first, in one write, so
 // that a deletion cut short leaves at most a directory that no user names, never a user
-// whose mailbox is gone; a section that could not be removed keeps its directory. Failures
-// are not reported.
+// whose mailbox is gone; a section that could not be removed keeps its directory. A
+// directory that stays is not reported. False when the section could not be removed (a
+// store without that section is written without error).
 //
 // The mailbox root is written by every user whose mailbox lies in it, so what was judged
 // may be swapped before it is removed: the directory is found by descriptors from the root
 // (no link followed below it) when it is judged, and removed only while it is still that
 // directory, by its device and inode, with a walk that no link leads out of.
-void RemoveUserEntry(LPCSTR name)
+bool RemoveUserEntry(LPCSTR name)
 {
     char mailbox[kMaxDosPath + 2];
     plat::DirectoryId judged;
     const bool removable = OwnMailbox(name, mailbox, sizeof mailbox) && MailboxMayBeRemoved(name, mailbox)
         && plat::FindDirectoryBelow(State().mailboxRoot, mailbox, &judged) == 0;
     if (!WriteStoreKey(name, nullptr, nullptr))
-        return;
+        return false;
     if (removable)
         plat::RemoveDirectoryBelow(State().mailboxRoot, mailbox, judged);
+    return true;
 }
 
 }

@@ -1,9 +1,11 @@
 // The mailbox root: reading it (GetMailboxRoot) and pointing the system at another one,
 // or forgetting it (SetMailboxRoot). The reserved arguments carry no data here.
+#include <cstdio>
 #include <cstring>
 
 #include "security/session/session.h"
 #include "security/store/mailbox_directory.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -22,7 +24,7 @@ bool IsSysAdminSession(DWORD session)
 bool MayMoveRoot(DWORD session)
 {
     if (session == 0)
-        return LookUpMailbox(kSysAdmin) != MailboxOutcome::Explicit;
+        return NoAdministratorYet();
     return IsSysAdminSession(session);
 }
 
@@ -41,33 +43,67 @@ WORD ForgetRoot()
     return VLM_OK;
 }
 
-// Makes the root's directory (one level) and an empty store in it when there is none;
-// failures here are not reported, the root stands.
-void PrepareRootDirectory(LPSTR root)
+// What a move of the root made on the disk, so that a move that fails takes it away again.
+struct MadeForRoot {
+    bool directory = false;   // the root's directory
+    bool store = false;       // the empty store in it
+};
+
+// The root's directory and its store, made when they are missing: the directory one level
+// below an existing one, the store empty. True when both are there and the store can serve;
+// `made` says what this call made. Nothing is changed in what was there before.
+bool PrepareRootDirectory(LPSTR directory, LPCSTR store, MadeForRoot& made)
 {
-    size_t length = std::strlen(root);
-    root[length - 1] = '\0';
-    _mkdir(root);
-    root[length - 1] = '\\';
-    LPCSTR store = State().storePath;
+    made.directory = _mkdir(directory) == 0;
     unsigned attributes = 0;
-    if (_dos_getfileattr(store, &attributes) != 0) {
+    if (_dos_getfileattr(directory, &attributes) != 0 || (attributes & _A_SUBDIR) == 0)
+        return false;
+    StoreFound found = LookAtStoreFile(store);
+    if (found == StoreFound::Missing) {
         HFILE file = HFILE_ERROR;
-        if (_dos_creatnew(store, _A_NORMAL, &file) == 0)
-            _lclose(file);
+        if (_dos_creatnew(store, _A_NORMAL, &file) != 0)
+            return false;
+        _lclose(file);
+        made.store = true;
+        found = LookAtStoreFile(store);
     }
-    _dos_setfileattr(store, _A_RDONLY | _A_HIDDEN);
+    return found == StoreFound::Readable;
 }
 
+void TakeAway(LPCSTR directory, LPCSTR store, const MadeForRoot& made)
+{
+    if (made.store)
+        _unlink(store);
+    if (made.directory)
+        _rmdir(directory);
+}
+
+// The directory and the store come first, WIN.INI last: a root that WIN.INI names always
+// has both, and a move that fails leaves WIN.INI, the library and the disk as they were. A
+// root whose store cannot serve (a link, no settings file) is refused like one that cannot
+// be made: every call would fail on it, and nobody could log in to move the root back.
 WORD MoveRoot(LPSTR root)
 {
     if (SameUser(root, State().mailboxRoot))
         return VLM_OK;
-    if (!WriteProfileString(kWinIniSection, kMailBoxKey, root))
+    char directory[kMaxRoot + 1];
+    char store[sizeof State().storePath];
+    // The directory is the root without its trailing backslash, but a drive's root keeps it:
+    // "C:" alone names the current directory of drive C.
+    size_t length = std::strlen(root) - 1;
+    if (length == 2 && root[1] == ':')
+        ++length;
+    std::memcpy(directory, root, length);
+    directory[length] = '\0';
+    std::snprintf(store, sizeof store, "%s%s", root, kStoreFileName);
+    MadeForRoot made;
+    if (!PrepareRootDirectory(directory, store, made)
+        || !WriteProfileString(kWinIniSection, kMailBoxKey, root)) {
+        TakeAway(directory, store, made);
         return VLM_ERR_WRITE;
-    if (!SetRootAndStorePath(root))
-        return VLM_ERR_ARGUMENT;
-    PrepareRootDirectory(root);
+    }
+    SetRootAndStorePath(root);
+    _dos_setfileattr(store, _A_RDONLY | _A_HIDDEN);
     return VLM_OK;
 }
 

@@ -6,6 +6,7 @@
 
 #include "security/session/session.h"
 #include "security/store/mailbox_directory.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -57,8 +58,9 @@ WORD DeleteUser(DWORD session, LPCSTR name)
     CloseUserSessions(session, name);
     if (IsSingleUser(name))
         WriteStoreKey(kSysAdmin, kSingleUserKey, "");
-    RemoveUserEntry(name);
-    return VLM_OK;
+    // A deletion that did not reach the store is no deletion: on a file server that the
+    // workstation cannot reach, the user would still be there when it can again.
+    return RemoveUserEntry(name) ? VLM_OK : VLM_ERR_WRITE;
 }
 
 // Creates the empty new-mail marker, read-only and hidden; fails when a read-only one
@@ -137,13 +139,28 @@ LPCSTR SingleUserValue(const VLM_USERINFO* record, const VLM_USERINFO& current)
     return nullptr;
 }
 
+// Removes the mailbox directory (ending with a backslash) that this call made, when the
+// user's section could not be written: no user names it, and left there it would push the
+// user's next attempt to the next free name. Only an empty directory goes; whatever was put
+// into it meanwhile keeps it.
+void TakeAwayMailbox(LPCSTR mailbox)
+{
+    char directory[kMaxDosPath + 2];
+    std::snprintf(directory, sizeof directory, "%s", mailbox);
+    const size_t length = std::strlen(directory);
+    if (length > 0 && directory[length - 1] == '\\')
+        directory[length - 1] = '\0';
+    _rmdir(directory);
+}
+
 // The new-mail marker is made once the user's section is written: a failure to make it
 // leaves the user as written, whole.
 WORD StoreUser(LPCSTR name, VLM_USERINFO* record, WORD recordSize, const VLM_USERINFO& current,
                bool isNew)
 {
     std::snprintf(record->Name, sizeof record->Name, "%s", name);
-    if (PrepareMailboxDirectory(record) != VLM_OK)
+    MailboxMade made = MailboxMade::Found;
+    if (PrepareMailboxDirectory(record, &made) != VLM_OK)
         return VLM_ERR_USER;
     SectionChanges changes;
     GatherChanges(record, recordSize, current, isNew, changes);
@@ -151,8 +168,11 @@ WORD StoreUser(LPCSTR name, VLM_USERINFO* record, WORD recordSize, const VLM_USE
     const bool isSysAdmin = SameUser(name, kSysAdmin);
     if (single != nullptr && isSysAdmin)
         changes.Add(kSingleUserKey, single);
-    if (!changes.Write(name))
+    if (!changes.Write(name)) {
+        if (made == MailboxMade::Made)
+            TakeAwayMailbox(record->MailBox);
         return VLM_ERR_WRITE;
+    }
     if ((record->Flags & VLM_FLAG_NEW_MAIL) != 0 && !CreateNewMailMarker(record->MailBox))
         return VLM_ERR_WRITE;
     if (single != nullptr && !isSysAdmin)
@@ -163,11 +183,14 @@ WORD StoreUser(LPCSTR name, VLM_USERINFO* record, WORD recordSize, const VLM_USE
 }
 
 // A null record deletes the user. The caller's record gets the name and the mailbox
-// directory as stored.
+// directory as stored. A store that cannot serve (StoreUnreadable) is answered first, as the
+// write it is: neither who may change it nor who is in it can be told from it.
 WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize)
 {
     if (name == nullptr)
         name = "";
+    if (StoreUnreadable())
+        return VLM_ERR_WRITE;
     if (!AdministratorAllows(session, name))
         return VLM_ERR_PERMISSION;
     // The name may lie in the caller's record (its Name field, as GetUserInfo filled it),

@@ -64,10 +64,15 @@ WORD FindUserByIdProc(LPCSTR sectionName, DWORD data);
 DWORD ParseIdentifier(LPCSTR text);
 
 // --- Administration ---
+// While the store can be read and has no SYSADMIN (or there is no store), anyone may
+// manage users.
+bool NoAdministratorYet();
 bool AdministratorAllows(DWORD session, LPCSTR name);
 WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize);
-WORD PrepareMailboxDirectory(VLM_USERINFO* record);
-void RemoveUserEntry(LPCSTR name);
+// Whether PrepareMailboxDirectory found the directory there or made it.
+enum class MailboxMade { Found, Made };
+WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made = nullptr);
+bool RemoveUserEntry(LPCSTR name);   // false when the section could not be removed
 int RemoveDirectoryTree(LPSTR path);
 WORD GetMailboxRoot(DWORD session, LPSTR buffer, WORD size, LPSTR reservedText,
                     WORD reservedTextSize, WORD* reservedNumber);

@@ -93,7 +93,7 @@ void KeepStoreProtected()
 }
 
 // Returns the number of characters placed in the buffer; without a store, the default. A
-// store whose name is refused (a link, or no regular file) reads as a missing one.
+// store that cannot serve (StoreUnreadable) reads as a missing one.
 int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
@@ -112,12 +112,16 @@ int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, 
     return count;
 }
 
-// Nonzero on success; 0 without a store, or when the store's name is refused.
+// Nonzero on success; 0 without a store, or when the store cannot serve (StoreUnreadable):
+// a section written behind random bytes would make the file read as a store that holds only
+// that section, and so one without a SYSADMIN. The rule is checked once more on the version
+// that the write locks.
 BOOL WriteStoreKeys(LPCSTR section, const plat::ProfileKeyChange* changes, int count)
 {
-    if (!HaveStore())
+    if (!HaveStore() || StoreUnreadable())
         return FALSE;
-    const plat::ProfileWriteRules rules{plat::ProfileLinks::Refuse, plat::ProfileReadOnly::WriteThrough};
+    const plat::ProfileWriteRules rules{plat::ProfileLinks::Refuse, plat::ProfileReadOnly::WriteThrough,
+                                        plat::ProfileContent::SettingsOnly};
     // The file that takes the store's place carries its attributes: a store known to be
     // protected before the write is protected after it, and is not looked at again.
     const bool wasProtected = KnownProtected();
@@ -181,10 +185,11 @@ bool SectionHeaderName(LPCSTR line, LPSTR name, int size)
 }
 
 // The scans leave the attributes alone: reading needs no write access. The store is
-// opened as a regular file reached without a link, or not at all.
+// opened as a regular file reached without a link, or not at all; a store that cannot
+// serve (StoreUnreadable) is not opened, as a missing one cannot be.
 HFILE OpenStoreForScan()
 {
-    if (!HaveStore())
+    if (!HaveStore() || StoreUnreadable())
         return HFILE_ERROR;
     OFSTRUCT info;
     return plat::OpenPlainFile(State().storePath, &info, OF_READ);

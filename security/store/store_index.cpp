@@ -33,14 +33,28 @@ struct StoreLook {
     std::string dosPath;         // the store path looked at
     std::string hostPath;        // where it was found on the host
     LoadOutcome outcome = LoadOutcome::Missing;
+    bool unreadable = false;     // there, but no store that can be read (StoreUnreadable)
     struct stat status = {};     // the name's own status, when it is there
-    std::shared_ptr<const plat::ini::ProfileIndex> parse;   // when Loaded
+    std::shared_ptr<const plat::ini::ProfileIndex> parse;   // when Loaded and readable
 };
 
 StoreLook& LatestLook()
 {
     static StoreLook look;
     return look;
+}
+
+// Whether a file found under the store's name cannot serve as the store: a link or no
+// regular file, a file that cannot be read, or one that holds no settings at all (random
+// bytes, NULs: what a damaged disk or a bad copy leaves). Such a store is not taken for an
+// empty one: that would make everyone its administrator, since it names no SYSADMIN.
+bool CannotServe(LoadOutcome outcome, const plat::ini::ProfileIndex* parse)
+{
+    if (outcome == LoadOutcome::Missing)
+        return false;
+    if (outcome != LoadOutcome::Loaded || parse == nullptr)
+        return true;
+    return parse->Sections().empty() && !plat::ini::HoldsSettings(parse->WholeText());
 }
 
 // Loads the store from a host path, its final component not followed.
@@ -70,6 +84,9 @@ void TakeLook(StoreLook& look)
             LoadAt(look);
         }
     }
+    look.unreadable = CannotServe(look.outcome, look.parse.get());
+    if (look.unreadable)
+        look.parse.reset();
     look.epoch = LockEpoch();
     look.generation = plat::profile::ProfileCacheGeneration();
     look.valid = true;
@@ -224,15 +241,29 @@ std::shared_ptr<const plat::ini::ProfileIndex> CurrentStoreParse()
 bool StatStore(struct stat* status)
 {
     const StoreLook& look = CurrentLook();
-    if (look.outcome != LoadOutcome::Loaded)
+    if (look.outcome != LoadOutcome::Loaded || look.unreadable)
         return false;
     *status = look.status;
     return true;
 }
 
-bool StoreRefused()
+bool StoreUnreadable()
 {
-    return CurrentLook().outcome == LoadOutcome::Refused;
+    return CurrentLook().unreadable;
+}
+
+StoreFound LookAtStoreFile(LPCSTR dosPath)
+{
+    std::string host;
+    if (dosPath == nullptr || plat::DosToHost(dosPath, host) != 0)
+        return StoreFound::Unreadable;
+    plat::profile::FileIdentity identity;
+    LoadOutcome outcome = LoadOutcome::Missing;
+    const std::shared_ptr<const plat::ini::ProfileIndex> parse =
+        plat::profile::LoadProfile(host, identity, plat::ProfileLinks::Refuse, outcome);
+    if (outcome == LoadOutcome::Missing)
+        return StoreFound::Missing;
+    return CannotServe(outcome, parse.get()) ? StoreFound::Unreadable : StoreFound::Readable;
 }
 
 void ForgetStoreLook()

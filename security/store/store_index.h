@@ -78,7 +78,7 @@ private:
 const StoreIndex* CurrentStoreIndex();
 
 // The parse of the store as looked at in this call; null when no store is configured, the
-// file is missing or cannot be read, or its name is refused. Held, it stays valid (and
+// file is missing, or it cannot serve (StoreUnreadable). Held, it stays valid (and
 // unchanged) whatever happens to the file meanwhile.
 std::shared_ptr<const plat::ini::ProfileIndex> CurrentStoreParse();
 
@@ -86,11 +86,21 @@ std::shared_ptr<const plat::ini::ProfileIndex> CurrentStoreParse();
 void ForgetStoreIndex();
 
 // The status of the store file on the host, its name not followed; false when there is no
-// store file, or its name is a link or no regular file. The host path is found once for each
+// store file, or it cannot serve (StoreUnreadable), which is then left as it is. The host path is found once for each
 // store path and found again when it no longer leads to a file.
 bool StatStore(struct stat* status);
-// Whether the store's name is there but refused: a symbolic link, or no regular file.
-bool StoreRefused();
+// Whether a file is there under the store's name that cannot serve as the store: a
+// symbolic link or no regular file, a file that cannot be read, or one that holds no
+// settings at all (plat::ini::HoldsSettings). Keyed reads then give their defaults and the
+// scans find nothing to open, as for a missing store; unlike a missing store, it is not
+// written, and it tells nobody that there is no SYSADMIN.
+bool StoreUnreadable();
 void ForgetStoreLook();
+
+// What lies under a store path that is not (yet) the library's own, without looking at the
+// library's store: nothing, a store that can be read, or one that cannot serve (as for
+// StoreUnreadable; also a path on no mapped drive).
+enum class StoreFound { Missing, Readable, Unreadable };
+StoreFound LookAtStoreFile(LPCSTR dosPath);
 
 }

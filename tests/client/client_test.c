@@ -266,6 +266,241 @@ static void ScenarioThreads(void)
     }
 }
 
+/* --- A store that is no settings file --- */
+
+/* An export in its own type, bound by its name. */
+#define BIND(export) ((__typeof__(&export))Export(#export))
+
+static VLM_SESSION admin;   /* SYSADMIN's session, opened while the store could be read */
+
+static void WriteBytes(const char* below, const char* bytes, size_t length)
+{
+    char path[256];
+    snprintf(path, sizeof path, "%s/%s", prefix, below);
+    chmod(path, 0644);   /* the library keeps the store read-only */
+    FILE* file = fopen(path, "wb");
+    if (file == NULL || fwrite(bytes, 1, length, file) != length || fclose(file) != 0) {
+        fprintf(stderr, "cannot write %s\n", path);
+        exit(1);
+    }
+}
+
+static size_t ReadBytes(const char* below, char* bytes, size_t room)
+{
+    char path[256];
+    snprintf(path, sizeof path, "%s/%s", prefix, below);
+    FILE* file = fopen(path, "rb");
+    if (file == NULL)
+        return 0;
+    size_t length = fread(bytes, 1, room, file);
+    fclose(file);
+    return length;
+}
+
+static int Exists(const char* below)
+{
+    char path[256];
+    struct stat status;
+    snprintf(path, sizeof path, "%s/%s", prefix, below);
+    return lstat(path, &status) == 0;
+}
+
+static uint16_t CountRight(uint16_t deny, uint16_t grant, const char* path, uint32_t data)
+{
+    (void)deny, (void)grant, (void)path, (void)data;
+    return 1;
+}
+
+static VLM_USERINFO NewUser(const char* name)
+{
+    VLM_USERINFO record;
+    memset(&record, 0, sizeof record);
+    snprintf(record.Name, sizeof record.Name, "%s", name);
+    record.Uid = record.Gid = 0xFFFFFFFFu;
+    return record;
+}
+
+/* One call of every export that looks at the store, as an application makes it. */
+static uint32_t CallLogin(void)
+{
+    char name[34];
+    VLM_SESSION handle = 0;
+    return BIND(VLMDEF_2)(0, 1, "JSmith", "", name, sizeof name, &handle);
+}
+static uint32_t CallVerify(void) { return BIND(VLMDEF_27)("SYSADMIN", "", NULL, NULL); }
+static uint32_t CallMailboxDir(void)
+{
+    char path[262] = "untouched";
+    uint16_t code = BIND(VLMDEF_5)("JSmith", path, sizeof path);
+    return path[0] == '\0' ? code : 1000u + code;   /* no directory may be proposed */
+}
+static uint32_t CallEnumUsers(void) { return BIND(VLMDEF_7)(RecordName, 0x5EC7); }
+static uint32_t CallUserInfo(void)
+{
+    VLM_USERINFO record;
+    return BIND(VLMDEF_8)("JSmith", &record, sizeof record);
+}
+static uint32_t CallFindById(void)
+{
+    VLM_USERINFO record;
+    return BIND(VLMDEF_29)(500, 0xFFFFFFFFu, &record, sizeof record);
+}
+static uint32_t CallCheckById(void) { return BIND(VLMDEF_28)(500, 100, VLM_RIGHT_R, "C:\\MAIL"); }
+static uint32_t CallCheckAccess(void) { return BIND(VLMDEF_9)(admin, VLM_RIGHT_R, "C:\\MAIL"); }
+static uint32_t CallEnumRights(void) { return BIND(VLMDEF_13)(admin, "SYSADMIN", CountRight, 0); }
+static uint32_t CallSetRights(void) { return BIND(VLMDEF_14)(admin, "SYSADMIN", 0, VLM_RIGHT_R, "C:\\MAIL"); }
+static uint32_t CallAddAnyone(void)
+{
+    VLM_USERINFO record = NewUser("Carol");
+    return BIND(VLMDEF_12)(0, "Carol", &record, sizeof record);
+}
+static uint32_t CallAddAdmin(void)
+{
+    VLM_USERINFO record = NewUser("Carol");
+    return BIND(VLMDEF_12)(admin, "Carol", &record, sizeof record);
+}
+static uint32_t CallDeleteAdmin(void) { return BIND(VLMDEF_12)(admin, "JSmith", NULL, 0); }
+static uint32_t CallGetRoot(void)
+{
+    char root[262];
+    return BIND(VLMDEF_15)(0, root, sizeof root, NULL, 0, NULL);
+}
+static uint32_t CallMoveRoot(void)
+{
+    char root[] = "C:\\OTHER\\";
+    return BIND(VLMDEF_16)(0, root, NULL, 0);
+}
+static uint32_t CallRemoveRoot(void)
+{
+    char root[] = "";
+    return BIND(VLMDEF_16)(0, root, NULL, 0);
+}
+static uint32_t CallSetRecordAnyone(void)
+{
+    VLM_PROFILERECORD record;
+    memset(&record, 0, sizeof record);
+    snprintf(record.RealName, sizeof record.RealName, "Eve");
+    return BIND(VLMDEF_2000)(0, "Carol", &record, sizeof record);
+}
+static uint32_t CallSetRecordAdmin(void)
+{
+    VLM_PROFILERECORD record;
+    memset(&record, 0, sizeof record);
+    snprintf(record.RealName, sizeof record.RealName, "Jo");
+    return BIND(VLMDEF_2000)(admin, "JSmith", &record, sizeof record);
+}
+static uint32_t CallGetRecord(void)
+{
+    VLM_PROFILERECORD record;
+    return BIND(VLMDEF_2001)("JSmith", &record, sizeof record);
+}
+static uint32_t CallProfileString(void)
+{
+    char value[16];
+    uint16_t count = BIND(VLMDEF_2002)("JSmith", "Mail", "Key", value, sizeof value, "dflt");
+    return strcmp(value, "dflt") == 0 ? count : 1000u + count;   /* the default, and its length */
+}
+static uint32_t CallProfileNumber(void)
+{
+    uint32_t value = 0;
+    return BIND(VLMDEF_2003)("JSmith", "Mail", "Count", &value, 7);
+}
+static uint32_t CallProfileData(void)
+{
+    char data[16];
+    return BIND(VLMDEF_2004)("JSmith", "Mail", "Blob", data, sizeof data);
+}
+static uint32_t CallSetProfileString(void) { return BIND(VLMDEF_2005)("JSmith", "Mail", "Key", "v"); }
+static uint32_t CallSetProfileNumber(void) { return BIND(VLMDEF_2006)("JSmith", "Mail", "Count", 3); }
+static uint32_t CallSetProfileData(void) { return BIND(VLMDEF_2007)("JSmith", "Mail", "Blob", "xy", 2); }
+static uint32_t CallDataPath(void)
+{
+    char path[262];
+    return BIND(VLMDEF_2008)("JSmith", "Mail", "Blob", path, sizeof path);
+}
+
+struct StoreCall {
+    const char* what;
+    uint32_t (*call)(void);
+    uint32_t expected;
+};
+
+/* Each export answers as for a store that cannot be read: nobody is in it, its scans find
+ * nothing to open, its writes fail, and nobody is its administrator for want of a SYSADMIN. */
+static const struct StoreCall kUnreadableStoreCalls[] = {
+    {"Login: no such user", CallLogin, VLM_ERR_USER},
+    {"VerifyPassword: no such user", CallVerify, VLM_ERR_USER},
+    {"GetMailboxDir: no store, and no directory proposed", CallMailboxDir, VLM_ERR_NO_STORE},
+    {"EnumUsers: the store cannot be opened", CallEnumUsers, VLM_ERR_WRITE},
+    {"GetUserInfo: no such user", CallUserInfo, VLM_ERR_USER},
+    {"FindUserById: no such user", CallFindById, VLM_ERR_USER},
+    {"CheckAccessById: no such user", CallCheckById, VLM_ERR_USER},
+    {"CheckAccess: no entry grants", CallCheckAccess, VLM_ERR_DENIED},
+    {"EnumAccessRights: the store cannot be opened", CallEnumRights, VLM_ERR_DENIED},
+    {"SetAccessRights: the store cannot be written", CallSetRights, VLM_ERR_WRITE},
+    {"SetUserInfo without a session: not everyone's to administer", CallAddAnyone, VLM_ERR_WRITE},
+    {"SetUserInfo of SYSADMIN: the store cannot be written", CallAddAdmin, VLM_ERR_WRITE},
+    {"SetUserInfo deleting: the store cannot be written", CallDeleteAdmin, VLM_ERR_WRITE},
+    {"GetMailboxRoot: the root is still known", CallGetRoot, VLM_OK},
+    {"SetMailboxRoot without a session: refused", CallMoveRoot, VLM_ERR_USER},
+    {"SetMailboxRoot removing the root without a session: refused", CallRemoveRoot, VLM_ERR_USER},
+    {"SetProfileRecord without a session: the store fails", CallSetRecordAnyone, VLM_ERR_PERMISSION},
+    {"SetProfileRecord of SYSADMIN: the store fails", CallSetRecordAdmin, VLM_ERR_PERMISSION},
+    {"GetProfileRecord: no such user", CallGetRecord, VLM_ERR_PASSWORD},
+    {"GetUserProfileString: the default", CallProfileString, 4},
+    {"GetUserProfileNumber: the key has no value, as for no such user", CallProfileNumber, VLM_ERR_BUFFER},
+    {"GetUserProfileData: no mailbox directory", CallProfileData, VLM_ERR_PERMISSION},
+    {"SetUserProfileString: no profile file", CallSetProfileString, VLM_ERR_DENIED},
+    {"SetUserProfileNumber: no profile file", CallSetProfileNumber, VLM_ERR_DENIED},
+    {"SetUserProfileData: no mailbox directory", CallSetProfileData, VLM_ERR_PERMISSION},
+    {"GetUserProfileDataPath: no such user", CallDataPath, VLM_ERR_PASSWORD},
+};
+
+/* SYSADMIN logs in while the store is whole; then the store becomes `bytes`, as a damaged
+ * disk or a bad copy leaves it. Nothing may be written, made or removed afterwards. */
+static void RunOnUnreadableStore(const char* bytes, size_t length)
+{
+    char name[34];
+    CHECK_EQ(VLM_OK, BIND(VLMDEF_2)(0, 1, "SYSADMIN", "", name, sizeof name, &admin));
+    WriteBytes("drive_c/MAIL/VLMSECUR.INI", bytes, length);
+    for (size_t row = 0; row < sizeof kUnreadableStoreCalls / sizeof kUnreadableStoreCalls[0]; ++row) {
+        const struct StoreCall* call = &kUnreadableStoreCalls[row];
+        uint32_t got = call->call();
+        if (got != call->expected) {
+            fprintf(stderr, "%s: expected %u, got %u\n", call->what, (unsigned)call->expected, (unsigned)got);
+            ++failures;
+        }
+    }
+    CHECK_EQ(0, nameCount);   /* EnumUsers reported nothing */
+    static char after[8192];
+    CHECK_EQ(length, ReadBytes("drive_c/MAIL/VLMSECUR.INI", after, sizeof after));
+    CHECK_EQ(0, memcmp(bytes, after, length));
+    CHECK_EQ(0, Exists("drive_c/MAIL/CAROL"));
+    CHECK_EQ(0, Exists("drive_c/OTHER"));
+    CHECK_EQ(1, Exists("drive_c/MAIL/VLMSECUR.INI"));
+    CHECK_EQ(VLM_OK, BIND(VLMDEF_3)(admin));
+}
+
+static void ScenarioNulStore(void)
+{
+    static char nuls[4096];
+    RunOnUnreadableStore(nuls, sizeof nuls);
+}
+
+/* Bytes of a fixed sequence, with every "[" taken out: no line of them may be a header. */
+static void ScenarioRandomStore(void)
+{
+    static char bytes[4096];
+    uint32_t state = 0x2545F491u;
+    for (size_t i = 0; i < sizeof bytes; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = (char)(state >> 24);
+        if (bytes[i] == '[')
+            bytes[i] = '{';
+    }
+    RunOnUnreadableStore(bytes, sizeof bytes);
+}
+
 struct Scenario {
     const char* name;
     int withRoot;
@@ -282,6 +517,8 @@ static const struct Scenario kScenarios[] = {
     {"reserved", 1, NULL, ScenarioReserved},
     {"hidden", 1, NULL, ScenarioHidden},
     {"threads", 1, kStore, ScenarioThreads},
+    {"nul-store", 1, kStore, ScenarioNulStore},
+    {"random-store", 1, kStore, ScenarioRandomStore},
 };
 
 int main(int argc, char** argv)

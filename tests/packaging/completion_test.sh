@@ -25,10 +25,10 @@ touch "$work/secret.pw" "$work/my secret.pw"
 # prefix, @M@ for a prefix that does not exist, @W@ for the work directory.
 cases=(
   # the command words, from the help of the vlmadm being completed
-  "|| help login profile record rights root sessions user verify"
+  "|| check help login profile record rights root sessions user verify"
   "|us| user"
   "user || add change delete list passwd show"
-  "help || login profile record rights root sessions user verify"
+  "help || check login profile record rights root sessions user verify"
   "help user || add change delete list passwd show"
   "sessions || "                                   # a command of one word takes no group word
   # options: the global ones and the command's own, not those its examples use

@@ -42,6 +42,9 @@ int ApplyRoot(Context& context, const std::string& root, const std::string& what
     char buffer[kRootCapacity] = {};
     std::memcpy(buffer, root.data(), root.size());
     const uint16_t code = context.api.SetMailboxRoot(session.handle(), buffer, nullptr, 0);
+    // Removing the root makes nothing: its 12 can only be WIN.INI's.
+    if (code == VLM_ERR_WRITE && root.empty())
+        return FailBecause(context, Operation::SetMailboxRoot, code, context.command, "WIN.INI cannot be written");
     if (code != VLM_OK)
         return Fail(context, Operation::SetMailboxRoot, code, context.command);
     return Done(context, what + (root.empty() ? "" : " " + Shown(AnsiText{buffer})));

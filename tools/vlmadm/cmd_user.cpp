@@ -263,6 +263,12 @@ int DeleteUser(Context& context)
     const uint16_t code = context.api.GetUserInfo(context.AnsiOperand(0).c_str(), &info, kFullRecord);
     if (code != VLM_OK)
         return Fail(context, Operation::GetUserInfo, code, "user delete " + name);
+    // The library lets anyone administer a store without SYSADMIN (so that the first one
+    // can be added): deleting SYSADMIN hands every account to whoever runs vlmadm next.
+    if (strcasecmp(context.AnsiOperand(0).c_str(), "SYSADMIN") == 0 && !context.arguments.Has("force"))
+        return Refuse(context, kExitUsage,
+                      "deleting SYSADMIN leaves the store without an administrator: anyone may then add, "
+                      "change and delete every user without a login (give --force to delete it all the same)");
     const std::string mailbox = Shown(StoreText(info.MailBox, sizeof info.MailBox));
     if (!context.arguments.Has("yes") &&
         !AskYes("Delete user " + name + " and remove the mailbox directory " + mailbox + "?"))
@@ -398,19 +404,23 @@ std::vector<Command> UserCommands()
          "  vlmadm user change jsmith --user jsmith --uid none\n",
          kAccountOptions, 1, 1, ChangeUser},
         {"user", "delete", "delete a user and the mailbox directory",
-         "usage: vlmadm user delete NAME [--yes]\n"
+         "usage: vlmadm user delete NAME [--yes] [--force]\n"
          "\n"
          "Deletes the user NAME: removes the mailbox directory with everything in it\n"
          "(files with the system attribute excepted) and NAME's section of the store. Asks\n"
          "for confirmation at the terminal unless --yes is given. Needs a login as\n"
          "SYSADMIN or as NAME itself (once the store has a SYSADMIN).\n"
          "\n"
+         "SYSADMIN is deleted only with --force: a store without SYSADMIN lets anyone add,\n"
+         "change and delete every user without a login, as a new store does.\n"
+         "\n"
          "options:\n"
-         "  --yes   do not ask\n"
+         "  --yes     do not ask\n"
+         "  --force   delete SYSADMIN all the same\n"
          "\n"
          "example:\n"
          "  vlmadm user delete guest --yes\n",
-         {{"yes", false}}, 1, 1, DeleteUser},
+         {{"yes", false}, {"force", false}}, 1, 1, DeleteUser},
         {"user", "passwd", "set or change a password",
          "usage: vlmadm user passwd [NAME] [--new-password-file FILE | --no-password]\n"
          "\n"

@@ -49,19 +49,50 @@ bool RootConfigured(const Api& api)
     return api.GetMailboxRoot(0, nullptr, 0, nullptr, 0, nullptr) != VLM_ERR_WRITE;
 }
 
+namespace {
+
+// The store's path when a root is configured and the store cannot be read: the library then
+// has no store to look a user up in (GetMailboxDir 8), where a store that is missing or can
+// be read answers 0 or 1.
+bool UnreadableStore(const Api& api, std::string& store)
+{
+    char root[262] = {};
+    if (api.GetMailboxRoot(0, root, sizeof root, nullptr, 0, nullptr) != VLM_OK
+        || api.GetMailboxDir("SYSADMIN", nullptr, 0) != VLM_ERR_NO_STORE)
+        return false;
+    store = Shown(AnsiText{std::string(root) + "VLMSECUR.INI"});
+    return true;
+}
+
+// The cause that vlmadm can tell better than the code, with its status: no root, or a store
+// that cannot be read. Otherwise the code's own meaning and status stand.
+void TellStoreCause(const Context& context, Operation operation, uint32_t code, int& status, std::string& meaning)
+{
+    std::string store;
+    if (MeansStoreUnreachable(operation, code) && !RootConfigured(context.api)) {
+        status = kExitNoRoot;
+        meaning = kNoRoot;
+    } else if (MayMeanStoreUnreadable(operation, code) && UnreadableStore(context.api, store)) {
+        status = kExitStore;
+        meaning = "the security store " + store + " cannot be read: it is no settings file (no line "
+                  "is a section header), a link or no plain file, or cannot be opened";
+    }
+}
+
+}
+
 int Fail(const Context& context, Operation operation, uint32_t code, const std::string& subject)
 {
-    if (MeansStoreUnreachable(operation, code) && !RootConfigured(context.api))
-        return Report(context, code, kExitNoRoot, subject, kNoRoot);
-    return Report(context, code, ExitStatusOf(operation, code), subject, MeaningOf(operation, code));
+    return FailBecause(context, operation, code, subject, MeaningOf(operation, code));
 }
 
 int FailBecause(const Context& context, Operation operation, uint32_t code, const std::string& subject,
                 const std::string& meaning)
 {
-    if (MeansStoreUnreachable(operation, code) && !RootConfigured(context.api))
-        return Report(context, code, kExitNoRoot, subject, kNoRoot);
-    return Report(context, code, ExitStatusOf(operation, code), subject, meaning);
+    int status = ExitStatusOf(operation, code);
+    std::string cause = meaning;
+    TellStoreCause(context, operation, code, status, cause);
+    return Report(context, code, status, subject, cause);
 }
 
 int Refuse(const Context& context, int status, const std::string& message)

@@ -38,6 +38,8 @@ struct Command {
     size_t minOperands;
     size_t maxOperands;
     int (*run)(Context& context);
+    int noLibraryStatus = kExitNoLibrary;   // the exit status when the library or the prefix
+                                            // cannot be used
 };
 
 // The commands of each group, in the order the help lists them.
@@ -46,6 +48,7 @@ std::vector<Command> UserCommands();
 std::vector<Command> AuthCommands();      // login, verify, sessions
 std::vector<Command> RightsCommands();
 std::vector<Command> ProfileCommands();   // profile, record
+std::vector<Command> CheckCommands();     // check
 
 // Reports a result code of the library: one line on stderr (and, with --json, an error
 // object on stdout); returns the exit status. A code that stands for a store that cannot

@@ -46,7 +46,8 @@ const char kOverview[] =
     "store cannot be written ...; the message says which code the library gave); 20\n"
     "the library does not offer the operation; 64 usage error; 65 a password file or\n"
     "a value is refused; 69 libvlmdef.so cannot be loaded, or the prefix cannot be\n"
-    "used.\n"
+    "used. 'vlmadm check' has statuses of its own: 0 sound, 1 something found, 2 could\n"
+    "not look.\n"
     "\n"
     "'vlmadm GROUP --help' lists a group's commands; 'vlmadm GROUP COMMAND --help'\n"
     "explains one, with examples.\n";
@@ -65,6 +66,7 @@ const Group kGroups[] = {
     {"profile", "read and write keys of a user's profile file"},
     {"record", "show and set a user's directory information"},
     {"sessions", "list the library's open sessions"},
+    {"check", "check the security store and the mailbox root"},
 };
 
 const Group* FindGroup(const std::string& name)

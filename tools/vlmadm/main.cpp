@@ -29,7 +29,8 @@ const std::vector<OptionRule> kGlobalOptions = {
 std::vector<Command> AllCommands()
 {
     std::vector<Command> all;
-    for (auto part : {RootCommands, UserCommands, AuthCommands, RightsCommands, ProfileCommands}) {
+    for (auto part : {RootCommands, UserCommands, AuthCommands, RightsCommands, ProfileCommands,
+                      CheckCommands}) {
         std::vector<Command> commands = part();
         all.insert(all.end(), commands.begin(), commands.end());
     }
@@ -137,12 +138,12 @@ int Main(int argc, char** argv)
     // prefix it cannot use; asked first, it says why and vlmadm stops in good order.
     if (!plat::PreparePrefix(problem)) {
         std::fprintf(stderr, "vlmadm: %s\n", problem.c_str());
-        return kExitNoLibrary;
+        return command->noLibraryStatus;
     }
     Api api{};
     if (!LoadApi(api, problem)) {
         std::fprintf(stderr, "vlmadm: %s\n", problem.c_str());
-        return kExitNoLibrary;
+        return command->noLibraryStatus;
     }
     return RunCommand(api, *command, arguments, used);
 }

@@ -1,5 +1,7 @@
 #include "tools/vlmadm/results.h"
 
+#include <iterator>
+
 namespace vlmadm {
 
 namespace {
@@ -28,7 +30,9 @@ const Meaning kParticular[] = {
     {Operation::GetMailboxRoot, 1, "permission refused: only SYSADMIN may read the mailbox root", kExitPermission},
     {Operation::GetMailboxRoot, 12, "no mailbox root is configured (set one with 'vlmadm root set')", kExitNoRoot},
     {Operation::SetMailboxRoot, 1, "permission refused: only SYSADMIN may change the mailbox root", kExitPermission},
-    {Operation::SetMailboxRoot, 12, "WIN.INI cannot be written", kExitStore},
+    {Operation::SetMailboxRoot, 12,
+     "the root's directory or its security store cannot be made or read (does the directory above "
+     "it exist?), or WIN.INI cannot be written; nothing was changed", kExitStore},
     {Operation::Login, 1, "no such user", kExitNoSuchUser},
     {Operation::Login, 5, "a password must be asked, but no dialog may be shown", 5},
     {Operation::Login, 10,
@@ -87,6 +91,28 @@ const StoreCode kStoreUnreachable[] = {
     {Operation::GetMailboxDir, 8},     {Operation::EnumAccessRights, 6},  {Operation::SetAccessRights, 12},
     {Operation::SetUserInfo, 1},
 };
+
+// The codes with which an operation may answer for a store that cannot be read (a link or no
+// plain file, or no settings file at all): the library then finds nobody in it, opens and
+// writes nothing, and lets nobody administer it without a session.
+const StoreCode kStoreUnreadable[] = {
+    {Operation::GetMailboxDir, 8},      {Operation::GetUserInfo, 1},       {Operation::EnumUsers, 12},
+    {Operation::SetUserInfo, 12},       {Operation::SetMailboxRoot, 1},    {Operation::Login, 1},
+    {Operation::VerifyPassword, 1},     {Operation::CheckAccess, 6},       {Operation::CheckAccessById, 1},
+    {Operation::EnumAccessRights, 6},   {Operation::SetAccessRights, 12},  {Operation::ProfileKey, 2},
+    {Operation::ProfileKey, 3},         {Operation::ProfileKey, 4},        {Operation::ProfileKey, 6},
+    {Operation::GetProfileRecord, 2},   {Operation::SetProfileRecord, 1},  {Operation::SetProfileRecord, 3},
+    {Operation::ChangePassword, 2},
+};
+
+bool Listed(const StoreCode* begin, const StoreCode* end, Operation operation, uint32_t code)
+{
+    for (const StoreCode* entry = begin; entry != end; ++entry) {
+        if (entry->operation == operation && entry->code == code)
+            return true;
+    }
+    return false;
+}
 
 // The general meaning of every code.
 const char* GeneralMeaning(uint32_t code)
@@ -153,11 +179,12 @@ int ExitStatusOf(Operation operation, uint32_t code)
 
 bool MeansStoreUnreachable(Operation operation, uint32_t code)
 {
-    for (const StoreCode& entry : kStoreUnreachable) {
-        if (entry.operation == operation && entry.code == code)
-            return true;
-    }
-    return false;
+    return Listed(std::begin(kStoreUnreachable), std::end(kStoreUnreachable), operation, code);
+}
+
+bool MayMeanStoreUnreadable(Operation operation, uint32_t code)
+{
+    return Listed(std::begin(kStoreUnreadable), std::end(kStoreUnreadable), operation, code);
 }
 
 }

@@ -45,4 +45,9 @@ int ExitStatusOf(Operation operation, uint32_t code);
 // the operation could not have come to the store without one.
 bool MeansStoreUnreachable(Operation operation, uint32_t code);
 
+// True when `code` from `operation` is what the operation answers, among other causes, for a
+// store that cannot be read (a link or no plain file, or no settings file at all): whether it
+// is the cause is asked of the library then.
+bool MayMeanStoreUnreadable(Operation operation, uint32_t code);
+
 }

@@ -269,6 +269,46 @@ TEST_F(ProfileKeys, LinksAndOtherFilesAreRefused)
     EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
+// What a settings file is: a section header, or nothing but blank lines and comments.
+// Where files that hold no settings are refused, such a file is not written (the section
+// would go behind its bytes); as Windows does, the functions otherwise write it.
+TEST_F(ProfileKeys, FilesThatHoldNoSettingsAreRefusedWhereThatIsAsked)
+{
+    struct Case {
+        const char* comment;
+        std::string text;
+        bool settings;
+    } const cases[] = {
+        {"empty", "", true},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", true},
+        {"blank lines, blanks and ^Z", "\r\n \t\r\n\x1a\n\r", true},
+        {"comments only", "; a store\r\n  ;emptied by hand\r\n", true},
+        {"a header", "[User]\r\n", true},
+        {"a header after stray bytes", "junk\x01\x02\r\n[User]\r\nA=1\r\n", true},
+        {"a header on a line of CR line ends", "x\r[User]\r", true},
+        {"NUL bytes", std::string(512, '\0'), false},
+        {"one NUL byte", std::string(1, '\0'), false},
+        {"stray bytes", "\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", false},
+        {"key lines without a section", "MailBox=C:\\MAIL\\\r\nPassword=\r\n", false},
+        {"an opening bracket without its closing one", "[SYSADMIN\r\n", false},
+        {"a header beyond a BOM in the middle", "x\xEF\xBB\xBF[User]", false},
+    };
+    const std::string path = Host("store.ini");
+    const ProfileWriteRules settingsOnly{ProfileLinks::Refuse, ProfileReadOnly::Refuse, plat::ProfileContent::SettingsOnly};
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::ini::HoldsSettings(c.text), c.settings) << c.comment;
+        Put(path, c.text);
+        const ProfileWriteError got = Write(path, {{"A", "2"}}, settingsOnly);
+        EXPECT_EQ(got, c.settings ? ProfileWriteError::None : ProfileWriteError::NotSettings)
+            << c.comment << ": got " << plat::DescribeProfileWriteError(got);
+        if (!c.settings) {
+            EXPECT_EQ(Get(path), c.text) << c.comment << ": the file changed";
+            EXPECT_EQ(Write(path, {{"A", "2"}}, kStrict), ProfileWriteError::None)
+                << c.comment << ": written as Windows writes it unless refused";
+        }
+    }
+}
+
 TEST_F(ProfileKeys, ReadingWithLinksRefusedReadsRegularFiles)
 {
     const std::string path = Host("plain.ini");

@@ -79,6 +79,15 @@ const EditCase kEditCases[] = {
     {"blanks around the key and after = stay", "[A]\r\n  Key  =  old  \r\n", "A", "KEY", "new",
      "[A]\r\n  Key  =  new\r\n"},
     {"an empty value is filled in place", "[A]\r\nk= \r\n", "A", "k", "v", "[A]\r\nk= v\r\n"},
+    // A value that begins with blanks follows "=" as given: the old line's blanks after "="
+    // go, rather than add to the new ones.
+    {"leading blanks replace the old ones", "[A]\r\ng=  padded  \r\n", "A", "g", "  x", "[A]\r\ng=  x\r\n"},
+    {"leading blanks where the old value had none", "[A]\r\nk=old\r\n", "A", "k", "  x", "[A]\r\nk=  x\r\n"},
+    {"a leading blank into an empty value of one blank", "[A]\r\nk= \r\n", "A", "k", " v", "[A]\r\nk= v\r\n"},
+    {"a leading tab; the blanks before = stay", "[A]\r\n  Key  =  old\r\n", "A", "key", "\tx",
+     "[A]\r\n  Key  =\tx\r\n"},
+    {"the same blanks and value again: nothing changes", "[A]\r\ng=  x\r\n", "A", "g", "  x", nullptr},
+    {"fewer leading blanks than the line has", "[A]\r\ng=   x\r\n", "A", "g", " x", "[A]\r\ng= x\r\n"},
     {"a header with blanks keeps its spelling", "[ A ]\n", "a", "k", "v", "[ A ]\nk=v\r\n"},
     {"a CR-only file keeps its line ends", "[A]\rk=1\r", "A", "k", "2", "[A]\rk=2\r"},
     {"a key first in an empty section goes after the header", "[A]\r\n\r\n[B]\r\n", "A", "k",
@@ -109,6 +118,39 @@ TEST_F(ProfileWriteTest, WritesChangeOnlyTheLinesTheyMust)
         const std::string got = Get(path);
         EXPECT_EQ(got, after) << "case " << i << " (" << c.comment << "): expected "
                               << Shown(after) << ", got " << Shown(got);
+    }
+}
+
+// What a read gives back of a value written with blanks around it: Windows trims the blanks
+// of every value it reads, so they come back only inside quotes. Written over a line whose
+// value had blanks of its own, the value reads the same, and its line is the one line of
+// the key.
+TEST_F(ProfileWriteTest, BlanksAroundAWrittenValueReadAsWindowsReadsThem)
+{
+    struct Case {
+        const char* before;
+        const char* written;
+        const char* line;   // the key's line afterwards, without its end
+        const char* read;
+    } const cases[] = {
+        {"", "  x", "k=  x", "x"},
+        {"[A]\r\nk=  padded  \r\n", "  x", "k=  x", "x"},
+        {"[A]\r\nk=  padded  \r\n", "x  ", "k=  x  ", "x"},   // the line's own blanks stay
+        {"[A]\r\nk=  padded  \r\n", "\"  x \"", "k=  \"  x \"", "  x "},
+        {"[A]\r\nk=old\r\n", "\t", "k=\t", ""},
+    };
+    const std::string path = Host("store.ini");
+    for (const Case& c : cases) {
+        Put(path, c.before);
+        ASSERT_EQ(WriteProfileEntry(path, "A", "k", c.written), ProfileWriteError::None) << Shown(c.written);
+        char value[64];
+        std::memset(value, '#', sizeof value);
+        const int count = ReadProfileString(path, "A", "k", "<none>", value, sizeof value);
+        EXPECT_STREQ(value, c.read) << "written " << Shown(c.written) << " over " << Shown(c.before);
+        EXPECT_EQ(count, static_cast<int>(std::strlen(c.read)));
+        const std::string expected = std::string("[A]\r\n") + c.line + "\r\n";
+        EXPECT_EQ(Get(path), expected) << "written " << Shown(c.written) << " over " << Shown(c.before)
+                                       << ": expected " << Shown(expected) << ", got " << Shown(Get(path));
     }
 }
 

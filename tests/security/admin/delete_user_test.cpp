@@ -1,11 +1,15 @@
 // Deleting users: the windows of their sessions closed by the kind rule, the mailbox
 // tree removed, and the checks that keep a deletion inside the user's own mailbox.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
 
 #include "security/admin/store_fixture.h"
+#include "security/store/store_index.h"
 #include "security/store/mailbox_directory.h"
 
 namespace {
@@ -141,6 +145,25 @@ TEST_F(DeleteUser, RemovesTreeButSystemFiles)
     EXPECT_TRUE(HostExists("MAIL/ALICE/MSG.TXT"));
     EXPECT_EQ(StoreKey("Bob", "MailBox"), "<none>") << "the section goes";
     EXPECT_EQ(vlm::SetUserInfo(0, "Nobody", nullptr, 0), VLM_OK) << "no such user: still 0";
+}
+
+// A store that can be neither read nor written (a file server out of reach looks so to
+// a workstation): the deletion did not happen and must not be reported as done.
+TEST_F(DeleteUser, ADeletionTheStoreDidNotTakeIsRefused)
+{
+    MakeUser("Bob", "C:\\MAIL\\BOB\\");
+    const std::string store = HostC("MAIL/VLMSECUR.INI");
+    const std::string aside = HostC("MAIL/STORE.OUT");
+    ASSERT_EQ(rename(store.c_str(), aside.c_str()), 0);
+    ASSERT_EQ(mkdir(store.c_str(), 0700), 0);   // in its place, something no write can replace
+    vlm::ForgetStoreLook();                       // as the next call of the library would
+    EXPECT_EQ(vlm::SetUserInfo(0, "Bob", nullptr, 0), VLM_ERR_WRITE);
+    ASSERT_EQ(rmdir(store.c_str()), 0);
+    ASSERT_EQ(rename(aside.c_str(), store.c_str()), 0);
+    vlm::ForgetStoreLook();
+    EXPECT_EQ(StoreKey("Bob", "MailBox"), "C:\\MAIL\\BOB\\") << "Bob is still there";
+    EXPECT_EQ(vlm::SetUserInfo(0, "Bob", nullptr, 0), VLM_OK);
+    EXPECT_EQ(StoreKey("Bob", "MailBox"), "<none>");
 }
 
 TEST_F(DeleteUser, LinksAreRemovedNotFollowed)

@@ -1,5 +1,9 @@
 // ChangePassword and its dialog: every result a caller can get, what the person is told,
 // and what the store holds afterwards.
+#include <fstream>
+#include <functional>
+#include <iterator>
+
 #include "security/login/login_fixture.h"
 
 namespace vlmtest {
@@ -25,6 +29,14 @@ protected:
         return Press(IDOK, {{vlm::kOldPasswordId, old},
                             {vlm::kNewPasswordId, first},
                             {vlm::kNewPasswordAgainId, again}});
+    }
+
+    // The person does nothing (yet); what was posted meanwhile is handled first.
+    static plat::DialogAction NothingMore()
+    {
+        plat::DialogAction action;
+        action.kind = plat::DialogAction::Kind::Nothing;
+        return action;
     }
 
     HWND owner_ = 0;
@@ -181,6 +193,80 @@ TEST_F(ChangePasswordTest, UserRemovedDuringTheDialogFails)
     EXPECT_EQ(CallChange(owner_, session_), 2);
     ASSERT_EQ(host_.boxes.size(), 1u);
     EXPECT_EQ(host_.boxes[0].text, "Change of Password failed.");
+}
+
+// The dialog goes without an answer while it is open: destroyed by itself, with its owner, or
+// with the owner that another user's primary login closes (WM_CLOSE to the windows of other
+// users' sessions). The change counts as cancelled; the password typed so far, or none,
+// never reaches the store.
+TEST_F(ChangePasswordTest, DialogGoneWithoutAnAnswerIsCancelled)
+{
+    struct Row {
+        const char* comment;
+        std::function<plat::DialogAction(HWND dialog, HWND owner)> whileOpen;
+    };
+    const Row rows[] = {
+        {"the dialog destroyed from outside", [](HWND, HWND) { return DestroyFromOutside(); }},
+        {"the owner destroyed",
+         [](HWND, HWND owner) {
+             DestroyWindow(owner);
+             return NothingMore();
+         }},
+        {"the owner closed by another user's primary login",
+         [](HWND dialog, HWND) {
+             SetDlgItemText(dialog, vlm::kOldPasswordId, "abc");
+             EXPECT_EQ(CallLogin(0, kPrimaryKind, "bob", "abc"), 0);
+             return NothingMore();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.comment);
+        AddUser("JSmith", kAbcStored);
+        const HWND owner = MakeWindow();
+        const DWORD handle = AddSession("JSmith", kOrdinaryKind, owner);
+        int waits = 0;
+        host_.onWait = [&](HWND dialog) {
+            // Once the dialog is gone nothing may wait for it; a second wait would be a loop
+            // that goes on without it.
+            return ++waits == 1 ? row.whileOpen(dialog, owner) : Press(IDCANCEL);
+        };
+        host_.boxes.clear();
+
+        const WORD result = CallChange(owner, handle);
+
+        EXPECT_EQ(result, 10) << "expected 10 for a dialog that ended without an answer, got " << result;
+        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(StoredPassword("JSmith"), kAbcStored) << "the password changed";
+        EXPECT_TRUE(host_.boxes.empty());
+        vlm::LibraryLock lock;
+        EXPECT_EQ(vlm::State().change.changeInProgress, 0);
+        std::vector<DWORD> others;   // Bob's primary session, which would refuse the next login
+        for (vlm::SessionEntry* entry = vlm::NextSession(nullptr); entry != nullptr; entry = vlm::NextSession(entry))
+            if (!vlm::SameUser(entry->userName, "JSmith"))
+                others.push_back(entry->handle);
+        for (DWORD other : others)
+            vlm::Logout(other);
+    }
+}
+
+// The store turns into bytes that are no settings file while the dialog is open: it names
+// no password now, but that is no password to replace; nothing is written to it.
+TEST_F(ChangePasswordTest, StoreThatCannotBeReadDuringTheDialogFails)
+{
+    const std::string store = root_ + "/prefix/drive_c/MAIL/VLMSECUR.INI";
+    const std::string garbage(256, '\0');
+    host_.onWait = [&](HWND) {
+        chmod(store.c_str(), 0644);
+        std::ofstream(store, std::ios::binary | std::ios::trunc) << garbage;
+        return Fill("", "changed", "changed");
+    };
+    const WORD result = CallChange(owner_, session_);
+    EXPECT_EQ(result, 2) << "expected 2, got " << result;
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_EQ(host_.boxes[0].text, "Change of Password failed.");
+    std::ifstream in(store, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), garbage)
+        << "the store was written";
 }
 
 TEST_F(ChangePasswordTest, DialogThatCannotBeCreatedGivesFFFF)

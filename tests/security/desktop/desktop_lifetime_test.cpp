@@ -62,6 +62,7 @@ TEST_F(DesktopLifetimeTest, TheNextLoadAfterTheLastProcessStartsAfresh)
         ASSERT_TRUE(first.Start(prefix_));
         ASSERT_EQ(Login(first, 8, "U1")[1], "0");
         ASSERT_EQ(Login(first, 8, "U2")[1], "0");
+        const std::string firstWindow = first.Ask("window");
         if (test.killed)
             first.Kill();
         else
@@ -70,6 +71,8 @@ TEST_F(DesktopLifetimeTest, TheNextLoadAfterTheLastProcessStartsAfresh)
         ASSERT_TRUE(next.Start(prefix_));
         EXPECT_EQ(next.Ask("enum"), "enum 0") << test.comment;
         EXPECT_EQ(Number(Login(next, 8, "U3"), 2), 1u) << test.comment << ": expected handle 1";
+        // The windows' desktop starts afresh too: a dead desktop's handles do not go on.
+        EXPECT_EQ(next.Ask("window"), firstWindow) << test.comment;
         next.Quit();
     }
 }

@@ -16,7 +16,9 @@ protected:
     std::vector<std::string> Pieces(const std::string& text, int size)
     {
         WriteStore(text);
-        HFILE file = vlm::OpenStoreForScan();
+        // Opened as a file: most of these texts are no store that a scan would open.
+        OFSTRUCT info{};
+        HFILE file = OpenFile(vlm::State().storePath, &info, OF_READ);
         EXPECT_NE(file, HFILE_ERROR);
         std::vector<std::string> pieces;
         std::vector<char> buffer(static_cast<size_t>(size) + 8, '#');

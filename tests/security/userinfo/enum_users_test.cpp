@@ -58,7 +58,7 @@ TEST_F(EnumUsersTest, ReportsEverySectionInFileOrder)
     };
     const Case cases[] = {
         {"users", "[SYSADMIN]\r\nMailBox=A\r\n[JSmith]\r\nMailBox=B\r\n[Guest]\r\n", {"SYSADMIN", "JSmith", "Guest"}},
-        {"no sections", "; only a comment\r\nkey=value\r\n", {}},
+        {"no sections: only a comment and blank lines", "; only a comment\r\n\r\n", {}},
         {"one section", "[Only]\r\n", {"Only"}},
         {"names taken unchanged", "  [ Spaced ]\r\n[x]tail\r\n", {" Spaced ", "x"}},
         {"same name twice", "[A]\r\n[B]\r\n[A]\r\n[C]\r\n", {"A", "B", "A", "C"}},

@@ -258,6 +258,35 @@ TEST_F(SecondUser, StoreReachedThroughALinkIsRefused)
     EXPECT_GE(rounds, 10) << "too few rounds in the time allowed";
 }
 
+// A store that the second user may not read is, to that user's vlmadm, a store that cannot
+// be read, not an empty one: it makes the user no administrator, no user is added to it, and
+// no mailbox directory is made for one; the cause is told.
+TEST_F(SecondUser, StoreThatTheUserMayNotReadIsNoEmptyStore)
+{
+    const std::string store = HostPathOnC("C:\\MAIL\\VLMSECUR.INI");
+    ASSERT_EQ(chmod(store.c_str(), 0400), 0);
+    const std::string before = ReadText(store);
+    const struct {
+        std::vector<std::string> arguments;
+    } rows[] = {
+        {{"user", "add", "EVE", "--no-password"}},
+        {{"user", "show", "SYSADMIN"}},
+        {{"root", "remove", "--yes"}},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> argv = {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
+                                         "--clear-groups", "--"};
+        const std::vector<std::string> vlmadm = VlmadmArgv(row.arguments);
+        argv.insert(argv.end(), vlmadm.begin(), vlmadm.end());
+        const Outcome outcome = Finish(StartProgram("/usr/bin/setpriv", argv));
+        EXPECT_EQ(outcome.status, 12) << row.arguments[0] << " " << row.arguments[1] << ": " << Describe(outcome);
+        EXPECT_NE(outcome.err.find("cannot be read"), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(ReadText(store), before);
+    EXPECT_FALSE(std::filesystem::exists(HostPathOnC("C:\\MAIL\\EVE"))) << "a mailbox was made";
+    EXPECT_TRUE(std::filesystem::exists(HostPathOnC("C:\\MAIL\\SYSADMIN")));
+}
+
 // A user's own profile file swapped for a link to a private file of the administrator's:
 // neither written nor read by the administrator's vlmadm.
 TEST_F(SecondUser, ProfileFileReachedThroughALinkIsRefused)

@@ -179,6 +179,53 @@ TEST_F(VlmadmRoot, RefusesEmptyOrRelativeRootsAndNeedsConfirmationToRemove)
     EXPECT_EQ(Run({"root", "show"}).status, 8);
 }
 
+// A root that cannot be had is told as such, and nothing changes: WIN.INI keeps the old root
+// (or none), and nothing of the new one is left on the disk.
+TEST_F(VlmadmRoot, RootThatCannotBeMadeIsToldAndChangesNothing)
+{
+    struct Row {
+        const char* comment;
+        bool oldRoot;            // C:\MAIL\ is the root before
+        const char* root;
+        const char* plainFile;   // a file made first, below C:, or null
+        const char* absent;      // below C:, not there after, or null
+    } const rows[] = {
+        {"the directory above it is missing", true, "C:\\NOPE\\DEEP\\", nullptr, "C:\\NOPE"},
+        {"the same on a fresh prefix", false, "C:\\NOPE\\DEEP\\", nullptr, "C:\\NOPE"},
+        {"a file of that name", true, "C:\\PLAIN\\", "C:\\PLAIN", nullptr},
+        {"a drive that is not mapped", true, "Q:\\MAIL\\", nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.comment);
+        if (row.oldRoot) {
+            ASSERT_EQ(Run({"root", "set", "C:\\MAIL\\"}).status, 0);
+        }
+        if (row.plainFile != nullptr)
+            std::ofstream(HostPathOnC(row.plainFile), std::ios::binary) << "text";
+        const std::string winIni = ReadOnC("C:\\WINDOWS\\WIN.INI");
+
+        const Outcome outcome = Run({"root", "set", row.root});
+
+        EXPECT_EQ(outcome.status, 12) << Describe(outcome);
+        EXPECT_TRUE(Contains(outcome.err, "cannot be made")) << outcome.err;
+        EXPECT_EQ(LineCount(outcome.err), 1u) << outcome.err;
+        EXPECT_EQ(ReadOnC("C:\\WINDOWS\\WIN.INI"), winIni) << "WIN.INI changed";
+        const Outcome shown = Run({"root", "show"});
+        EXPECT_EQ(shown.status, row.oldRoot ? 0 : 8) << Describe(shown);
+        if (row.oldRoot) {
+            EXPECT_EQ(shown.out, "C:\\MAIL\\\n");
+        }
+        if (row.absent != nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(HostPathOnC(row.absent))) << row.absent << " was made";
+        }
+        if (row.plainFile != nullptr) {
+            EXPECT_EQ(ReadOnC(row.plainFile), "text");
+        }
+        const Outcome removed = Run({"root", "remove", "--yes"});
+        ASSERT_EQ(removed.status, 0) << Describe(removed);
+    }
+}
+
 // --- Users ---
 
 class VlmadmUser : public VlmadmTest {};
@@ -352,17 +399,100 @@ TEST_F(VlmadmUser, NoMailboxRootIsToldAsSuch)
     }
 }
 
-// A store that cannot be written says so, and not that MAIL.NEW may be in the way.
-TEST_F(VlmadmUser, StoreThatCannotBeWrittenIsToldAsSuch)
+// A store that cannot be read (no plain file, no settings file) or written (past a limit on
+// the size of files) says so, and not that MAIL.NEW may be in the way; nothing is added to
+// it, and the mailbox directory that a failed add made goes with it. A store of bytes that
+// are no settings is not an empty store that anyone may administer.
+TEST_F(VlmadmUser, StoreThatCannotBeReadOrWrittenIsToldAndKeepsNothing)
 {
-    ASSERT_EQ(Run({"root", "set", "C:\\MAIL\\"}).status, 0);
+    std::string random(2048, '\0');
+    uint32_t state = 0x9E3779B9u;
+    for (char& byte : random) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+        if (byte == '[')
+            byte = '{';   // no line of it may be a header
+    }
+    enum class Store { Directory, Nul, Random, Limited };
+    struct Row {
+        const char* comment;
+        Store store;
+        std::vector<std::string> arguments;
+        const char* message;
+        const char* kept;   // a mailbox directory there before and after, or null
+    } const rows[] = {
+        {"a directory where the store lies", Store::Directory, {"user", "add", "carol", "--no-password"},
+         "cannot be read", nullptr},
+        {"NUL bytes", Store::Nul, {"user", "add", "carol", "--no-password"}, "cannot be read", nullptr},
+        {"random bytes", Store::Random, {"user", "add", "carol", "--no-password"}, "cannot be read", nullptr},
+        {"random bytes: the users", Store::Random, {"user", "list"}, "cannot be read", nullptr},
+        {"random bytes: one user", Store::Random, {"user", "show", "sysadmin"}, "cannot be read", nullptr},
+        {"random bytes: moving the root", Store::Random, {"root", "set", "C:\\OTHER\\"}, "cannot be read", nullptr},
+        {"random bytes: removing the root", Store::Random, {"root", "remove", "--yes"}, "cannot be read", nullptr},
+        {"a file-size limit", Store::Limited,
+         {"user", "add", "carol", "--comment", std::string(120, 'c'), "--no-password"}, "cannot be written", nullptr},
+        {"a file-size limit and a mailbox that was there", Store::Limited,
+         {"user", "add", "carol", "--mailbox", "C:\\MAIL\\KEPT", "--comment", std::string(120, 'c'), "--no-password"},
+         "cannot be written", "C:\\MAIL\\KEPT"},
+    };
     const std::string store = HostPathOnC("C:\\MAIL\\VLMSECUR.INI");
-    std::filesystem::remove(store);
-    std::filesystem::create_directory(store);   // a directory cannot be written as a file
-    const Outcome outcome = Run({"user", "add", "carol", "--no-password"});
-    EXPECT_EQ(outcome.status, 12) << Describe(outcome);
-    EXPECT_TRUE(Contains(outcome.err, "the security store cannot be written")) << outcome.err;
-    EXPECT_FALSE(Contains(outcome.err, "MAIL.NEW")) << outcome.err;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.comment);
+        ASSERT_EQ(Run({"root", "set", "C:\\MAIL\\"}).status, 0);
+        chmod(store.c_str(), 0644);
+        if (row.store == Store::Directory) {
+            std::filesystem::remove(store);
+            std::filesystem::create_directory(store);
+        } else {
+            // Under the limit of one block of 512 bytes, a store of 400 can take no user.
+            const std::string bytes = row.store == Store::Nul      ? std::string(2048, '\0')
+                                      : row.store == Store::Random ? random
+                                                                   : "[Filler]\r\nText=" + std::string(400, 'f') + "\r\n";
+            std::ofstream(store, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        if (row.kept != nullptr)
+            std::filesystem::create_directories(HostPathOnC(row.kept));
+        const std::string before = ReadOnC("C:\\MAIL\\VLMSECUR.INI");
+
+        const Outcome outcome = Run(row.arguments, "none", "", row.store == Store::Limited ? 1 : 0);
+
+        EXPECT_EQ(outcome.status, 12) << Describe(outcome);
+        EXPECT_TRUE(Contains(outcome.err, std::string("the security store ")) && Contains(outcome.err, row.message))
+            << "expected \"" << row.message << "\", got: " << outcome.err;
+        EXPECT_FALSE(Contains(outcome.err, "MAIL.NEW")) << outcome.err;
+        EXPECT_EQ(ReadOnC("C:\\MAIL\\VLMSECUR.INI"), before) << "the store changed";
+        EXPECT_FALSE(std::filesystem::exists(HostPathOnC("C:\\MAIL\\CAROL"))) << "the mailbox was left behind";
+        EXPECT_FALSE(std::filesystem::exists(HostPathOnC("C:\\OTHER")));
+        EXPECT_TRUE(std::filesystem::exists(HostPathOnC("C:\\MAIL")));
+        if (row.kept != nullptr) {
+            EXPECT_TRUE(std::filesystem::is_directory(HostPathOnC(row.kept))) << row.kept << " went";
+        }
+        // What is left of the root goes for the next row, by hand: the library refuses it.
+        std::error_code ignored;
+        std::filesystem::remove_all(HostPathOnC("C:\\MAIL"), ignored);
+        std::filesystem::remove(HostPathOnC("C:\\WINDOWS\\WIN.INI"), ignored);
+    }
+}
+
+// Deleting SYSADMIN opens the store to everyone: it is done only when --force says so, and
+// the refusal says why.
+TEST_F(VlmadmUser, DeletingSysadminNeedsForceAndSaysWhy)
+{
+    MakeStore({"Bob"});
+    const Outcome refused = Run({"--password-file", adminPassword_, "user", "delete", "sysadmin", "--yes"});
+    EXPECT_EQ(refused.status, 64) << Describe(refused);
+    EXPECT_TRUE(Contains(refused.err, "--force")) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "without a login")) << refused.err;
+    EXPECT_EQ(LineCount(refused.err), 1u) << refused.err;
+    EXPECT_EQ(Run({"user", "show", "SYSADMIN"}).status, 0) << "SYSADMIN was deleted";
+    EXPECT_TRUE(Contains(Run({"user", "delete", "--help"}).out, "--force"));
+
+    const Outcome bob = Run({"--password-file", adminPassword_, "user", "delete", "bob", "--yes", "--force"});
+    EXPECT_EQ(bob.status, 0) << "--force changes nothing for another user: " << Describe(bob);
+    const Outcome deleted = Run({"--password-file", adminPassword_, "user", "delete", "SYSADMIN", "--yes", "--force"});
+    EXPECT_EQ(deleted.status, 0) << Describe(deleted);
+    EXPECT_EQ(Run({"user", "show", "SYSADMIN"}).status, 1);
+    EXPECT_EQ(Run({"user", "add", "carol", "--no-password"}).status, 0) << "the store is open to everyone again";
 }
 
 // vlmadm cannot start: one line that says why, and the status for "cannot be loaded".

@@ -1,0 +1,107 @@
+// The store checker: the users' profile files and the data files their keys name.
+//
+// The library names a profile file by the "Profile" value of the user's section and
+// makes a new, empty one when that file has gone, so a missing file is settings lost.
+// A profile data file is named by a key of the profile file; which keys those are the
+// applications alone know, so a value is taken for one when it has the form that the
+// library gives data file names: the time in hexadecimal and ".DAT".
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/dos/dosfile.h"
+#include "platform/dos/prefix.h"
+#include "platform/profile/profile_io.h"
+#include "tools/vlmadm/check.h"
+
+namespace vlmadm {
+
+namespace {
+
+constexpr size_t kMostHexDigits = 8;
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// "%lX.DAT" as the library makes it, in either case.
+bool IsDataFileName(std::string_view value)
+{
+    const size_t dot = value.find('.');
+    if (dot == 0 || dot == std::string_view::npos || dot > kMostHexDigits)
+        return false;
+    for (size_t at = 0; at < dot; ++at) {
+        if (!IsHexDigit(value[at]))
+            return false;
+    }
+    return plat::ini::EqualFolded(value.substr(dot), ".DAT");
+}
+
+// A name the library would join to the mailbox path: no directory, no drive.
+bool IsPlainName(const std::string& name)
+{
+    return name != "." && name != ".." && name.find_first_of(":\\/") == std::string::npos;
+}
+
+bool IsFile(const std::string& dosPath)
+{
+    unsigned attributes = 0;
+    return _dos_getfileattr(dosPath.c_str(), &attributes) == 0 && (attributes & _A_SUBDIR) == 0;
+}
+
+// The parse of the profile file, or null when it cannot be read.
+std::shared_ptr<const plat::ini::ProfileIndex> ReadProfile(const std::string& dosPath)
+{
+    std::string hostPath;
+    if (plat::DosToHost(dosPath.c_str(), hostPath) != 0)
+        return nullptr;
+    plat::profile::FileCloser file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat status {};
+    std::string text;
+    if (file.Get() < 0 || fstat(file.Get(), &status) != 0 ||
+        !plat::profile::ReadWholeFile(file.Get(), status, text))
+        return nullptr;
+    return plat::ini::ProfileIndex::Build(std::move(text));
+}
+
+void CheckDataFiles(const CheckedUser& user, const std::string& profile,
+                    const plat::ini::ProfileIndex& index, Findings& findings)
+{
+    for (const plat::ini::IndexedSection& section : index.Sections()) {
+        for (uint32_t at = 0; at < section.keyCount; ++at) {
+            const plat::ini::IndexedKey& key = index.Key(section.firstKey + at);
+            const std::string value(plat::ini::Unquote(index.Text(key.value)));
+            if (!IsDataFileName(value) || IsFile(user.mailbox + value))
+                continue;
+            findings.push_back({FindingCode::DataFileMissing, user.line, user.section,
+                                user.mailbox + value,
+                                "user " + user.name + ": key " + std::string(index.Text(key.name)) +
+                                    " of section [" + std::string(index.Text(section.name)) +
+                                    "] of the profile " + profile + " names the data file " +
+                                    value + ", which is not in " + user.mailbox});
+        }
+    }
+}
+
+}
+
+void CheckProfiles(const CheckedStore& store, Findings& findings)
+{
+    for (const CheckedUser& user : store.users) {
+        const std::string profile = StoreValue(store, user.section, "Profile");
+        if (profile.empty())
+            continue;
+        const std::string path = user.mailbox + profile;
+        if (!IsPlainName(profile) || !IsFile(path)) {
+            findings.push_back({FindingCode::ProfileMissing, user.line, user.section, path,
+                                "user " + user.name + ": Profile names " + profile +
+                                    ", which is not a file in " + user.mailbox +
+                                    "; the next access makes a new, empty profile"});
+            continue;
+        }
+        if (const auto index = ReadProfile(path); index != nullptr)
+            CheckDataFiles(user, profile, *index, findings);
+    }
+}
+
+}
