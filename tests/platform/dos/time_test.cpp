@@ -1,45 +1,7 @@
 // DOS packed dates and times, through a handle too, and the calendar time.
-#include <time.h>
-
-#include "dos_fixture.h"
+#include "tests/platform/dos/time_fixture.h"
 
 namespace {
-
-class TimeTest : public DosFixture {
-protected:
-    void SetUp() override
-    {
-        DosFixture::SetUp();
-        const char* zone = std::getenv("TZ");
-        savedZone_ = zone ? zone : "";
-        hadZone_ = zone != nullptr;
-        setenv("TZ", "UTC0", 1);
-        tzset();
-    }
-
-    void TearDown() override
-    {
-        if (hadZone_)
-            setenv("TZ", savedZone_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        DosFixture::TearDown();
-    }
-
-    std::string savedZone_;
-    bool hadZone_ = false;
-};
-
-constexpr unsigned DosDate(int year, int month, int day)
-{
-    return static_cast<unsigned>((year - 1980) * 512 + month * 32 + day);
-}
-
-constexpr unsigned DosTime(int hour, int minute, int second)
-{
-    return static_cast<unsigned>(hour * 2048 + minute * 32 + second / 2);
-}
 
 TEST_F(TimeTest, HostTimesPack)
 {
