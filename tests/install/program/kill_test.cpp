@@ -5,6 +5,7 @@
 // file system, and once on one without nameless files (as network file systems are),
 // where the new files have names while they are written and a killed run leaves them.
 // And killed at a moment made certain, in the middle of a file whose source is a pipe.
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -164,6 +165,29 @@ protected:
     std::vector<Destination> destinations_;
 };
 
+// Writes `count` bytes into a pipe opened without blocking as its reader takes them, for at
+// most 20 s; the count written. A reader that went away ends the feeding, not the test.
+size_t Feed(int pipe, const char* bytes, size_t count)
+{
+    struct sigaction ignore {};
+    struct sigaction saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved);
+    size_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (done < count && std::chrono::steady_clock::now() < deadline) {
+        struct pollfd ready {pipe, POLLOUT, 0};
+        if (poll(&ready, 1, 100) <= 0)
+            continue;
+        const ssize_t put = write(pipe, bytes + done, count - done);
+        if (put < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        done += put > 0 ? static_cast<size_t>(put) : 0;
+    }
+    sigaction(SIGPIPE, &saved, nullptr);
+    return done;
+}
+
 // The new file that `child` is writing into `directory`: its descriptor's path (a nameless
 // file's is the directory, a '#' and its number, and " (deleted)") once at least `bytes`
 // of it are written; empty when none was by the deadline.
@@ -227,13 +251,13 @@ TEST_F(KilledInstall, AKillInTheMiddleOfAFileLeavesTheOldOrNothing)
             Wait(child);
             FAIL() << "install never opened its source: " << uiLog_;
         }
-        fcntl(feed, F_SETFL, 0);
         const size_t half = content.size() / 2;
-        ASSERT_EQ(static_cast<ssize_t>(half), write(feed, content.data(), half));
-        const std::string writing = FileBeingWritten(child, C("APP"), 1u << 20);
+        const size_t fed = Feed(feed, content.data(), half);
+        const std::string writing = fed == half ? FileBeingWritten(child, C("APP"), 1u << 20) : "";
         ::kill(child, SIGKILL);
         EXPECT_EQ(-1, Wait(child)) << "install ended before the kill";
         close(feed);
+        ASSERT_EQ(half, fed) << "install stopped reading its source: " << uiLog_;
         ASSERT_NE("", writing) << "install wrote no new file in C:\\APP";
         EXPECT_EQ(c.named, writing.find(" (deleted)") == std::string::npos)
             << "the new file was " << writing << ": expected it " << (c.named ? "named" : "nameless");
