@@ -103,14 +103,14 @@ WORD CopyMapped(CopyEngineState& engine)
     return kCopyOk;
 }
 
-// The plain copy: the source's bytes 16 KB at a time, through the block for whatever
-// the mapped copy left (all of a source that cannot be mapped, nothing of most files).
+// The plain copy: the source's bytes 16 KB at a time. The first block goes through the
+// buffer, and so does the whole of a source that ends within it, as most files of a
+// distribution do; only behind a full first block is the mapped copy asked for the rest
+// (the mapping pays only for large files, and even asking costs a look at the source).
 WORD CopyPlain(CopyEngineState& engine, char* block)
 {
     engine.readFailed = 0;
-    if (WORD mapped = CopyMapped(engine); mapped != kCopyOk)
-        return mapped;
-    for (;;) {
+    for (bool first = true;; first = false) {
         UINT size = kCopyBlockSize;
         UINT got = ReadSourceBlock(block, &size, &engine);
         if (engine.readFailed != 0)
@@ -120,6 +120,10 @@ WORD CopyPlain(CopyEngineState& engine, char* block)
         UINT count = got;
         if (WriteDestBlock(block, &count, &engine) != got)
             return kCopyWriteFailed;
+        if (first && got == kCopyBlockSize) {
+            if (WORD mapped = CopyMapped(engine); mapped != kCopyOk)
+                return mapped;
+        }
     }
 }
 
