@@ -134,6 +134,20 @@ VLMDEF_STATIC_ASSERT(offsetof(VLM_PROFILERECORD, Room) == 1248, "Room at 1248");
 VLMDEF_STATIC_ASSERT(offsetof(VLM_PROFILERECORD, Comment) == 1648, "Comment at 1648");
 VLMDEF_STATIC_ASSERT(offsetof(VLM_PROFILERECORD, Organization) == 1777, "Organization at 1777");
 
+/* The least record size that VLMDEF_12 takes: the record up to its Comment, without the
+ * identifiers Uid and Gid, which a record of this size leaves as they are. */
+#define VLM_USERINFO_SIZE_WITHOUT_IDS 502u
+VLMDEF_STATIC_ASSERT(offsetof(VLM_USERINFO, Uid) == VLM_USERINFO_SIZE_WITHOUT_IDS,
+                     "the identifiers follow the record without them");
+
+/* Names that the library, the installer and their tools share. The store is the file
+ * VLM_STORE_FILE_NAME in the mailbox root, which MailBox= of WIN.INI's section
+ * [VLM_WININI_SECTION] names; the installer writes the shared directory of a network copy
+ * to NetworkDir= of [VLM_INSTALL_SECTION]. */
+#define VLM_STORE_FILE_NAME "VLMSECUR.INI"
+#define VLM_WININI_SECTION "Velmora Systems Corporation"
+#define VLM_INSTALL_SECTION "Velmora Systems Corporation Installation"
+
 /* Callbacks: return nonzero to go on, 0 to stop. Texts are valid only during the call. */
 typedef uint16_t (*VLM_ENUMSESSIONSPROC)(const char* userName, uint16_t appKind, uint16_t window,
                                          uint32_t handle, uint32_t loginTime, uint32_t userData);

@@ -12,5 +12,5 @@
 #include "platform/memory/memory.h"
 #include "platform/memory/lstring.h"
 #include "platform/memory/format.h"
-#include "platform/memory/hostfile.h"
+#include "platform/dos/hostfile.h"
 #include "platform/log/eventlog.h"

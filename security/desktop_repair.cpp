@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/window/desktop_segment.h"
+#include "platform/shared/shared.h"
 #include "security/desktop.h"
 
 namespace vlm {
@@ -112,11 +112,11 @@ void ClearAbandonedDialogs(LibraryState& state)
 {
     LoginState& login = state.login;
     if (login.loginInProgress != 0 && login.ownerPid != 0 &&
-        !plat::win::ProcessAlive(login.ownerPid))
+        !plat::shared::ProcessAlive(login.ownerPid))
         ClearLogin(login);
     ChangeState& change = state.change;
     if (change.changeInProgress != 0 && change.ownerPid != 0 &&
-        !plat::win::ProcessAlive(change.ownerPid))
+        !plat::shared::ProcessAlive(change.ownerPid))
         ClearChange(change);
 }
 

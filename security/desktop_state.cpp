@@ -12,8 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bounded_copy.h"
 #include "platform/profile/profile.h"
-#include "platform/window/desktop_segment.h"
+#include "platform/shared/shared.h"
 #include "security/audit/audit.h"
 #include "security/desktop.h"
 #include "security/store/store.h"
@@ -30,7 +31,7 @@ struct SharedLibrary {
     DWORD version;                      // kSegmentVersion
     DWORD stateSize;                    // sizeof(LibraryState) of the build that made it
     pthread_mutex_t lock;               // the library lock: robust, shared, recursive
-    plat::win::AttachRegistry attached; // processes that have the library loaded
+    plat::shared::AttachRegistry attached; // processes that have the library loaded
     LibraryState state;
 };
 static_assert(std::is_standard_layout_v<SharedLibrary>);
@@ -58,8 +59,8 @@ bool JoinSegment(void* base, size_t, bool created, void* context)
     const HINSTANCE instance = static_cast<Joining*>(context)->instance;
     bool fresh = created;
     if (!fresh) {
-        plat::win::PruneDeadProcesses(shared->attached);
-        fresh = plat::win::CountProcesses(shared->attached) == 0;
+        plat::shared::PruneDeadProcesses(shared->attached);
+        fresh = plat::shared::CountProcesses(shared->attached) == 0;
         // Live processes of a build with another layout: theirs, not to be overwritten.
         if (!fresh && !Usable(*shared))
             return false;
@@ -69,10 +70,10 @@ bool JoinSegment(void* base, size_t, bool created, void* context)
         if (!created && Usable(*shared))
             AuditSessionsLeftBehind(shared->state.sessions);
         std::memset(shared, 0, sizeof *shared);
-        if (!plat::win::InitSharedMutex(&shared->lock, true))
+        if (!plat::shared::InitSharedMutex(&shared->lock, true))
             return false;
     }
-    if (!plat::win::AddProcess(shared->attached, getpid())) {
+    if (!plat::shared::AddProcess(shared->attached, getpid())) {
         std::fprintf(stderr, "VLMDEF: too many processes share the library; this one keeps "
                              "a state of its own\n");
         return false;
@@ -92,16 +93,16 @@ bool JoinSegment(void* base, size_t, bool created, void* context)
 bool LeaveSegment(void* base, size_t, void*)
 {
     auto* shared = static_cast<SharedLibrary*>(base);
-    plat::win::RemoveProcess(shared->attached, getpid());
-    plat::win::PruneDeadProcesses(shared->attached);
-    return plat::win::CountProcesses(shared->attached) == 0;
+    plat::shared::RemoveProcess(shared->attached, getpid());
+    plat::shared::PruneDeadProcesses(shared->attached);
+    return plat::shared::CountProcesses(shared->attached) == 0;
 }
 
 }
 
 bool StateSharingWanted()
 {
-    if (!plat::win::DesktopSharingEnabled())
+    if (!plat::shared::DesktopSharingEnabled())
         return false;
     if (std::getenv("VLM_SHARED_STATE") != nullptr)
         return true;    // set, and not to 0: the environment decides over WIN.INI
@@ -112,18 +113,18 @@ bool JoinDesktopState(HINSTANCE instance)
 {
     if (gJoined != nullptr)
         return true;
-    std::string name = plat::win::SegmentName("library");
+    std::string name = plat::shared::SegmentName("library");
     if (name.size() >= sizeof gJoinedName)
         return false;
     Joining joining = {instance};
-    void* base = plat::win::MapSegment(name, sizeof(SharedLibrary), JoinSegment, &joining);
+    void* base = plat::shared::MapSegment(name, sizeof(SharedLibrary), JoinSegment, &joining);
     if (base == nullptr) {
         UsePrivateRecord();
         return false;
     }
     gJoined = static_cast<SharedLibrary*>(base);
     gJoinedPid = getpid();
-    std::snprintf(gJoinedName, sizeof gJoinedName, "%s", name.c_str());
+    plat::CopyTruncated(gJoinedName, sizeof gJoinedName, name.c_str());
     return true;
 }
 
@@ -140,7 +141,7 @@ void LeaveDesktopState()
         munmap(shared, sizeof *shared);
         return;
     }
-    plat::win::UnmapSegment(gJoinedName, shared, sizeof *shared, LeaveSegment, nullptr);
+    plat::shared::UnmapSegment(gJoinedName, shared, sizeof *shared, LeaveSegment, nullptr);
 }
 
 bool DesktopStateJoined()

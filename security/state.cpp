@@ -10,7 +10,7 @@
 #include <mutex>
 #include <type_traits>
 
-#include "platform/window/desktop_segment.h"
+#include "platform/shared/shared.h"
 #include "security/desktop.h"
 
 namespace vlm {
@@ -31,12 +31,12 @@ thread_local int tDepth = 0;        // how deep this thread holds the lock
 uint64_t gEpoch = 0;                // times the lock was taken from depth 0 in this process
 
 // What the first hold of the lock by a thread of this process does on the shared record.
-void EnterShared(plat::win::LockOutcome outcome)
+void EnterShared(plat::shared::LockOutcome outcome)
 {
     LibraryState& state = *gState;
-    if (outcome == plat::win::LockOutcome::OwnerDied) {
+    if (outcome == plat::shared::LockOutcome::OwnerDied) {
         RepairState(state);
-        plat::win::MarkConsistent(gSharedLock);
+        plat::shared::MarkConsistent(gSharedLock);
     }
     ClearAbandonedDialogs(state);
     state.instance = gProcessInstance;
@@ -47,9 +47,9 @@ void TakeLock()
     if (gSharedLock == nullptr) {
         gPrivateLock.lock();
     } else {
-        plat::win::LockOutcome outcome = plat::win::LockSharedMutex(gSharedLock);
+        plat::shared::LockOutcome outcome = plat::shared::LockSharedMutex(gSharedLock);
         // A robust mutex fails only when it is unrecoverable, which repairing prevents.
-        if (tDepth == 0 && outcome != plat::win::LockOutcome::Failed)
+        if (tDepth == 0 && outcome != plat::shared::LockOutcome::Failed)
             EnterShared(outcome);
     }
     if (tDepth++ == 0)
@@ -62,7 +62,7 @@ void ReleaseLock()
     if (gSharedLock == nullptr)
         gPrivateLock.unlock();
     else
-        plat::win::UnlockSharedMutex(gSharedLock);
+        plat::shared::UnlockSharedMutex(gSharedLock);
 }
 
 void Initialise(LibraryState& state)

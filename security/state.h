@@ -22,7 +22,7 @@ struct SessionEntry {
     int16_t prev;           // slot of the previous entry
     WORD appKind;           // AppKind given at login
     DWORD handle;           // SessionHandle
-    WORD window;            // window that owned the login; 0 for none
+    HWND window;            // window that owned the login; 0 for none
     DWORD loginTime;        // seconds since 1970 when the session was added
     char userName[VLM_USERINFO_NAME_SIZE];   // user's name as registered, at most 33 characters
     int32_t ownerPid;       // the process that opened the session

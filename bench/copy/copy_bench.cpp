@@ -20,7 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "install/copy/copy.h"
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 #include "platform/win16.h"
 
 extern char** environ;

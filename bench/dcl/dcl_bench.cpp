@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 #include "platform/dcl/dcl.h"
 #include "tests/platform/dcl/storm_bridge.h"
 

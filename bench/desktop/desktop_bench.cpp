@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/shared/shared.h"
 #include "platform/win16.h"
-#include "platform/window/desktop_segment.h"
 #include "security/desktop.h"
 #include "security/session/session.h"
 #include "security/state.h"
@@ -47,7 +47,7 @@ public:
     }
     ~BenchPrefix()
     {
-        shm_unlink(plat::win::SegmentName("library").c_str());
+        shm_unlink(plat::shared::SegmentName("library").c_str());
         std::error_code ignored;
         for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
             if (!entry.is_symlink())

@@ -25,7 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 
 extern char** environ;
 

@@ -3,9 +3,8 @@
 //
 // A copy works through one 16 KB global memory block, allocated for it and freed before
 // it returns, on every path; every file it opened is closed by then. Expansion is the
-// platform's explode, driven through ReadSourceBlock and WriteDestBlock, which reach the
-// files and the CRC register through the program-wide engine state (explode hands its
-// routines only a buffer and a size).
+// platform's explode, driven through ReadSourceBlock and WriteDestBlock, which explode
+// hands the engine state of the copy: its files and its CRC register.
 #pragma once
 
 #include "platform/win16.h"
@@ -57,6 +56,11 @@ UINT ReadSourceBlock(char* buffer, UINT* size);
 // number written, or 0xFFFF (-1) when the write failed. A write of fewer bytes than
 // given sets the engine's short-write flag.
 UINT WriteDestBlock(char* buffer, UINT* size);
+
+// The same two on the engine state that `engine` points to (a detail::CopyEngineState),
+// as explode calls them; the forms above work on the program's one engine state.
+UINT ReadSourceBlock(char* buffer, UINT* size, void* engine);
+UINT WriteDestBlock(char* buffer, UINT* size, void* engine);
 
 // Negative when the first file is older than the second, positive when it is newer, 0
 // when their DOS dates and times are equal or either cannot be opened for reading.

@@ -1,5 +1,5 @@
-// The copy engine's program-wide state. Only one copy runs at a time: explode's read and
-// write routines take no context, so they find the files and the CRC register here.
+// The copy engine's program-wide state: only one copy runs at a time. The routines that
+// explode drives are handed it; it holds the files and the CRC register of the copy.
 #pragma once
 
 #include "platform/win16.h"

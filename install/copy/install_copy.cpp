@@ -1,8 +1,8 @@
 // InstallCopy: one file of the script, from the condition test to the CRC check.
 #include "install/copy/copy.h"
 
-#include "install/copy/crc32.h"
 #include "install/copy/engine_state.h"
+#include "platform/dcl/crc32.h"
 #include "platform/dos/replacement.h"
 
 namespace inst {
@@ -103,23 +103,27 @@ WORD CopyMapped(CopyEngineState& engine)
     return kCopyOk;
 }
 
-// The plain copy: the source's bytes 16 KB at a time, through the block for whatever
-// the mapped copy left (all of a source that cannot be mapped, nothing of most files).
+// The plain copy: the source's bytes 16 KB at a time. The first block goes through the
+// buffer, and so does the whole of a source that ends within it, as most files of a
+// distribution do; only behind a full first block is the mapped copy asked for the rest
+// (the mapping pays only for large files, and even asking costs a look at the source).
 WORD CopyPlain(CopyEngineState& engine, char* block)
 {
     engine.readFailed = 0;
-    if (WORD mapped = CopyMapped(engine); mapped != kCopyOk)
-        return mapped;
-    for (;;) {
+    for (bool first = true;; first = false) {
         UINT size = kCopyBlockSize;
-        UINT got = ReadSourceBlock(block, &size);
+        UINT got = ReadSourceBlock(block, &size, &engine);
         if (engine.readFailed != 0)
             return kCopyReadFailed;
         if (got == 0)
             return kCopyOk;
         UINT count = got;
-        if (WriteDestBlock(block, &count) != got)
+        if (WriteDestBlock(block, &count, &engine) != got)
             return kCopyWriteFailed;
+        if (first && got == kCopyBlockSize) {
+            if (WORD mapped = CopyMapped(engine); mapped != kCopyOk)
+                return mapped;
+        }
     }
 }
 
@@ -129,7 +133,7 @@ WORD CopyExpanded(CopyEngineState& engine, char* block)
 {
     engine.shortWrite = 0;
     engine.readFailed = 0;
-    UINT result = explode(ReadSourceBlock, WriteDestBlock, block);
+    UINT result = explode(ReadSourceBlock, WriteDestBlock, block, &engine);
     if (result != CMP_NO_ERROR)
         return static_cast<WORD>(result);
     return engine.shortWrite != 0 ? kCopyWriteFailed : kCopyOk;

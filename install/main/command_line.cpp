@@ -6,19 +6,15 @@
 #include "install/resources/resources.h"
 #include "install/script/install_state.h"
 #include "install/script/script.h"
+#include "platform/ascii.h"
 
 namespace inst {
 
 namespace {
 
-bool IsWhiteSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 LPCSTR SkipWhiteSpace(LPCSTR text)
 {
-    while (IsWhiteSpace(*text))
+    while (plat::IsAsciiSpace(*text))
         ++text;
     return text;
 }

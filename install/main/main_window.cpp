@@ -5,6 +5,7 @@
 #include "install/network/network.h"
 #include "install/resources/resources.h"
 #include "install/script/install_state.h"
+#include "platform/ascii.h"
 
 namespace inst {
 
@@ -29,7 +30,7 @@ bool RunProgressDialog(const InstallState& state)
 bool HoldsBlank(LPCSTR text)
 {
     for (LPCSTR c = text; *c != '\0'; ++c)
-        if (*c == ' ' || *c == '\t')
+        if (plat::IsSpaceOrTab(*c))
             return true;
     return false;
 }

@@ -13,12 +13,6 @@ namespace {
 constexpr int kScriptPathSize = kSharedDirChars + 12;
 constexpr int kWholeText = 32767;
 
-bool PathExists(LPCSTR path)
-{
-    unsigned attributes = 0;
-    return _dos_getfileattr(path, &attributes) == 0;
-}
-
 // The directory does not exist: made on a Yes, one level as DOS makes it.
 bool CreateOnRequest(HWND dialog, LPCSTR directory)
 {
@@ -36,7 +30,7 @@ bool HoldsNoOrdinaryInstallation(LPCSTR directory)
 {
     char script[kScriptPathSize];
     wsprintf(script, "%s\\%s", directory, kScriptName);
-    if (!PathExists(script) || ScriptHasNetworkMark(script))
+    if (!plat::PathExists(script) || ScriptHasNetworkMark(script))
         return true;
     StringMessageBox(0, TheInstallState().instance, kStrNotNetworkCopy, kStrNetworkError, MB_ICONEXCLAMATION);
     return false;
@@ -58,8 +52,8 @@ BOOL OnOk(HWND dialog)
     int length = lstrlen(directory);
     if (EndsInBackslash(directory))
         directory[--length] = '\0';
-    bool accepted = PathExists(directory) ? AcceptableExisting(dialog, directory)
-                                          : CreateOnRequest(dialog, directory);
+    bool accepted = plat::PathExists(directory) ? AcceptableExisting(dialog, directory)
+                                                : CreateOnRequest(dialog, directory);
     if (!accepted) {
         SendDlgItemMessage(dialog, kSharedDirFieldId, EM_SETSEL, 0, MAKELPARAM(0, kWholeText));
         return FALSE;

@@ -6,13 +6,14 @@
 // run writes the mark, with the shared directory as its value.
 #pragma once
 
+#include "include/vlmdef.h"
 #include "platform/win16.h"
 
 namespace inst {
 
 inline constexpr const char* kNetworkSection = "Network Installation";
 inline constexpr const char* kNetworkDirKey = "NetworkDir";
-inline constexpr const char* kWinIniSection = "Velmora Systems Corporation Installation";
+inline constexpr const char* kWinIniSection = VLM_INSTALL_SECTION;
 
 // The shared-directory dialog (resource 106): 1 when a directory was accepted (the shared
 // directory then ends in a backslash), 0 when it was cancelled.

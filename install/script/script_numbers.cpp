@@ -2,29 +2,13 @@
 // read them.
 #include "install/script/script.h"
 
+#include "platform/ascii.h"
+
 namespace inst {
 
 namespace {
 
 constexpr uint64_t kUnsignedLimit = 0xFFFFFFFFu;
-
-bool IsWhiteSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Value of a digit in the base, or -1.
-int DigitValue(char c, unsigned base)
-{
-    int value = -1;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
-    return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
-}
 
 struct ParsedNumber {
     bool negative;        // a minus sign came first
@@ -38,18 +22,18 @@ ParsedNumber Parse(LPCSTR text)
     ParsedNumber number = {false, 0, false};
     if (text == nullptr)
         return number;
-    while (IsWhiteSpace(*text))
+    while (plat::IsAsciiSpace(*text))
         ++text;
     if (*text == '+' || *text == '-')
         number.negative = *text++ == '-';
     unsigned base = 10;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && DigitValue(text[2], 16) >= 0) {
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && plat::AsciiDigitValue(text[2], 16) >= 0) {
         base = 16;
         text += 2;
     } else if (text[0] == '0') {
         base = 8;
     }
-    for (int digit; (digit = DigitValue(*text, base)) >= 0; ++text) {
+    for (int digit; (digit = plat::AsciiDigitValue(*text, base)) >= 0; ++text) {
         if (!number.overflowed)
             number.magnitude = number.magnitude * base + static_cast<unsigned>(digit);
         if (number.magnitude > kUnsignedLimit) {

@@ -20,6 +20,7 @@
 #include <new>
 
 #include "platform/dcl/codes.h"
+#include "platform/dcl/plain_routines.h"
 
 namespace {
 
@@ -110,8 +111,9 @@ constexpr auto kDistanceDecode =
 // ---- State -----------------------------------------------------------------------------
 
 struct ExplodeState {
-    DCL_READ read;                 // the caller's read routine
-    DCL_WRITE write;               // the caller's write routine
+    DCL_READ_CONTEXT read;         // the caller's read routine
+    DCL_WRITE_CONTEXT write;       // the caller's write routine
+    void* context;                 // handed to both
     uint64_t bitBuffer;            // bits not yet used, the next one in bit 0
     unsigned bitCount;             // how many of them are stream bits
     unsigned inPos;                // next unread byte of input
@@ -136,7 +138,7 @@ bool ReadBlock(ExplodeState& state)
     state.inPos = 0;
     state.inEnd = kept;
     UINT size = kInputChunk;
-    UINT got = state.read(reinterpret_cast<char*>(state.input + kept), &size);
+    UINT got = state.read(reinterpret_cast<char*>(state.input + kept), &size, state.context);
     if (got > kInputChunk)
         got = kInputChunk;   // a routine that claims more than it was asked for is not trusted
     if (got == 0) {
@@ -190,7 +192,7 @@ void Flush(ExplodeState& state, bool keepHistory)
 {
     UINT size = static_cast<UINT>(state.outPos - kHistory);
     if (size != 0)
-        state.write(reinterpret_cast<char*>(state.window + kHistory), &size);
+        state.write(reinterpret_cast<char*>(state.window + kHistory), &size, state.context);
     if (keepHistory)
         std::memmove(state.window, state.window + state.outPos - kHistory, kHistory);
     state.outPos = kHistory;
@@ -313,6 +315,14 @@ UINT Expand(ExplodeState& state)
 
 UINT explode(DCL_READ read, DCL_WRITE write, char* workArea)
 {
+    if (read == nullptr || write == nullptr)
+        return CMP_ABORT;
+    dcl::PlainRoutines routines{read, write};
+    return explode(dcl::ReadPlain, dcl::WritePlain, workArea, &routines);
+}
+
+UINT explode(DCL_READ_CONTEXT read, DCL_WRITE_CONTEXT write, char* workArea, void* context)
+{
     if (read == nullptr || write == nullptr || workArea == nullptr)
         return CMP_ABORT;
     void* place = workArea;
@@ -322,6 +332,7 @@ UINT explode(DCL_READ read, DCL_WRITE write, char* workArea)
     ExplodeState& state = *new (place) ExplodeState;
     state.read = read;
     state.write = write;
+    state.context = context;
     state.bitBuffer = 0;
     state.bitCount = 0;
     state.inPos = 0;

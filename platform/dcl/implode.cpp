@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/dcl/codes.h"
+#include "platform/dcl/plain_routines.h"
 
 namespace {
 
@@ -26,8 +27,9 @@ constexpr uint16_t kNoPosition = 0;                   // chain links hold a posi
 constexpr unsigned kShortestExpandable = 5;           // explode needs more than 4 bytes
 
 struct ImplodeState {
-    DCL_READ read;                  // the caller's read routine
-    DCL_WRITE write;                // the caller's write routine
+    DCL_READ_CONTEXT read;          // the caller's read routine
+    DCL_WRITE_CONTEXT write;        // the caller's write routine
+    void* context;                  // handed to both
     uint64_t bitBuffer;             // bits not yet placed in output, the first in bit 0
     unsigned bitCount;              // how many
     unsigned outCount;              // bytes in output
@@ -50,7 +52,7 @@ void WriteOutput(ImplodeState& state)
 {
     UINT size = static_cast<UINT>(state.outCount);
     if (size != 0)
-        state.write(reinterpret_cast<char*>(state.output), &size);
+        state.write(reinterpret_cast<char*>(state.output), &size, state.context);
     state.written += state.outCount;
     state.outCount = 0;
 }
@@ -148,7 +150,7 @@ unsigned FillLookAhead(ImplodeState& state, unsigned position)
     while (!state.inputEnded && state.filled < kDataSize) {
         const unsigned room = kDataSize - state.filled;
         UINT size = static_cast<UINT>(room < kReadSize ? room : kReadSize);
-        UINT got = state.read(reinterpret_cast<char*>(state.data + state.filled), &size);
+        UINT got = state.read(reinterpret_cast<char*>(state.data + state.filled), &size, state.context);
         if (got > size)
             got = size;
         if (got == 0)
@@ -240,6 +242,19 @@ unsigned DictionaryBits(UINT dictionarySize)
 UINT implode(DCL_READ read, DCL_WRITE write, char* workArea, UINT literalCoding,
              UINT dictionarySize)
 {
+    if (read == nullptr || write == nullptr) {
+        // The checks of the settings come first, as in the form with a context.
+        return implode(static_cast<DCL_READ_CONTEXT>(nullptr), nullptr, workArea, literalCoding,
+                       dictionarySize, nullptr);
+    }
+    dcl::PlainRoutines routines{read, write};
+    return implode(dcl::ReadPlain, dcl::WritePlain, workArea, literalCoding, dictionarySize,
+                   &routines);
+}
+
+UINT implode(DCL_READ_CONTEXT read, DCL_WRITE_CONTEXT write, char* workArea, UINT literalCoding,
+             UINT dictionarySize, void* context)
+{
     if (literalCoding != CMP_BINARY && literalCoding != CMP_ASCII)
         return CMP_INVALID_MODE;
     const unsigned dictionaryBits = DictionaryBits(dictionarySize);
@@ -254,6 +269,7 @@ UINT implode(DCL_READ read, DCL_WRITE write, char* workArea, UINT literalCoding,
     ImplodeState& state = *new (place) ImplodeState;
     state.read = read;
     state.write = write;
+    state.context = context;
     state.bitBuffer = 0;
     state.bitCount = 0;
     state.outCount = 0;

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/internal.h"
 
@@ -52,17 +53,10 @@ bool ParseHexText(const unsigned char* data, size_t size, unsigned& attributes)
         return false;
     unsigned value = 0;
     for (size_t i = 2; i < size; ++i) {
-        int c = data[i];
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
+        int digit = plat::AsciiDigitValue(static_cast<char>(data[i]), 16);
+        if (digit < 0)
             return false;
-        value = value << 4 | digit;
+        value = value << 4 | static_cast<unsigned>(digit);
     }
     attributes = value;
     return true;
@@ -213,6 +207,12 @@ unsigned _dos_getfileattr(LPCSTR path, unsigned* attributes)
     if (result == 0 && attributes != nullptr)
         *attributes = value;
     return result;
+}
+
+bool plat::PathExists(LPCSTR dosPath)
+{
+    unsigned attributes = 0;
+    return _dos_getfileattr(dosPath, &attributes) == 0;
 }
 
 // A symbolic link is an entry of its own, as a search lists it (archive and nothing

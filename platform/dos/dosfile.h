@@ -104,6 +104,9 @@ DWORD GetVersion();
 
 namespace plat {
 
+// Whether a DOS path names an entry, file or directory alike: its attributes can be read.
+bool PathExists(LPCSTR dosPath);
+
 // DOS packed date and time of a host time, in local time: 2-second steps, 1980 to 2107.
 void ToDosDateTime(time_t when, unsigned* date, unsigned* time);
 time_t FromDosDateTime(unsigned date, unsigned time);

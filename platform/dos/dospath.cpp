@@ -5,6 +5,7 @@
 // say); only then are the components looked up on the host, case-insensitively as DOS
 // and Wine find names.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/internal.h"
 #include "platform/dos/name_index.h"
@@ -24,8 +26,6 @@ namespace {
 using plat::detail::DosPath;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Appends the components of `text` to `components`, resolving "." and ".." by name.
 void AddComponents(const char* text, std::vector<std::string>& components)
@@ -71,7 +71,7 @@ int ParseDosPath(LPCSTR dosPath, DosPath& out)
     const char* rest = dosPath;
     bool driveGiven = dosPath[1] == ':';
     if (driveGiven) {
-        out.drive = FoldAscii(dosPath[0]);
+        out.drive = plat::AsciiUpper(dosPath[0]);
         if (out.drive < 'A' || out.drive > 'Z')
             return DOSERR_INVALID_DRIVE;
         rest = dosPath + 2;
@@ -108,7 +108,9 @@ std::string Beneath(const std::string& directory, const std::string& name)
 // One step of the walk: the entry of `directory` (whose status is `status`) that `name`
 // stands for, which is the entry of exactly that name if there is one, else the first in
 // byte order equal with ASCII letters folded. Fills `found` with its name and `entry`
-// with its status (a link not followed); false when there is none.
+// with its status (a link not followed); false when there is none, with errno ENOENT only
+// when the directory was listed and holds no such name. A directory that cannot be listed,
+// or searched, or reached (EACCES, EIO, ENOTCONN) says nothing of what it holds.
 bool Step(const std::string& directory, const struct stat& status, const std::string& name, std::string& found,
           struct stat& entry)
 {
@@ -118,11 +120,37 @@ bool Step(const std::string& directory, const struct stat& status, const std::st
     }
     if (errno != ENOENT)
         return false;
-    if (!plat::detail::FindFoldedEntry(directory, status, name, found)) {
-        errno = ENOENT;
+    if (!plat::detail::FindFoldedEntry(directory, status, name, found))
+        return false;
+    return lstat(Beneath(directory, found).c_str(), &entry) == 0;
+}
+
+// The same step taken by opening the entry (O_PATH, a link not followed) into `handle`,
+// for a walk whose caller wants a handle of the directory: the open and a look at the
+// handle stand in for the lstat. False, with `handle` -1, when there is no such entry.
+bool OpenStep(const std::string& directory, const struct stat& status, const std::string& name,
+              std::string& found, struct stat& entry, int& handle)
+{
+    constexpr int kFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    found = name;
+    handle = open(Beneath(directory, name).c_str(), kFlags);
+    if (handle < 0 && errno == ENOENT) {
+        if (!plat::detail::FindFoldedEntry(directory, status, name, found)) {
+            errno = ENOENT;
+            return false;
+        }
+        handle = open(Beneath(directory, found).c_str(), kFlags);
+    }
+    if (handle < 0)
+        return false;
+    if (fstat(handle, &entry) != 0) {
+        const int why = errno;
+        close(handle);
+        handle = -1;
+        errno = why;
         return false;
     }
-    return lstat(Beneath(directory, found).c_str(), &entry) == 0;
+    return true;
 }
 
 // The real form of a host path whose last components may not exist yet.
@@ -149,25 +177,34 @@ bool IsUnder(const std::string& path, const std::string& root)
 
 }
 
-int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent lastComponent)
+namespace {
+
+// Walks the path that `out` holds taken apart, from its drive's root; with `directory`
+// given, opens the directory of the last component into it on the way (see
+// ResolveDosPathBeside). 0, or the DOS error.
+int Walk(DosPath& out, plat::detail::LastComponent lastComponent, int* directory)
 {
-    int error = ParseDosPath(dosPath, out);
-    if (error != 0)
-        return error;
-    struct stat directory {};
-    if (!DriveRoot(out.drive, out.host, &directory))
-        return DOSERR_PATH_NOT_FOUND;
+    using plat::detail::LastComponent;
+    struct stat status {};
+    if (!plat::detail::DriveRoot(out.drive, out.host, &status))
+        return static_cast<int>(plat::detail::DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
     out.parentHost = out.host;
-    out.parent = directory;
+    out.parent = status;
     out.name.clear();
     out.exists = true;
     out.missing = 0;
-    out.entry = directory;
+    out.entry = status;
+    if (directory != nullptr && out.components.size() <= 1) {
+        // The last component lies in the root, which the drive's link led to.
+        *directory = open(out.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (*directory < 0)
+            return DOSERR_PATH_NOT_FOUND;
+    }
     for (size_t i = 0; i < out.components.size(); ++i) {
         const bool last = i + 1 == out.components.size();
         if (last && lastComponent == LastComponent::Leave) {
             out.parentHost = out.host;
-            out.parent = directory;
+            out.parent = status;
             out.name = out.components[i];
             out.exists = false;
             out.missing = 0;
@@ -175,14 +212,18 @@ int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent las
             out.host = Beneath(out.host, out.name);
             break;
         }
+        const bool opens = directory != nullptr && i + 2 == out.components.size();
         std::string name;
         struct stat entry {};
-        const bool found = Step(out.host, directory, out.components[i], name, entry);
+        const bool found = opens ? OpenStep(out.host, status, out.components[i], name, entry, *directory)
+                                 : Step(out.host, status, out.components[i], name, entry);
         out.missing = found ? 0 : errno;
+        // Only a directory that is not there is a path not found; one that could not be
+        // looked for is access denied, as DOS answers for a directory it may not search.
         if (!found && !last)
-            return DOSERR_PATH_NOT_FOUND;
+            return static_cast<int>(plat::detail::DosErrorFromErrno(out.missing, DOSERR_PATH_NOT_FOUND));
         out.parentHost = out.host;
-        out.parent = directory;
+        out.parent = status;
         out.name = found ? name : out.components[i];
         out.exists = found;
         out.entry = entry;
@@ -191,12 +232,39 @@ int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent las
             break;
         // A directory reached through a link is the link's target.
         if (S_ISLNK(entry.st_mode) && stat(out.host.c_str(), &entry) != 0)
-            return DOSERR_PATH_NOT_FOUND;
+            return static_cast<int>(plat::detail::DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
         if (!S_ISDIR(entry.st_mode))
             return DOSERR_PATH_NOT_FOUND;
-        directory = entry;
+        if (opens && S_ISLNK(out.entry.st_mode)) {
+            close(*directory);
+            *directory = open(out.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (*directory < 0)
+                return DOSERR_PATH_NOT_FOUND;
+        }
+        status = entry;
     }
     return 0;
+}
+
+}
+
+int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent lastComponent)
+{
+    int error = ParseDosPath(dosPath, out);
+    return error != 0 ? error : Walk(out, lastComponent, nullptr);
+}
+
+int plat::detail::ResolveDosPathBeside(LPCSTR dosPath, DosPath& out, int& directory)
+{
+    directory = -1;
+    int error = ParseDosPath(dosPath, out);
+    if (error == 0)
+        error = Walk(out, LastComponent::Leave, &directory);
+    if (error != 0 && directory >= 0) {
+        close(directory);
+        directory = -1;
+    }
+    return error;
 }
 
 unsigned plat::detail::DosErrorFromErrno(int error, unsigned missing)

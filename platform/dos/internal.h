@@ -35,8 +35,15 @@ enum class LastComponent { Look, Leave };
 // Resolves a DOS path: 0, or the DOS error (3 path not found, 15 invalid drive).
 int ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent last = LastComponent::Look);
 
+// Resolves a DOS path whose last component the caller works on beside its directory (as
+// LastComponent::Leave), and opens that directory (O_PATH) into `directory`, which the
+// caller then owns: the open is the walk's look at that directory, not a second one.
+// 0, or the DOS error; `directory` is -1 unless the result is 0.
+int ResolveDosPathBeside(LPCSTR dosPath, DosPath& out, int& directory);
+
 // The real host directory that drive `letter` links to, and its status when `status` is
-// given; false when it is not mapped.
+// given; false when it is not mapped (errno ENOENT or ENOTDIR) or cannot be reached now
+// (errno says why: a network drive whose server does not answer).
 bool DriveRoot(char letter, std::string& root, struct stat* status = nullptr);
 
 // The DOS error for a failed host call. `missing` is what ENOENT means to the caller:

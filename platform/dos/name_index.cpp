@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/ascii.h"
 
 namespace plat::detail {
 
@@ -47,12 +50,7 @@ IndexCache& Cache()
 
 std::string Folded(const std::string& name)
 {
-    std::string folded = name;
-    for (char& c : folded) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return folded;
+    return AsciiUpper(name);
 }
 
 bool SameTime(const struct timespec& a, const struct timespec& b)
@@ -118,7 +116,8 @@ bool Current(const NameIndex& index, const struct stat& status)
     return SameVersion(index, status) && (index.settled || !SettledBetween(index.unsettledSince, Now()));
 }
 
-// Lists the directory into an index of its own identity; nullptr when it cannot be read.
+// Lists the directory into an index of its own identity; nullptr, with errno set, when it
+// cannot be read.
 NameIndex* List(IndexCache& cache, const std::string& directory)
 {
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -127,7 +126,9 @@ NameIndex* List(IndexCache& cache, const std::string& directory)
     struct stat status {};
     DIR* listing = fstat(fd, &status) == 0 ? fdopendir(fd) : nullptr;
     if (listing == nullptr) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return nullptr;
     }
     // The time is read before the names: a change while they are read changes it again.
@@ -178,11 +179,13 @@ bool FindFoldedEntry(const std::string& directory, const struct stat& status, co
     if (index == nullptr || !Current(*index, status))
         index = List(cache, directory);
     if (index == nullptr)
-        return false;
+        return false;   // errno says why the directory could not be listed
     index->lastUse = ++cache.uses;
     auto spellings = index->names.find(Folded(name));
-    if (spellings == index->names.end() || spellings->second.empty())
+    if (spellings == index->names.end() || spellings->second.empty()) {
+        errno = ENOENT;
         return false;
+    }
     found = *std::min_element(spellings->second.begin(), spellings->second.end());
     return true;
 }

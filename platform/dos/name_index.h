@@ -28,7 +28,8 @@ namespace plat::detail {
 // The entry of `directory` that `name` stands for when no entry has exactly that name:
 // the first entry in byte order equal to it with ASCII letters folded. `status` is the
 // directory's status (stat, links followed), which the caller has just taken on its way
-// down the path. False when there is no such entry or the directory cannot be listed.
+// down the path. False when there is no such entry (errno ENOENT) or the directory cannot
+// be listed (errno says why: then nothing is known of the name).
 bool FindFoldedEntry(const std::string& directory, const struct stat& status, const std::string& name,
                      std::string& found);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/dos/internal.h"
+#include "platform/dos/stale.h"
 
 namespace plat {
 
@@ -30,19 +31,37 @@ int HostAccess(UINT style)
     }
 }
 
-// Opens the host file without following a final link and without blocking on a FIFO;
-// the descriptor, or -1 with the DOS error in `error`.
-int OpenRegular(const std::string& host, int access, unsigned& error)
+// Opens the host file and looks at what was opened; -1 with errno set when either fails.
+int OpenAndLook(const std::string& host, int access, struct stat& status)
 {
     const int fd = open(host.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &status) == 0)
+        return fd;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+// Opens the host file without following a final link and without blocking on a FIFO;
+// the descriptor, or -1 with the DOS error in `error`. A name that the walk found there
+// (`found`) and that another client is replacing meanwhile (stale.h) is opened again.
+int OpenRegular(const std::string& host, int access, bool found, unsigned& error)
+{
+    struct stat status {};
+    int fd = -1;
+    for (int attempt = 0; attempt < kStaleAttempts; ++attempt) {
+        PauseBeforeAttempt(attempt);
+        fd = OpenAndLook(host, access, status);
+        if (fd >= 0 || !(errno == ESTALE || (found && errno == ENOENT)))
+            break;
+    }
     if (fd < 0) {
         error = errno == ELOOP ? DOSERR_ACCESS_DENIED
                                : detail::DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
         return -1;
     }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || (access != O_RDONLY && detail::IsReadOnlyMode(status.st_mode))) {
+    if (!S_ISREG(status.st_mode) || (access != O_RDONLY && detail::IsReadOnlyMode(status.st_mode))) {
         close(fd);
         error = DOSERR_ACCESS_DENIED;
         return -1;
@@ -72,7 +91,11 @@ HFILE OpenPlainFile(LPCSTR path, OFSTRUCT* info, UINT style)
         return HFILE_ERROR;
     detail::DosPath dos;
     unsigned error = static_cast<unsigned>(detail::ResolveDosPath(path, dos));
-    const int fd = error == 0 ? OpenRegular(dos.host, HostAccess(style), error) : -1;
+    const int fd = error == 0 ? OpenRegular(dos.host, HostAccess(style), dos.exists, error) : -1;
+    // A name that is not there as given, in a directory that could not be listed, may be
+    // there in another letter case: nothing says that the file is not found.
+    if (fd < 0 && error == DOSERR_FILE_NOT_FOUND && !dos.exists && dos.missing != 0 && dos.missing != ENOENT)
+        error = detail::DosErrorFromErrno(dos.missing, DOSERR_FILE_NOT_FOUND);
     if (fd < 0) {
         info->nErrCode = static_cast<WORD>(error);
         return HFILE_ERROR;

@@ -5,15 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace plat {
 
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Takes the last component off the plain form being built: back to the separator
 // before it, or to the drive ("C:") when it is the first.
@@ -31,10 +29,10 @@ bool PlainDosPath(LPCSTR path, LPSTR out, size_t size)
         out[0] = '\0';
     if (path == nullptr || out == nullptr)
         return false;
-    if (!IsDriveLetter(path[0]) || path[1] != ':' || (path[2] != '\0' && !IsSeparator(path[2])))
+    if (!IsAsciiLetter(path[0]) || path[1] != ':' || (path[2] != '\0' && !IsSeparator(path[2])))
         return false;
     // Never longer than the path: every name keeps at most the one separator before it.
-    std::string plain{UpperAscii(path[0]), ':'};
+    std::string plain{AsciiUpper(path[0]), ':'};
     const char* rest = path + 2;
     while (*rest != '\0') {
         while (IsSeparator(*rest))

@@ -240,14 +240,20 @@ bool plat::detail::DriveRoot(char letter, std::string& root, struct stat* status
 {
     if (letter >= 'A' && letter <= 'Z')
         letter = static_cast<char>(letter - 'A' + 'a');
-    if (letter < 'a' || letter > 'z')
+    if (letter < 'a' || letter > 'z') {
+        errno = ENOENT;
         return false;
+    }
     std::string link = PrefixDirectory() + "/dosdevices/" + letter + ':';
     // One stat through the link tells whether the drive still leads to the directory
     // whose real path was worked out before; only a new target is followed link by link.
     struct stat info;
-    if (stat(link.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (stat(link.c_str(), &info) != 0)
         return false;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
     DriveCache& cache = Drives();
     std::lock_guard<std::mutex> guard(cache.lock);
     KnownDrive& known = cache.drives[letter - 'a'];

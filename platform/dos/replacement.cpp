@@ -38,6 +38,28 @@ std::string TemporaryName(const std::string& name)
     return base;
 }
 
+// Gives the open nameless file `fd` the name `name` in the directory `directoryFd`: by
+// the descriptor itself where the kernel lets the file's opener do that (Linux 6.10 and
+// later; before, only with CAP_DAC_READ_SEARCH), else by the file's entry in /proc,
+// whose walk through /proc costs more than the rest of the link. False with errno set
+// when neither way gave the name.
+bool LinkNameless(int fd, int directoryFd, const char* name)
+{
+    static std::atomic<bool> byDescriptor{true};   // until the kernel refused it once
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (linkat(fd, "", directoryFd, name, AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT)
+            return false;   // the name is taken, the disk is full ...: the other way fails as well
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, self, directoryFd, name, AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    byDescriptor.store(false, std::memory_order_relaxed);
+    return true;
+}
+
 unsigned CreateError(int error)
 {
     return error == ENOENT ? DOSERR_PATH_NOT_FOUND : detail::DosErrorFromErrno(error, DOSERR_PATH_NOT_FOUND);
@@ -74,23 +96,22 @@ Replacement::~Replacement()
 unsigned Replacement::Begin(LPCSTR destinationDos)
 {
     Abandon();
+    // Everything after the walk works beside the destination through the directory's
+    // handle, which the walk opened: the path to it is walked once.
     detail::DosPath dos;
-    int error = detail::ResolveDosPath(destinationDos, dos, detail::LastComponent::Leave);
+    int error = detail::ResolveDosPathBeside(destinationDos, dos, directoryFd_);
     if (error != 0)
         return static_cast<unsigned>(error);
-    if (dos.components.empty())
+    if (dos.components.empty()) {
+        Abandon();
         return DOSERR_ACCESS_DENIED;   // a drive's root
+    }
     directory_ = dos.parentHost;
     parent_ = dos.parent;
     if (detail::RemoveAbandonedReplacements(directory_, parent_)) {
         detail::ForgetDirectory(parent_);
-        stat(directory_.c_str(), &parent_);
+        fstat(directoryFd_, &parent_);
     }
-    // Everything after this works beside the destination through the directory's handle,
-    // so that the path to it is walked once.
-    directoryFd_ = open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd_ < 0)
-        return CreateError(errno);
     FindDestination(dos.name);
     if (existed_ && (!S_ISREG(old_.st_mode) || detail::IsReadOnlyMode(old_.st_mode))) {
         Abandon();
@@ -155,14 +176,19 @@ bool Replacement::Replaces(HFILE file) const
 }
 
 // The old file's owner, permissions and attributes, with the execute bits of the source.
+// A new file that takes the place of none was made without execute bits (0666 under the
+// umask); unless the source has some, it has nothing to take and is not looked at.
 void Replacement::CarryOver(HFILE executeFrom)
 {
+    struct stat source {};
+    const bool executeGiven = executeFrom != HFILE_ERROR && fstat(executeFrom, &source) == 0;
+    if (!existed_ && (!executeGiven || (source.st_mode & kExecuteBits) == 0))
+        return;
     struct stat mine {};
     if (fstat(file_, &mine) != 0)
         return;
     mode_t mode = existed_ ? (old_.st_mode & 07777) : (mine.st_mode & 07777);
-    struct stat source {};
-    if (executeFrom != HFILE_ERROR && fstat(executeFrom, &source) == 0)
+    if (executeGiven)
         mode = (mode & ~kExecuteBits) | (source.st_mode & kExecuteBits);
     if (existed_) {
         // Only a privileged writer can give the file back to its owner; for others the
@@ -180,13 +206,11 @@ unsigned Replacement::GiveName()
 {
     if (!nameless_)
         return 0;
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file_);
     // The lock first: from the moment it has a name, a sweep must see it held.
     flock(file_, LOCK_EX | LOCK_NB);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         temporary_ = TemporaryName(name_);
-        if (linkat(AT_FDCWD, self, directoryFd_, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (LinkNameless(file_, directoryFd_, temporary_.c_str())) {
             nameless_ = false;
             return 0;
         }
@@ -204,9 +228,7 @@ bool Replacement::LinkAsDestination()
 {
     if (!nameless_ || existed_)
         return false;
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file_);
-    if (linkat(AT_FDCWD, self, directoryFd_, name_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    if (!LinkNameless(file_, directoryFd_, name_.c_str()))
         return false;
     nameless_ = false;
     close(file_);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/internal.h"
 
@@ -55,8 +56,6 @@ SearchTable& Table()
     return table;
 }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether `pattern` matches all of `name`: '*' stands for any run of characters, '?' for
 // one character or, as on DOS, for nothing at the end of the name or before a dot
 // ("FILE?.TXT" finds "FILE.TXT"). Worked as a table from the ends backwards, so that
@@ -77,7 +76,7 @@ bool MatchFrom(const std::string& pattern, const std::string& name)
             else if (p == '?')
                 result = ((!more || name[j] == '.') && next[j]) || (more && next[j + 1]);
             else
-                result = more && Fold(p) == Fold(name[j]) && next[j + 1];
+                result = more && plat::AsciiUpper(p) == plat::AsciiUpper(name[j]) && next[j + 1];
             row[j] = result ? 1 : 0;
         }
         std::swap(row, next);

@@ -5,12 +5,12 @@
 // so WIN.INI is read here by a small scan of its own, with the same rules for this one
 // key: blanks trimmed, section and key names without regard to case, the first
 // [Platform] section and the first Version key in it win.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/prefix.h"
 
@@ -33,8 +33,7 @@ bool EqualFolded(const std::string& left, const char* right)
     if (left.size() != std::strlen(right))
         return false;
     for (size_t i = 0; i < left.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(left[i])) !=
-            std::toupper(static_cast<unsigned char>(right[i])))
+        if (plat::AsciiUpper(left[i]) != plat::AsciiUpper(right[i]))
             return false;
     }
     return true;

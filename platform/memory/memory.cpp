@@ -32,9 +32,9 @@ Heap& TheHeap()
 // The block a handle names, or nullptr when the handle is not in use. Heap lock held.
 Block* Find(Heap& heap, HGLOBAL memory)
 {
-    if (memory == 0 || memory > kSlots)
+    if (memory == 0 || memory.Value() > kSlots)
         return nullptr;
-    Block& block = heap.blocks[memory - 1];
+    Block& block = heap.blocks[memory.Value() - 1];
     return block.data != nullptr ? &block : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos/prefix.h"
 
 namespace {
@@ -36,15 +37,6 @@ Modules& Loaded()
     return modules;
 }
 
-std::string Upper(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 std::string Lower(std::string text)
 {
     for (char& c : text) {
@@ -60,7 +52,7 @@ std::string ModuleNameOfFile(const std::string& path)
     std::string base = path.substr(path.find_last_of("/\\") + 1);
     if (base.size() > 3 && Lower(base.substr(0, 3)) == "lib")
         base = base.substr(3);
-    return Upper(base.substr(0, base.find('.')));
+    return plat::AsciiUpper(base.substr(0, base.find('.')));
 }
 
 bool IsRegularFile(const std::string& path)
@@ -123,7 +115,7 @@ HINSTANCE Remember(void* library, const std::string& name)
         if (modules.table[index].library == library) {
             ++modules.table[index].uses;
             dlclose(library);   // the dynamic linker counted this use too; one count is kept here
-            return static_cast<HINSTANCE>(kFirstHandle + index);
+            return static_cast<HINSTANCE>(kFirstHandle.Value() + index);
         }
     }
     size_t slot = 0;
@@ -131,19 +123,19 @@ HINSTANCE Remember(void* library, const std::string& name)
         ++slot;
     if (slot == modules.table.size())
         modules.table.push_back(LoadedModule{});
-    if (kFirstHandle + slot > 0xFFFF) {
+    if (kFirstHandle.Value() + slot > 0xFFFF) {
         dlclose(library);
         return kNotAModule;
     }
     modules.table[slot] = LoadedModule{library, name, 1};
-    return static_cast<HINSTANCE>(kFirstHandle + slot);
+    return static_cast<HINSTANCE>(kFirstHandle.Value() + slot);
 }
 
 LoadedModule* Find(Modules& modules, HINSTANCE module)
 {
     if (module < kFirstHandle)
         return nullptr;
-    size_t index = static_cast<size_t>(module - kFirstHandle);
+    size_t index = static_cast<size_t>(module.Value() - kFirstHandle.Value());
     if (index >= modules.table.size() || modules.table[index].library == nullptr)
         return nullptr;
     return &modules.table[index];
@@ -171,7 +163,7 @@ HINSTANCE LoadLibrary(LPCSTR name)
     } else {
         // NAME, NAME.DLL, or the library's own file name (libname.so.1).
         const bool fileName = given.find(".so") != std::string::npos;
-        moduleName = fileName ? ModuleNameOfFile(given) : Upper(given.substr(0, given.find('.')));
+        moduleName = fileName ? ModuleNameOfFile(given) : plat::AsciiUpper(given.substr(0, given.find('.')));
         library = OpenBareModule(moduleName, error);
     }
     if (library == nullptr)

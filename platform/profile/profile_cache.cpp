@@ -3,15 +3,16 @@
 // through the layer drop their file's entry, and changes by hand show at the next read
 // because they change the file's identity.
 
-#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/dos/stale.h"
 #include "platform/profile/profile_host.h"
 #include "platform/profile/profile_io.h"
 
@@ -56,84 +57,116 @@ void Remember(const std::string& hostPath, const FileIdentity& identity,
     Cache()[hostPath] = CachedProfile{identity, std::move(index)};
 }
 
-// Reads and parses the file; the identity is that of the descriptor read. With links
-// refused the file is opened without following one, and must be the regular file that
-// was looked at. `gone`, when given, tells a failure because no file of that name is there
-// (any more) from one of a file that is there.
-std::shared_ptr<const ini::ProfileIndex> Parse(const std::string& hostPath, FileIdentity& identity,
-                                               ProfileLinks links = ProfileLinks::Follow,
-                                               bool* gone = nullptr)
+// A read that another client's replacement of the file made fail (platform/dos/stale.h) is
+// made again; a name that is not there at all costs one look more. A read that fails
+// otherwise (EACCES, EIO, ENOTCONN: a file out of reach) is not made again, and is told as
+// a file that cannot be read, never as a missing one.
+
+// How one attempt at a file ended, and whether it is to be made again.
+struct Attempt {
+    LoadOutcome outcome = LoadOutcome::Missing;
+    bool again = false;   // the file was being replaced: look at its name afresh
+};
+
+Attempt Failed(int error)
+{
+    return Attempt{LoadOutcome::Unreadable, WasReplaced(error)};
+}
+
+// Reads and parses the file that the name holds now; `status` becomes that of the
+// descriptor read. With links refused the file is opened without following one, and must
+// be a regular file; another regular file renamed over the one looked at in the meantime is
+// read as it is now, as a reader that opened the name a moment later would read it.
+std::shared_ptr<const ini::ProfileIndex> Parse(const std::string& hostPath, ProfileLinks links,
+                                               struct stat& status, Attempt& attempt)
 {
     const int flags = links == ProfileLinks::Refuse ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0;
     FileCloser file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | flags));
-    if (gone != nullptr)
-        *gone = file.Get() < 0 && errno == ENOENT;
-    struct stat status {};
-    if (file.Get() < 0 || fstat(file.Get(), &status) != 0)
+    if (file.Get() < 0) {
+        const bool link = errno == ELOOP && links == ProfileLinks::Refuse;
+        attempt = link ? Attempt{LoadOutcome::Refused, false} : Failed(errno);
         return nullptr;
-    if (links == ProfileLinks::Refuse && !(FileIdentity::Of(status) == identity))
-        return nullptr;   // replaced between the look and the open: not the file looked at
+    }
+    if (fstat(file.Get(), &status) != 0) {
+        attempt = Failed(errno);
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        const bool refused = links == ProfileLinks::Refuse;
+        attempt = Attempt{refused ? LoadOutcome::Refused : LoadOutcome::Missing, false};
+        return nullptr;
+    }
     std::string text;
-    if (!ReadWholeFile(file.Get(), status, text))
+    if (!ReadWholeFile(file.Get(), status, text)) {
+        attempt = Failed(errno);
         return nullptr;
-    identity = FileIdentity::Of(status);
+    }
+    attempt = Attempt{LoadOutcome::Loaded, false};
     return ini::ProfileIndex::Build(std::move(text));
 }
 
-}
-
-std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
-                                                     FileIdentity& identity)
+// One look at the name and, unless the cache has the version found, one read of the file.
+// A name found missing at the first look is looked at once more.
+std::shared_ptr<const ini::ProfileIndex> LoadOnce(const std::string& hostPath, ProfileLinks links,
+                                                  bool firstLook, FileIdentity& identity,
+                                                  struct stat& status, Attempt& attempt)
 {
-    struct stat status {};
-    if (stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        ForgetProfile(hostPath);
+    const int found = links == ProfileLinks::Refuse ? lstat(hostPath.c_str(), &status)
+                                                    : stat(hostPath.c_str(), &status);
+    if (found != 0) {
+        const bool missing = SaysNotThere(errno);
+        attempt = missing ? Attempt{LoadOutcome::Missing, firstLook && errno == ENOENT} : Failed(errno);
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        const bool refused = links == ProfileLinks::Refuse;
+        attempt = Attempt{refused ? LoadOutcome::Refused : LoadOutcome::Missing, false};
         return nullptr;
     }
     identity = FileIdentity::Of(status);
-    if (auto index = Cached(hostPath, identity))
+    // With links refused, a parse kept under this name is of this very file only when the
+    // identity is the one the name itself has now: a link's would be its target's.
+    if (auto index = Cached(hostPath, identity)) {
+        attempt = Attempt{LoadOutcome::Loaded, false};
         return index;
-    auto index = Parse(hostPath, identity);
-    if (index)
+    }
+    auto index = Parse(hostPath, links, status, attempt);
+    if (index) {
+        identity = FileIdentity::Of(status);
         Remember(hostPath, identity, index);
+    }
     return index;
+}
+
 }
 
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
                                                      FileIdentity& identity, ProfileLinks links,
                                                      LoadOutcome& outcome, struct stat* looked)
 {
-    struct stat status {};
-    const int found = links == ProfileLinks::Refuse ? lstat(hostPath.c_str(), &status)
-                                                    : stat(hostPath.c_str(), &status);
-    if (looked != nullptr)
-        *looked = status;
-    if (links == ProfileLinks::Follow) {
-        auto index = found == 0 ? LoadProfile(hostPath, identity) : nullptr;
-        outcome = index ? LoadOutcome::Loaded : LoadOutcome::Missing;
-        return index;
+    Attempt attempt;
+    std::shared_ptr<const ini::ProfileIndex> index;
+    for (int number = 0; number < kStaleAttempts; ++number) {
+        PauseBeforeAttempt(number);
+        struct stat status {};
+        index = LoadOnce(hostPath, links, number == 0, identity, status, attempt);
+        if (looked != nullptr)
+            *looked = status;
+        if (!attempt.again)
+            break;
     }
-    if (found != 0) {
-        outcome = LoadOutcome::Missing;
-        return nullptr;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        outcome = LoadOutcome::Refused;
-        return nullptr;
-    }
-    identity = FileIdentity::Of(status);
-    // A parse kept under this name is of this very file only when the identity is the
-    // one the name itself has now: a link's would be its target's.
-    if (auto index = Cached(hostPath, identity)) {
-        outcome = LoadOutcome::Loaded;
-        return index;
-    }
-    bool gone = false;
-    auto index = Parse(hostPath, identity, links, &gone);
-    outcome = index ? LoadOutcome::Loaded : gone ? LoadOutcome::Missing : LoadOutcome::Unreadable;
-    if (index)
-        Remember(hostPath, identity, index);
+    // Still being replaced after every attempt: there, but not to be read now.
+    outcome = attempt.again ? LoadOutcome::Unreadable : attempt.outcome;
+    if (!index && links == ProfileLinks::Follow)
+        ForgetProfile(hostPath);
     return index;
+}
+
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
+                                                     FileIdentity& identity)
+{
+    LoadOutcome outcome = LoadOutcome::Missing;
+    return LoadProfile(hostPath, identity, ProfileLinks::Follow, outcome);
 }
 
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath)

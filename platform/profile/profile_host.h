@@ -22,7 +22,9 @@ namespace plat::profile {
 bool ResolveProfilePath(LPCSTR file, std::string& hostPath);
 
 // The parsed file, from the cache while its device, inode, size and modification time
-// are unchanged; null when the file is missing or cannot be read.
+// are unchanged; null when the file is missing or cannot be read. A read that another
+// client's replacement of the file made fail (ESTALE, ENOENT on a name just looked at) is
+// tried again a few times first.
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath);
 
 // The same, and the identity of the version parsed when the result is not null.
@@ -32,16 +34,20 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath
 // How a load found the file.
 enum class LoadOutcome {
     Loaded,       // parsed
-    Missing,      // no file of that name (with links followed: or it cannot be read)
-    Refused,      // a link where links are refused, or no regular file
-    Unreadable,   // with links refused: a regular file that cannot be opened or read, or
-                  // that was replaced between the look at its name and the open
+    Missing,      // no file of that name (ENOENT, ENOTDIR); with links followed, also no
+                  // regular file
+    Refused,      // with links refused: a link, or no regular file
+    Unreadable,   // there, or not known not to be, but not to be read: the look or the
+                  // read failed otherwise (EACCES, EIO, ENOTCONN, a file too large), or the
+                  // file was still being replaced after every attempt (platform/dos/stale.h)
 };
 
 // The same with the rule for a final link, and how the file was found; `status`, when
-// given, gets what the look at the name found (valid unless the file is missing). With
-// ProfileLinks::Refuse the name is looked at without following a link and the file is
-// opened so, and a parse is used only when it is of that very file.
+// given, gets the status of the file read (or of what the look at the name found; valid
+// unless the file is missing). With ProfileLinks::Refuse the name is looked at without
+// following a link and the file is opened so, and a parse is used only when it is of that
+// very file; a regular file renamed over the one looked at before it was opened is read as
+// it is then, as a reader that came a moment later would read it.
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
                                                      FileIdentity& identity, ProfileLinks links,
                                                      LoadOutcome& outcome,

@@ -21,9 +21,14 @@ FileIdentity FileIdentity::Of(const struct stat& status)
 
 bool ReadWholeFile(int fd, const struct stat& status, std::string& text)
 {
-    if (!S_ISREG(status.st_mode) || status.st_size < 0
-        || static_cast<unsigned long long>(status.st_size) > ini::kMaxProfileBytes)
+    if (!S_ISREG(status.st_mode) || status.st_size < 0) {
+        errno = EINVAL;
         return false;
+    }
+    if (static_cast<unsigned long long>(status.st_size) > ini::kMaxProfileBytes) {
+        errno = EFBIG;
+        return false;
+    }
     text.resize(static_cast<size_t>(status.st_size));
     size_t done = 0;
     while (done < text.size()) {
@@ -45,8 +50,10 @@ bool ReadWholeFile(int fd, const struct stat& status, std::string& text)
             continue;
         if (got <= 0)
             return got == 0;
-        if (text.size() + static_cast<size_t>(got) > ini::kMaxProfileBytes)
+        if (text.size() + static_cast<size_t>(got) > ini::kMaxProfileBytes) {
+            errno = EFBIG;
             return false;
+        }
         text.append(more, static_cast<size_t>(got));
     }
 }

@@ -21,7 +21,8 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// Reads the whole of a regular file of at most ini::kMaxProfileBytes from offset 0.
+// Reads the whole of a regular file of at most ini::kMaxProfileBytes from offset 0; false
+// with errno set when it cannot (EFBIG for a larger file).
 bool ReadWholeFile(int fd, const struct stat& status, std::string& text);
 
 // Writes all of `text`; false on any failure.

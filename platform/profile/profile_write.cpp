@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "platform/dos/name_index.h"
+#include "platform/dos/stale.h"
 #include "platform/profile/ini_edit.h"
 #include "platform/profile/profile_host.h"
 #include "platform/profile/profile_io.h"
@@ -69,6 +70,21 @@ int LookAt(const std::string& path, ProfileLinks links, struct stat& status)
     return links == ProfileLinks::Refuse ? lstat(path.c_str(), &status) : stat(path.c_str(), &status);
 }
 
+// The same, looked at again while another client is replacing the file (stale.h): while
+// the answer is ESTALE, and once after ENOENT, so that a file that is simply not there
+// costs one look more. 0, or -1 with errno set.
+int LookAtAfresh(const std::string& path, ProfileLinks links, struct stat& status)
+{
+    int result = LookAt(path, links, status);
+    for (int attempt = 1; attempt < kStaleAttempts && result != 0; ++attempt) {
+        if (errno != ESTALE && !(errno == ENOENT && attempt == 1))
+            break;
+        PauseBeforeAttempt(attempt);
+        result = LookAt(path, links, status);
+    }
+    return result;
+}
+
 ProfileWriteError OpenError(int error, const std::string& target, ProfileLinks links)
 {
     struct stat status {};
@@ -78,7 +94,7 @@ ProfileWriteError OpenError(int error, const std::string& target, ProfileLinks l
         return ProfileWriteError::NotPlainFile;
     if (LookAt(target, links, status) == 0 && IsReadOnly(status))
         return ProfileWriteError::ReadOnly;
-    if (error == ENOENT || error == ENOTDIR)
+    if (SaysNotThere(error))
         return ProfileWriteError::NoFile;
     return ProfileWriteError::IoError;
 }
@@ -108,6 +124,16 @@ int OpenForWriting(const std::string& target, int flags, ProfileWriteRules rules
     return writer;
 }
 
+// Whether a call answered ESTALE (stale.h) is to be made again: at most kStaleAttempts
+// times in all for one write, `stale` counting them.
+bool AgainAfterStale(int& stale)
+{
+    if (errno != ESTALE || ++stale >= kStaleAttempts)
+        return false;
+    PauseBeforeAttempt(stale);
+    return true;
+}
+
 // Opens and write-locks the file that `target` names now, creating it when missing.
 ProfileWriteError LockTarget(const std::string& target, ProfileWriteRules rules, int& lockedFd,
                              struct stat& locked)
@@ -117,13 +143,19 @@ ProfileWriteError LockTarget(const std::string& target, ProfileWriteRules rules,
     int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (rules.links == ProfileLinks::Refuse)
         flags |= O_NOFOLLOW;
+    int stale = 0;   // answers of ESTALE: the file opened was replaced and is gone (stale.h)
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         const int fd = OpenForWriting(target, flags, rules);
+        if (fd < 0 && AgainAfterStale(stale))
+            continue;
         if (fd < 0)
             return OpenError(errno, target, rules.links);
         FileCloser file(fd);
-        if (fstat(fd, &locked) != 0)
+        if (fstat(fd, &locked) != 0) {
+            if (AgainAfterStale(stale))
+                continue;
             return ProfileWriteError::IoError;
+        }
         if (!S_ISREG(locked.st_mode))
             return ProfileWriteError::NotPlainFile;
         struct flock lock {};
@@ -133,8 +165,11 @@ ProfileWriteError LockTarget(const std::string& target, ProfileWriteRules rules,
         while ((result = fcntl(fd, F_OFD_SETLKW, &lock)) != 0 && errno == EINTR) {
         }
         struct stat now {};
-        if (result != 0 || fstat(fd, &locked) != 0)
+        if (result != 0 || fstat(fd, &locked) != 0) {
+            if (AgainAfterStale(stale))
+                continue;
             return ProfileWriteError::IoError;
+        }
         if (LookAt(target, rules.links, now) == 0 && now.st_dev == locked.st_dev
             && now.st_ino == locked.st_ino) {
             lockedFd = fd;
@@ -472,7 +507,11 @@ ProfileWriteError CheckTarget(const std::string& target, ProfileWriteRules rules
                               bool& exists)
 {
     struct stat status {};
-    exists = LookAt(target, rules.links, status) == 0;
+    exists = LookAtAfresh(target, rules.links, status) == 0;
+    // Only a name that is not there is a file to make, or, for a deletion, nothing to do;
+    // a name that could not be looked at (a server out of reach) is a write that failed.
+    if (!exists && !SaysNotThere(errno))
+        return ProfileWriteError::IoError;
     if (exists && !S_ISREG(status.st_mode))
         return ProfileWriteError::NotPlainFile;
     if (exists && IsReadOnly(status) && rules.readOnly == ProfileReadOnly::Refuse)

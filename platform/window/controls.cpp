@@ -1,6 +1,7 @@
 // The built-in classes: the dialog class and the BUTTON, EDIT and STATIC controls.
 #include <cstring>
 
+#include "platform/bounded_copy.h"
 #include "platform/window/dialog.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_watch.h"
@@ -14,7 +15,7 @@ void AddBuiltIn(Desktop& desktop, LPCSTR name, WindowKind kind, WNDPROC_T proced
     ClassRecord record = {};
     record.builtIn = true;
     record.kind = kind;
-    CopyText(record.name, sizeof record.name, name);
+    plat::CopyTruncated(record.name, sizeof record.name, name);
     record.procedure = procedure;
     desktop.AddClass(record);
 }

@@ -1,8 +1,7 @@
-// The window manager's tables. A handle is (generation << 10) | (slot + 1): never 0, never
-// 0xFFFF (HWND_BROADCAST), and a handle of a destroyed window stays invalid until its slot
-// has been reused 64 times.
+// The window manager's tables.
 #include "platform/window/desktop.h"
 
+#include "platform/ascii.h"
 #include "platform/window/desktop_share.h"
 #include "platform/window/window_internal.h"
 
@@ -11,10 +10,6 @@
 namespace plat::win {
 
 namespace {
-
-constexpr int kSlotBits = 10;
-constexpr HWND kSlotMask = (1u << kSlotBits) - 1;
-constexpr BYTE kGenerationMask = 0x3F;
 
 bool InRange(UINT message, UINT first, UINT last)
 {
@@ -52,8 +47,8 @@ Desktop& Desktop::Instance()
 
 WindowRecord* Desktop::Find(HWND window)
 {
-    int slot = static_cast<int>(window & kSlotMask) - 1;
-    if (slot < 0 || slot >= kMaxWindows)
+    int slot = SlotOfHandle(window);
+    if (slot < 0)
         return nullptr;
     WindowRecord& record = windows_[slot];
     if (!record.used || record.handle != window)
@@ -74,11 +69,11 @@ WindowRecord* Desktop::Allocate()
         if (record.used || (sharedSlot != kPrivateDesktop && slot != sharedSlot))
             continue;
         generations_[slot] = sharedSlot == kPrivateDesktop
-                                 ? static_cast<BYTE>((generations_[slot] + 1) & kGenerationMask)
+                                 ? NextGeneration(generations_[slot])
                                  : sharedGeneration;
         std::memset(&record, 0, sizeof record);
         record.used = true;
-        record.handle = static_cast<HWND>((generations_[slot] << kSlotBits) | (slot + 1));
+        record.handle = MakeWindowHandle(generations_[slot], slot);
         record.serial = ++nextSerial_;
         record.queue = {-1, 0};
         return &record;
@@ -216,25 +211,11 @@ void Desktop::ReleaseQueue(QueueId id)
         queue->used = false;
 }
 
-void CopyText(char* target, size_t capacity, LPCSTR text)
-{
-    if (capacity == 0)
-        return;
-    size_t length = text == nullptr ? 0 : strnlen(text, capacity - 1);
-    if (length > 0)
-        std::memcpy(target, text, length);
-    target[length] = '\0';
-}
-
 bool EqualFolded(LPCSTR a, LPCSTR b)
 {
     for (;; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a);
-        unsigned char y = static_cast<unsigned char>(*b);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 'a' + 'A');
+        unsigned char x = static_cast<unsigned char>(AsciiUpper(*a));
+        unsigned char y = static_cast<unsigned char>(AsciiUpper(*b));
         if (x != y)
             return false;
         if (x == 0)

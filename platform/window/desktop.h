@@ -24,6 +24,30 @@ inline constexpr int kQueueCapacity = 256;     // posted messages a queue holds 
 inline constexpr size_t kTextCapacity = 1024;  // window text, with its terminator
 inline constexpr size_t kClassNameCapacity = 64;
 
+// A window handle is (generation << 10) | (slot + 1): never 0, never 0xFFFF
+// (HWND_BROADCAST), and the handle of a destroyed window stays invalid until its slot has
+// been reused 64 times. A single process and the processes of a shared desktop make their
+// handles alike.
+inline constexpr int kHandleSlotBits = 10;
+inline constexpr BYTE kHandleGenerationMask = 0x3F;
+static_assert(kMaxWindows < (1 << kHandleSlotBits) - 1, "slot + 1 never fills the slot bits: no handle is 0xFFFF");
+
+constexpr HWND MakeWindowHandle(BYTE generation, int slot)
+{
+    return static_cast<HWND>((generation << kHandleSlotBits) | (slot + 1));
+}
+// The slot that a handle names, or -1 when it names none.
+constexpr int SlotOfHandle(HWND window)
+{
+    int slot = static_cast<int>(window.Value() & ((1u << kHandleSlotBits) - 1)) - 1;
+    return slot < kMaxWindows ? slot : -1;
+}
+// The generation that follows `generation` when its slot changes owner.
+constexpr BYTE NextGeneration(BYTE generation)
+{
+    return static_cast<BYTE>((generation + 1) & kHandleGenerationMask);
+}
+
 // Which kind of built-in behaviour a window has; the dialog and control procedures
 // look at it rather than at class names.
 enum class WindowKind : BYTE { Plain, Dialog, Edit, Static, Button };
@@ -129,9 +153,6 @@ private:
     ClassRecord classes_[kMaxClasses] = {};
     QueueRecord queues_[kMaxQueues] = {};
 };
-
-// Copies text into a fixed buffer, cut to fit, always terminated.
-void CopyText(char* target, size_t capacity, LPCSTR text);
 
 // ASCII letters folded; every other byte compared exactly.
 bool EqualFolded(LPCSTR a, LPCSTR b);

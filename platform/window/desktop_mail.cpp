@@ -205,7 +205,7 @@ bool SendMail(const char* desktopName, pid_t owner, HWND window, UINT message, W
     int sender = gSender.load();
     if (sender < 0 || !AddressOf(desktopName, owner, &address, &length))
         return false;
-    Mail mail = {kMailMagic, window, message, wParam, lParam};
+    Mail mail = {kMailMagic, window.Value(), message, wParam, lParam};
     ssize_t sent = sendto(sender, &mail, sizeof mail, MSG_DONTWAIT | MSG_NOSIGNAL,
                           reinterpret_cast<sockaddr*>(&address), length);
     return sent == static_cast<ssize_t>(sizeof mail);

@@ -1,8 +1,8 @@
 // Window handles shared by the processes of a desktop.
 //
 // The desktop segment holds, for every window slot, the process that owns it and the
-// slot's generation, so a handle, (generation << 10) | (slot + 1) as in a single process,
-// names one window of the whole desktop. A slot whose owner has ended is free again; so is
+// slot's generation, so a handle, made as in a single process (MakeWindowHandle), names
+// one window of the whole desktop. A slot whose owner has ended is free again; so is
 // one that names this process but no window of it (a process that had the same number).
 #include "platform/window/desktop_share.h"
 
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/window/desktop_segment.h"
+#include "platform/shared/shared.h"
 
 namespace plat::win {
 
@@ -21,9 +21,6 @@ namespace {
 
 constexpr DWORD kDesktopMagic = 0x564C4D44;    // "VLMD"
 constexpr DWORD kDesktopVersion = 1;
-constexpr int kSlotBits = 10;
-constexpr HWND kSlotMask = (1u << kSlotBits) - 1;
-constexpr BYTE kGenerationMask = 0x3F;
 
 struct SharedWindowSlot {
     int32_t owner;          // process that owns the window; 0 when free
@@ -37,7 +34,7 @@ struct SharedDesktop {
     DWORD magic;                            // kDesktopMagic once initialised
     DWORD version;                          // kDesktopVersion
     pthread_mutex_t lock;                   // robust, shared, not recursive
-    AttachRegistry attached;                // processes joined; the last to leave removes it
+    shared::AttachRegistry attached;        // processes joined; the last to leave removes it
     SharedWindowSlot slots[kMaxWindows];
 };
 static_assert(std::is_standard_layout_v<SharedDesktop> && std::is_trivially_copyable_v<SharedWindowSlot>);
@@ -71,26 +68,26 @@ bool JoinSegment(void* base, size_t, bool created, void*)
     auto* desktop = static_cast<SharedDesktop*>(base);
     bool fresh = created || desktop->magic != kDesktopMagic || desktop->version != kDesktopVersion;
     if (!fresh) {
-        PruneDeadProcesses(desktop->attached);
-        fresh = CountProcesses(desktop->attached) == 0;
+        shared::PruneDeadProcesses(desktop->attached);
+        fresh = shared::CountProcesses(desktop->attached) == 0;
     }
     if (fresh) {
         std::memset(desktop, 0, sizeof *desktop);
-        if (!InitSharedMutex(&desktop->lock, false))
+        if (!shared::InitSharedMutex(&desktop->lock, false))
             return false;
         desktop->version = kDesktopVersion;
         desktop->magic = kDesktopMagic;
     }
-    PruneDeadProcesses(desktop->attached);
-    return AddProcess(desktop->attached, getpid());
+    shared::PruneDeadProcesses(desktop->attached);
+    return shared::AddProcess(desktop->attached, getpid());
 }
 
 bool LeaveSegment(void* base, size_t, void*)
 {
     auto* desktop = static_cast<SharedDesktop*>(base);
-    RemoveProcess(desktop->attached, getpid());
-    PruneDeadProcesses(desktop->attached);
-    return CountProcesses(desktop->attached) == 0;
+    shared::RemoveProcess(desktop->attached, getpid());
+    shared::PruneDeadProcesses(desktop->attached);
+    return shared::CountProcesses(desktop->attached) == 0;
 }
 
 // At exit: the process's windows go with it, and the last process removes the segment.
@@ -108,7 +105,7 @@ void Leave()
         joined.tried = true;
     }
     if (desktop != nullptr)
-        UnmapSegment(name, desktop, sizeof *desktop, LeaveSegment, nullptr);
+        shared::UnmapSegment(name, desktop, sizeof *desktop, LeaveSegment, nullptr);
 }
 
 SharedDesktop* Join()
@@ -119,10 +116,10 @@ SharedDesktop* Join()
     joined.tried = true;
     static pthread_once_t forkHandler = PTHREAD_ONCE_INIT;
     pthread_once(&forkHandler, [] { pthread_atfork(nullptr, nullptr, AfterFork); });
-    if (!DesktopSharingEnabled())
+    if (!shared::DesktopSharingEnabled())
         return nullptr;
-    std::string name = SegmentName("desktop");
-    void* base = MapSegment(name, sizeof(SharedDesktop), JoinSegment, nullptr);
+    std::string name = shared::SegmentName("desktop");
+    void* base = shared::MapSegment(name, sizeof(SharedDesktop), JoinSegment, nullptr);
     if (base == nullptr)
         return nullptr;
     joined.name = name;
@@ -139,15 +136,15 @@ class SegmentLock {
 public:
     explicit SegmentLock(SharedDesktop* desktop) : desktop_(desktop)
     {
-        LockOutcome outcome = LockSharedMutex(&desktop_->lock);
-        if (outcome == LockOutcome::OwnerDied)
-            MarkConsistent(&desktop_->lock);   // each slot is changed by whole records
-        locked_ = outcome != LockOutcome::Failed;
+        shared::LockOutcome outcome = shared::LockSharedMutex(&desktop_->lock);
+        if (outcome == shared::LockOutcome::OwnerDied)
+            shared::MarkConsistent(&desktop_->lock);   // each slot is changed by whole records
+        locked_ = outcome != shared::LockOutcome::Failed;
     }
     ~SegmentLock()
     {
         if (locked_)
-            UnlockSharedMutex(&desktop_->lock);
+            shared::UnlockSharedMutex(&desktop_->lock);
     }
     bool locked() const { return locked_; }
 
@@ -160,7 +157,7 @@ bool SlotFree(const SharedWindowSlot& slot, bool checkOwners)
 {
     if (slot.owner == 0 || slot.owner == static_cast<int32_t>(getpid()))
         return true;
-    return checkOwners && !ProcessAlive(slot.owner);
+    return checkOwners && !shared::ProcessAlive(slot.owner);
 }
 
 }
@@ -179,9 +176,9 @@ int ClaimSharedSlot(const WindowRecord* windows, BYTE* generation)
             SharedWindowSlot& shared = desktop->slots[slot];
             if (windows[slot].used || !SlotFree(shared, checkOwners))
                 continue;
-            shared.generation = static_cast<BYTE>((shared.generation + 1) & kGenerationMask);
+            shared.generation = NextGeneration(shared.generation);
             shared.owner = static_cast<int32_t>(getpid());
-            shared.handle = static_cast<HWND>((shared.generation << kSlotBits) | (slot + 1));
+            shared.handle = MakeWindowHandle(shared.generation, slot);
             *generation = shared.generation;
             return slot;
         }
@@ -194,8 +191,8 @@ void DropSharedSlot(HWND handle)
     Joined& joined = Current();
     if (joined.desktop == nullptr)
         return;
-    int slot = static_cast<int>(handle & kSlotMask) - 1;
-    if (slot < 0 || slot >= kMaxWindows)
+    int slot = SlotOfHandle(handle);
+    if (slot < 0)
         return;
     SegmentLock lock(joined.desktop);
     SharedWindowSlot& shared = joined.desktop->slots[slot];
@@ -206,8 +203,8 @@ void DropSharedSlot(HWND handle)
 bool PostToOtherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     SharedDesktop* desktop = Join();
-    int slot = static_cast<int>(window & kSlotMask) - 1;
-    if (desktop == nullptr || slot < 0 || slot >= kMaxWindows)
+    int slot = SlotOfHandle(window);
+    if (desktop == nullptr || slot < 0)
         return false;
     int32_t owner = 0;
     {
@@ -216,7 +213,7 @@ bool PostToOtherProcess(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (lock.locked() && shared.handle == window)
             owner = shared.owner;
     }
-    if (owner == 0 || owner == static_cast<int32_t>(getpid()) || !ProcessAlive(owner))
+    if (owner == 0 || owner == static_cast<int32_t>(getpid()) || !shared::ProcessAlive(owner))
         return false;
     return SendMail(Current().name.c_str(), owner, window, message, wParam, lParam);
 }

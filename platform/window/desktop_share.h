@@ -35,4 +35,7 @@ bool SendMail(const char* desktopName, pid_t owner, HWND window, UINT message, W
 // In a child made by fork: the parent's mailbox is not the child's.
 void ForgetMailbox();
 
+// The platform library's file name with its version (libvlmplat.so.1).
+const char* PlatformLibraryName();
+
 }

@@ -160,7 +160,7 @@ void ApplyAction(HWND dialog, plat::DialogAction& action)
         plat::win::WipeText(field.second);
     }
     HWND button = GetDlgItem(dialog, action.command);
-    SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(action.command), MAKELPARAM(button, kClicked));
+    SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(action.command), MAKELPARAM(button.Value(), kClicked));
 }
 
 // A WM_QUIT met inside the loop ends the dialog and is posted again for the main loop.
@@ -206,7 +206,7 @@ int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC 
     ModalRegistration registration(&state);
     plat::win::SetDialogProcedure(dialog, procedure);
     HWND first = FirstTabStop(dialog);
-    if (SendMessage(dialog, WM_INITDIALOG, first, param) != 0 && first != 0)
+    if (SendMessage(dialog, WM_INITDIALOG, first.Value(), param) != 0 && first != 0)
         SetFocus(first);
     if (!HasEnded(state))
         RunModalLoop(state);

@@ -55,6 +55,11 @@ std::string Number(long value)
     return std::to_string(value);
 }
 
+std::string Number(HWND window)
+{
+    return Number(static_cast<long>(window.Value()));
+}
+
 // The dialog's client area in dialog units of the platform's screen.
 RECT ClientUnits(HWND dialog)
 {
@@ -97,7 +102,7 @@ public:
         }
         Send("show " + Number(dialog) + " " + Number(view.focus));
         // As on Windows, the dialog is on the screen before it goes on with its work.
-        auto mapped = [dialog](const HostEvent& e) { return e.kind == HostEvent::Kind::Mapped && e.target == dialog; };
+        auto mapped = [dialog](const HostEvent& e) { return e.kind == HostEvent::Kind::Mapped && e.target == dialog.Value(); };
         HostEvent event;
         if (channel_->WaitFor(mapped, kMapWaitMs))
             channel_->Take(mapped, &event);
@@ -106,7 +111,7 @@ public:
     void DialogEnded(HWND dialog) override
     {
         bool wasShown = Forget(dialog);
-        channel_->Drop(dialog);
+        channel_->Drop(dialog.Value());
         if (wasShown)
             Send("end " + Number(dialog));
         std::lock_guard<std::mutex> lock(mutex_);
@@ -117,7 +122,7 @@ public:
     DialogAction NextAction(HWND dialog) override
     {
         auto answered = [dialog](const HostEvent& e) {
-            return e.target == dialog && (e.kind == HostEvent::Kind::Press || e.kind == HostEvent::Kind::Close);
+            return e.target == dialog.Value() && (e.kind == HostEvent::Kind::Press || e.kind == HostEvent::Kind::Close);
         };
         if (!WaitForPerson(dialog, answered))
             return DialogAction{DialogAction::Kind::Nothing, {}, IDCANCEL};
@@ -260,7 +265,7 @@ private:
     {
         DialogAction action;
         HostEvent event;
-        auto ofDialog = [dialog](const HostEvent& e) { return e.target == dialog && e.kind != HostEvent::Kind::Mapped; };
+        auto ofDialog = [dialog](const HostEvent& e) { return e.target == dialog.Value() && e.kind != HostEvent::Kind::Mapped; };
         while (channel_->Take(ofDialog, &event)) {
             if (event.kind == HostEvent::Kind::Field) {
                 action.fields.emplace_back(event.value, std::move(event.text));

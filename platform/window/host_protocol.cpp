@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "platform/ascii.h"
+
 namespace plat::hostproto {
 
 namespace {
@@ -13,17 +15,6 @@ constexpr char kEmptyText = '-';
 bool NeedsEscape(unsigned char byte)
 {
     return byte < '!' || byte > '~' || byte == '%' || byte == kEmptyText;
-}
-
-int HexValue(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    if (digit >= 'a' && digit <= 'f')
-        return digit - 'a' + 10;
-    return -1;
 }
 
 }
@@ -73,8 +64,8 @@ bool DecodeInto(std::string_view word, char* out, size_t capacity, size_t* lengt
         }
         if (i + 2 >= word.size())
             return false;
-        int high = HexValue(word[i + 1]);
-        int low = HexValue(word[i + 2]);
+        int high = AsciiDigitValue(word[i + 1], 16);
+        int low = AsciiDigitValue(word[i + 2], 16);
         if (high < 0 || low < 0)
             return false;
         out[used++] = static_cast<char>(high << 4 | low);

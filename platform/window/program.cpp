@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/bounded_copy.h"
 #include "platform/dos/prefix.h"
 #include "platform/module/module.h"
 #include "platform/window/dialog.h"
@@ -109,15 +111,6 @@ UINT Spawn(const std::string& path, const std::vector<std::string>& arguments)
     return static_cast<UINT>(kFirstSuccess + static_cast<unsigned>(child) % (0xFFFFu - kFirstSuccess));
 }
 
-// Copies at most size - 1 characters and a terminator; returns the number copied.
-int CopyOut(const char* text, LPSTR buffer, int size)
-{
-    size_t length = strnlen(text, static_cast<size_t>(size) - 1);
-    std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
-}
-
 std::string ProgramHostFile()
 {
     char path[kDosPathCapacity];
@@ -131,7 +124,7 @@ std::string InstanceLockName(LPCSTR programName)
 {
     std::string name;
     for (const char* c = programName; c != nullptr && *c != '\0' && name.size() < kInstanceNameCapacity; ++c) {
-        char upper = (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+        char upper = plat::AsciiUpper(*c);
         bool safe = (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '-';
         name += safe ? upper : '_';
     }
@@ -189,7 +182,7 @@ int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size)
     char dosPath[kDosPathCapacity];
     if (hostFile.empty() || !plat::HostToDos(hostFile, dosPath, sizeof dosPath))
         return 0;
-    return CopyOut(dosPath, buffer, size);
+    return static_cast<int>(plat::CopyTruncated(buffer, static_cast<size_t>(size), dosPath));
 }
 
 namespace plat {

@@ -3,16 +3,12 @@
 
 #include <sys/stat.h>
 
+#include "platform/ascii.h"
 #include "platform/dos/prefix.h"
 
 namespace plat::win {
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 bool IsRegularFile(const std::string& path)
 {
@@ -69,7 +65,7 @@ ProgramCommand SplitCommandLine(const char* commandLine)
     ProgramCommand command;
     std::string line = commandLine == nullptr ? "" : commandLine;
     size_t at = 0;
-    while (at < line.size() && IsBlank(line[at]))
+    while (at < line.size() && plat::IsSpaceOrTab(line[at]))
         ++at;
     if (at < line.size() && line[at] == '"') {
         size_t close = line.find('"', at + 1);
@@ -78,16 +74,16 @@ ProgramCommand SplitCommandLine(const char* commandLine)
         at = close == std::string::npos ? line.size() : close + 1;
     } else {
         size_t end = at;
-        while (end < line.size() && !IsBlank(line[end]))
+        while (end < line.size() && !plat::IsSpaceOrTab(line[end]))
             ++end;
         command.program = line.substr(at, end - at);
         at = end;
     }
     while (at < line.size()) {
-        while (at < line.size() && IsBlank(line[at]))
+        while (at < line.size() && plat::IsSpaceOrTab(line[at]))
             ++at;
         size_t end = at;
-        while (end < line.size() && !IsBlank(line[end]))
+        while (end < line.size() && !plat::IsSpaceOrTab(line[end]))
             ++end;
         if (end > at)
             command.arguments.push_back(line.substr(at, end - at));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/bounded_copy.h"
 #include "platform/window/desktop.h"
 
 namespace plat::win {
@@ -13,8 +14,8 @@ namespace plat::win {
 namespace {
 
 constexpr int kMaxModules = 32;
-constexpr HINSTANCE kFirstInstance = 0x1000;   // instance handles step by 8 from here
-constexpr HINSTANCE kInstanceStep = 8;
+constexpr WORD kFirstInstance = 0x1000;   // instance handles step by 8 from here
+constexpr WORD kInstanceStep = 8;
 constexpr size_t kModuleNameCapacity = 64;
 constexpr size_t kHostFileCapacity = 4096;
 
@@ -36,9 +37,10 @@ HINSTANCE HandleOf(int slot)
 // Slot of an instance handle, or -1 (lock held).
 int SlotOf(HINSTANCE instance)
 {
-    if (instance < kFirstInstance || (instance - kFirstInstance) % kInstanceStep != 0)
+    const WORD value = instance.Value();
+    if (value < kFirstInstance || (value - kFirstInstance) % kInstanceStep != 0)
         return -1;
-    int slot = (instance - kFirstInstance) / kInstanceStep;
+    int slot = (value - kFirstInstance) / kInstanceStep;
     return slot < kMaxModules && gModules[slot].used ? slot : -1;
 }
 
@@ -121,12 +123,12 @@ HINSTANCE RegisterModule(LPCSTR moduleName, const ModuleResources* resources, LP
     if (!module.used) {
         module = win::ModuleRecord{};
         module.used = true;
-        win::CopyText(module.name, sizeof module.name, moduleName);
+        plat::CopyTruncated(module.name, sizeof module.name, moduleName);
     }
     if (resources != nullptr)
         module.resources = resources;
     if (hostFile != nullptr)
-        win::CopyText(module.hostFile, sizeof module.hostFile, hostFile);
+        plat::CopyTruncated(module.hostFile, sizeof module.hostFile, hostFile);
     return win::HandleOf(slot);
 }
 
@@ -145,7 +147,7 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size)
         const plat::StringResource& entry = resources->strings[i];
         if (entry.id != id || entry.text == nullptr)
             continue;
-        plat::win::CopyText(buffer, static_cast<size_t>(size), entry.text);
+        plat::CopyTruncated(buffer, static_cast<size_t>(size), entry.text);
         return static_cast<int>(std::strlen(buffer));
     }
     return 0;

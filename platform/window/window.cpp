@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bounded_copy.h"
 #include "platform/window/window_internal.h"
 #include "platform/window/window_watch.h"
 
@@ -52,11 +53,11 @@ HWND AddWindow(Desktop& desktop, LPCSTR className, LPCSTR title, DWORD style, RE
     record->procedure = windowClass.procedure;
     record->style = style;
     record->parent = parent;
-    record->id = (style & WS_CHILD) != 0 ? static_cast<int16_t>(menu) : 0;
+    record->id = (style & WS_CHILD) != 0 ? static_cast<int16_t>(menu.Value()) : 0;
     record->instance = instance;
     record->rect = rect;
     record->queue = desktop.CurrentQueue();
-    plat::win::CopyText(record->text, sizeof record->text, title);
+    plat::CopyTruncated(record->text, sizeof record->text, title);
     if (record->kind == WindowKind::Edit && (style & ES_PASSWORD) != 0)
         record->passwordChar = '*';
     return record->handle;
@@ -82,7 +83,7 @@ BOOL RegisterClass(const WNDCLASS* windowClass)
         return FALSE;
     ClassRecord record = {};
     record.kind = WindowKind::Plain;
-    plat::win::CopyText(record.name, sizeof record.name, windowClass->lpszClassName);
+    plat::CopyTruncated(record.name, sizeof record.name, windowClass->lpszClassName);
     record.procedure = windowClass->lpfnWndProc;
     record.instance = windowClass->hInstance;
     record.style = windowClass->style;
@@ -181,7 +182,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
                 return FALSE;
             // The old text may have been a password: nothing of it stays behind the new one.
             std::memset(record->text, 0, sizeof record->text);
-            plat::win::CopyText(record->text, sizeof record->text, text);
+            plat::CopyTruncated(record->text, sizeof record->text, text);
         }
         plat::win::TellWindowChanged(window, plat::WindowChange::Text);
         return TRUE;
@@ -192,7 +193,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         WindowRecord* record = desktop.Find(window);
         if (record == nullptr || buffer == nullptr || wParam == 0)
             return 0;
-        plat::win::CopyText(buffer, wParam, record->text);
+        plat::CopyTruncated(buffer, wParam, record->text);
         return static_cast<LRESULT>(strnlen(buffer, wParam));
     }
     case WM_GETTEXTLENGTH: {

@@ -72,12 +72,6 @@ bool RemoveOldFile(LPCSTR path)
     return OpenFile(path, &info, OF_DELETE) != HFILE_ERROR;
 }
 
-bool Exists(LPCSTR path)
-{
-    unsigned attributes = 0;
-    return _dos_getfileattr(path, &attributes) == 0;
-}
-
 // Points the key at the new file, then deletes the old one. When the old file stays
 // (read-only, say), the key is pointed back and the new file removed: the call fails
 // with everything as it was.
@@ -93,7 +87,7 @@ WORD ReplaceDataFile(LPCSTR section, LPCSTR key, LPCSTR oldName, LPCSTR newName,
     if (oldName[0] == '\0' || SameUser(oldName, newName)
         || !JoinProfilePath(profile.directory, oldName, oldPath, sizeof oldPath))
         return VLM_OK;
-    if (RemoveOldFile(oldPath) || !Exists(oldPath))
+    if (RemoveOldFile(oldPath) || !plat::PathExists(oldPath))
         return VLM_OK;
     WriteUserIniString(section, key, oldName, profile.profilePath);
     _unlink(newPath);

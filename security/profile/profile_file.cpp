@@ -12,6 +12,7 @@
 #include "platform/dos/plain_file.h"
 
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -23,8 +24,9 @@ constexpr DWORD kDataNameTries = 4096;
 enum class FileFound { Plain, Missing, Refused };
 
 // Whether the profile file is there as a regular file reached without a link. Anything
-// else under its name (a link, a directory) is refused rather than taken for a missing
-// file: the key that names it stays.
+// else under its name (a link, a directory), and a name that could not be looked for (the
+// DOS layer gives 2 or 3 only when a directory on the way says that it is not there), is
+// refused rather than taken for a missing file: the key that names it stays.
 FileFound FindPlainFile(LPCSTR path)
 {
     OFSTRUCT info{};
@@ -33,13 +35,6 @@ FileFound FindPlainFile(LPCSTR path)
     if (info.nErrCode == DOSERR_FILE_NOT_FOUND || info.nErrCode == DOSERR_PATH_NOT_FOUND)
         return FileFound::Missing;
     return FileFound::Refused;
-}
-
-// Anything of that name, a directory too, keeps a data file name from being chosen.
-bool PathExists(LPCSTR path)
-{
-    unsigned attributes = 0;
-    return _dos_getfileattr(path, &attributes) == 0;
 }
 
 DWORD Now() { return static_cast<DWORD>(plat::CalendarTime()); }
@@ -56,7 +51,8 @@ bool ChooseTimeName(LPCSTR directory, LPCSTR extension, LPSTR name, int nameSize
         MakeTimeName(start + offset, extension, name, nameSize);
         if (!JoinProfilePath(directory, name, path, pathSize))
             return false;
-        if (!PathExists(path))
+        // Anything of that name, a directory too, keeps a data file name from being chosen.
+        if (!plat::PathExists(path))
             return true;
     }
     return false;
@@ -137,13 +133,18 @@ bool ChooseDataName(LPCSTR directory, LPSTR name, int nameSize, LPSTR path, int 
 // Returns 0 and the profile file's path, 6 when the user's mailbox directory cannot be
 // named (no such user, no store, no room), or 3 when the file cannot be made or
 // recorded, has disappeared (the key is then removed; the next call makes a new one), or
-// its name holds something other than a regular file, a link among them.
+// its name holds something other than a regular file, a link among them, or it or the
+// store could not be looked at (StoreOutOfReach). Only a file that is not there is a file
+// that vanished: one out of reach (a server that does not answer, a directory this user may
+// not search) keeps its key, and with it the user's settings.
 WORD LocateProfileFile(LPCSTR user, LPSTR path, WORD size)
 {
     if (user == nullptr)
         return VLM_ERR_DENIED;
     char name[kProfileNameRoom];
     ReadStoreKey(user, kProfileKey, "", name, sizeof name);
+    if (StoreOutOfReach())
+        return VLM_ERR_PERMISSION;   // no key read is no key: a new file would replace it
     if (!IsPlainFileName(name))
         return CreateProfileFile(user, path, size);
     char directory[kMaxProfilePath + 2];

@@ -2,8 +2,9 @@
 // SetUserProfileString, GetUserProfileNumber and SetUserProfileNumber). The first access
 // of any kind makes the profile file; none of these calls checks permissions.
 #include <cstdio>
-#include <cstring>
 
+#include "platform/ascii.h"
+#include "platform/bounded_copy.h"
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
 
@@ -13,24 +14,11 @@ namespace {
 
 constexpr int kNumberRoom = 9;   // a number is read as at most 8 characters
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Base 16 with an optional sign and "0x": "1f4", "0x1F4" and " +1F4" read as 500, "-1" as
 // 0xFFFFFFFF, a text without digits as 0.
 DWORD ParseHexNumber(LPCSTR text)
 {
-    while (IsBlank(*text))
+    while (plat::IsAsciiSpace(*text))
         ++text;
     bool negative = *text == '-';
     if (*text == '-' || *text == '+')
@@ -38,19 +26,16 @@ DWORD ParseHexNumber(LPCSTR text)
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
         text += 2;
     DWORD value = 0;
-    for (int digit = HexDigit(*text); digit >= 0; digit = HexDigit(*++text))
+    for (int digit = plat::AsciiDigitValue(*text, 16); digit >= 0; digit = plat::AsciiDigitValue(*++text, 16))
         value = value * 16 + static_cast<DWORD>(digit);
     return negative ? static_cast<DWORD>(0u - value) : value;
 }
 
 WORD CopyDefault(LPCSTR defaultValue, LPSTR buffer, WORD size)
 {
-    if (buffer == nullptr || size == 0)
+    if (buffer == nullptr)
         return 0;
-    size_t length = strnlen(defaultValue, size - 1u);
-    std::memcpy(buffer, defaultValue, length);
-    buffer[length] = '\0';
-    return static_cast<WORD>(length);
+    return static_cast<WORD>(plat::CopyTruncated(buffer, size, defaultValue));
 }
 
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
@@ -161,7 +162,7 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
     if (record == nullptr)
         return ProfileResult(VLM_OK);
     std::memset(record->UserName, 0, sizeof record->UserName);
-    std::memcpy(record->UserName, user, strnlen(user, sizeof record->UserName - 1));
+    plat::CopyTruncated(record->UserName, sizeof record->UserName, user);
     VLM_PROFILERECORD given;
     std::memcpy(&given, record, sizeof given);
     TerminateFields(given);

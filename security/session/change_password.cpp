@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/bounded_copy.h"
 #include "security/resources/resources.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
@@ -26,7 +27,7 @@ BOOL LockedChangeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 // The dialog, with the library open to other callers while the person types.
-WORD RunChangeDialog(WORD owner)
+WORD RunChangeDialog(HWND owner)
 {
     const HINSTANCE instance = State().instance;
     int result = 0;
@@ -45,21 +46,21 @@ bool StoreNewPassword(DWORD handle)
     VLM_USERINFO record{};
     if (GetUserInfo(change.changeName, &record, sizeof record) != VLM_OK)
         return false;
-    CopyText(record.Password, static_cast<int>(sizeof record.Password), change.newStoredForm);
+    plat::CopyTruncated(record.Password, sizeof record.Password, change.newStoredForm);
     char name[sizeof record.Name];
-    CopyText(name, static_cast<int>(sizeof name), record.Name);
+    plat::CopyTruncated(name, sizeof name, record.Name);
     const WORD result = SetUserInfo(handle, name, &record, sizeof record);
     WipeSecret(record.Password, sizeof record.Password);
     return result == VLM_OK;
 }
 
-WORD ChangeHoldingFlag(WORD owner, DWORD handle)
+WORD ChangeHoldingFlag(HWND owner, DWORD handle)
 {
     ChangeState& change = State().change;
     const SessionEntry* session = FindSession(handle);
     if (session == nullptr)
         return VLM_ERR_USER;
-    CopyText(change.changeName, static_cast<int>(sizeof change.changeName), session->userName);
+    plat::CopyTruncated(change.changeName, sizeof change.changeName, session->userName);
     change.newStoredForm[0] = '\0';
 
     const WORD result = RunChangeDialog(owner);
@@ -75,7 +76,7 @@ WORD ChangeHoldingFlag(WORD owner, DWORD handle)
 }
 
 // ChangePassword(owner, handle). Only one runs at a time, independently of Login.
-WORD ChangePassword(WORD owner, DWORD handle)
+WORD ChangePassword(HWND owner, DWORD handle)
 {
     ChangeState& change = State().change;
     if (change.changeInProgress != 0)

@@ -3,6 +3,7 @@
 // end the dialog with 2 after the message.
 #include <cstring>
 
+#include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
 #include "security/resources/resources.h"
 #include "security/session/login_internal.h"
@@ -63,7 +64,7 @@ bool TakeNewPassword(HWND dialog)
     const bool agree = std::strcmp(first, again) == 0;
     if (agree) {
         ChangeState& change = State().change;
-        CopyText(change.newStoredForm, static_cast<int>(sizeof change.newStoredForm), first);
+        plat::CopyTruncated(change.newStoredForm, sizeof change.newStoredForm, first);
     }
     WipeSecret(first, sizeof first);
     WipeSecret(again, sizeof again);

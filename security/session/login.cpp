@@ -5,11 +5,13 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
 #include "security/resources/resources.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -38,7 +40,7 @@ void SettleLoginName(LPCSTR userName)
         const int read = ReadStoreKey(kSysAdmin, "SingleUserName", "", login.loginName, kLoginNameRoom);
         login.retriesLeft = read > 0 ? 0 : kRetriesWhenAsking;
     } else {
-        CopyText(login.loginName, kLoginNameRoom, userName);
+        plat::CopyTruncated(login.loginName, kLoginNameRoom, userName);
         login.retriesLeft = 0;
     }
 }
@@ -50,7 +52,7 @@ void SettlePasswords(LPCSTR password)
     LoginState& login = State().login;
     login.loginPassword[0] = '\0';
     if (password != nullptr) {
-        CopyText(login.loginPassword, kMaxPassword + 1, password);
+        plat::CopyTruncated(login.loginPassword, kMaxPassword + 1, password);
         if (login.loginPassword[0] != '\0')
             Scramble(login.loginPassword);
     }
@@ -73,7 +75,7 @@ WORD DecideWithPrimary(const SessionEntry& primary, bool named, bool passwordGiv
 {
     LoginState& login = State().login;
     if (!named) {
-        CopyText(login.loginName, static_cast<int>(sizeof login.loginName), primary.userName);
+        plat::CopyTruncated(login.loginName, sizeof login.loginName, primary.userName);
         return VLM_OK;
     }
     if (!SameUser(login.loginName, primary.userName))
@@ -100,12 +102,13 @@ std::optional<WORD> DecideAlone(WORD appKind, bool passwordGiven)
 
 // The first rule that applies decides: a name that is no user fails at once, an unkept kind
 // follows an open primary session, any other login stands on its own. nullopt: ask the person.
-// A call that names nobody and follows the primary session is settled by that session.
+// A call that names nobody and follows the primary session is settled by that session. A store
+// that could not be read at all (StoreOutOfReach) says nothing of whether the user exists: 12, not 1.
 std::optional<WORD> Decide(WORD appKind, bool named, bool passwordGiven, LoginSettled& settled)
 {
     const LoginState& login = State().login;
     if (login.loginName[0] != '\0' && !UserExists(login.loginName))
-        return VLM_ERR_USER;
+        return StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
     if (!IsKeptKind(appKind)) {
         if (const SessionEntry* primary = FirstPrimarySession()) {
             if (!named)
@@ -126,7 +129,7 @@ BOOL LockedLoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 // With a window to own it: the login dialog, the library unlocked while the person answers.
 // Other callers meanwhile find the in-progress flag set and get 10 from Login.
-WORD RunLoginDialog(WORD window, WORD appKind)
+WORD RunLoginDialog(HWND window, WORD appKind)
 {
     const HINSTANCE instance = State().instance;
     const LPARAM kind = static_cast<int16_t>(appKind);   // widened with its sign
@@ -142,8 +145,7 @@ WORD RunLoginDialog(WORD window, WORD appKind)
 // Copies the name into the caller's buffer and fills the rest of its size with zero bytes.
 void CopyNameOut(LPSTR nameOut, WORD nameOutSize, LPCSTR name)
 {
-    const size_t length = strnlen(name, static_cast<size_t>(nameOutSize) - 1);
-    std::memcpy(nameOut, name, length);
+    const size_t length = plat::CopyTruncated(nameOut, nameOutSize, name);
     std::memset(nameOut + length, 0, nameOutSize - length);
 }
 
@@ -158,7 +160,7 @@ void CloseOtherUsersWindows(LPCSTR userName)
 }
 
 // A login that succeeded: the canonical name, the caller's copies, the new session and its effects.
-WORD RegisterLogin(WORD window, WORD appKind, LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
+WORD RegisterLogin(HWND window, WORD appKind, LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
 {
     LoginState& login = State().login;
     FindCanonicalName(login.loginName, login.loginName, kCanonicalRoom);
@@ -182,7 +184,7 @@ bool CanTakeResults(LPSTR nameOut, WORD nameOutSize, const DWORD* handleOut)
     return handleOut != nullptr && !(nameOut != nullptr && nameOutSize == 0);
 }
 
-WORD LoginHoldingFlag(WORD window, WORD appKind, LPCSTR userName, LPCSTR password,
+WORD LoginHoldingFlag(HWND window, WORD appKind, LPCSTR userName, LPCSTR password,
                       LPSTR nameOut, WORD nameOutSize, DWORD* handleOut, LoginSettled& settled)
 {
     const bool named = userName != nullptr && userName[0] != '\0';
@@ -227,7 +229,7 @@ void AuditLogin(WORD result, WORD appKind, LoginSettled settled, const DWORD* ha
 
 // Login(window, appKind, userName, password, nameOut, nameOutSize, handleOut). Only one
 // Login runs at a time: a second one, while the first one's dialog waits, gets 10.
-WORD Login(WORD window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
+WORD Login(HWND window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
            WORD nameOutSize, DWORD* handleOut)
 {
     LoginState& login = State().login;

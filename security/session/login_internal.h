@@ -17,9 +17,6 @@ inline bool UserExists(LPCSTR name)
     return LookUpMailbox(name) == MailboxOutcome::Explicit;
 }
 
-// Copies at most size - 1 characters of text into buffer and terminates it.
-void CopyText(LPSTR buffer, int size, LPCSTR text);
-
 // Shows string-table entry `number` in the library's message box (caption "VLM Security",
 // OK, exclamation icon), owned by `owner`. The lock is released while the person reads it.
 void ShowLibraryMessage(HWND owner, UINT number);

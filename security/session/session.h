@@ -14,7 +14,7 @@ bool IsPrimaryKind(WORD appKind);
 bool IsKeptKind(WORD appKind);
 
 // --- Session table ---
-DWORD AddSession(LPCSTR userName, WORD appKind, WORD window);
+DWORD AddSession(LPCSTR userName, WORD appKind, HWND window);
 int RemoveSession(DWORD handle);
 SessionEntry* FindSession(DWORD handle);
 SessionEntry* NextSession(SessionEntry* entry);
@@ -44,7 +44,7 @@ WORD DecodeLetters(LPCSTR letters, LPSTR out, WORD outSize);
 void WipeSecret(void* buffer, size_t size);
 
 // --- Login ---
-WORD Login(WORD window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
+WORD Login(HWND window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
            WORD nameOutSize, DWORD* handleOut);
 BOOL LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 WORD VerifyPassword(LPCSTR userName, LPCSTR password, DWORD* uidOut, DWORD* gidOut);
@@ -52,7 +52,7 @@ LPSTR LoadText(UINT number);
 void CenterDialog(HWND dialog, int yOffset);
 
 // --- Change of password ---
-WORD ChangePassword(WORD owner, DWORD handle);
+WORD ChangePassword(HWND owner, DWORD handle);
 BOOL ChangePasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 }

@@ -10,7 +10,7 @@
 // to a window of an ended process (its handle may already be another window's).
 #include <unistd.h>
 
-#include "platform/window/desktop_segment.h"
+#include "platform/shared/shared.h"
 #include "security/audit/audit.h"
 #include "security/session/session.h"
 
@@ -29,7 +29,7 @@ public:
             if (pids_[i] == pid)
                 return alive_[i];
         }
-        const bool alive = plat::win::ProcessAlive(pid);
+        const bool alive = plat::shared::ProcessAlive(pid);
         if (count_ < kSessionSlots) {
             pids_[count_] = pid;
             alive_[count_] = alive;

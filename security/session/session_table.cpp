@@ -2,8 +2,7 @@
 // circular list by slot index (oldest first), and the next-handle counter.
 #include <unistd.h>
 
-#include <cstring>
-
+#include "platform/bounded_copy.h"
 #include "platform/win16.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
@@ -93,7 +92,7 @@ bool IsKeptKind(WORD appKind)
 
 // The lowest free slot, filled and appended at the end; 0 when all 128 are in use by
 // sessions of processes that live.
-DWORD AddSession(LPCSTR userName, WORD appKind, WORD window)
+DWORD AddSession(LPCSTR userName, WORD appKind, HWND window)
 {
     SessionTable& table = Table();
     int16_t slot = FreeSlot();
@@ -109,10 +108,7 @@ DWORD AddSession(LPCSTR userName, WORD appKind, WORD window)
     entry.handle = handle;
     entry.window = window;
     entry.loginTime = static_cast<DWORD>(plat::CalendarTime());
-    size_t length = userName == nullptr ? 0 : strnlen(userName, sizeof entry.userName - 1);
-    if (length > 0)
-        std::memcpy(entry.userName, userName, length);
-    entry.userName[length] = '\0';
+    plat::CopyTruncated(entry.userName, sizeof entry.userName, userName);
     entry.ownerPid = static_cast<int32_t>(getpid());
     Append(slot);
     return handle;

@@ -52,7 +52,7 @@ WORD EnumSessions(VLM_ENUMSESSIONSPROC callback, DWORD userData)
         const SessionEntry* entry = FindSession(handles[index]);
         if (entry == nullptr)
             continue;
-        WORD goOn = callback(entry->userName, entry->appKind, entry->window, entry->handle,
+        WORD goOn = callback(entry->userName, entry->appKind, entry->window.Value(), entry->handle,
                              entry->loginTime, userData);
         // The application's code ran with the lock held: the store may have changed under it.
         ForgetStoreLook();

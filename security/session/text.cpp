@@ -1,21 +1,11 @@
 // The library's texts, its message box and the placing of its dialogs.
-#include <cstring>
 
+#include "platform/bounded_copy.h"
 #include "security/resources/resources.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
 
 namespace vlm {
-
-void CopyText(LPSTR buffer, int size, LPCSTR text)
-{
-    if (size <= 0)
-        return;
-    const size_t room = static_cast<size_t>(size) - 1;
-    const size_t length = strnlen(text, room);
-    std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-}
 
 // The text of string-table entry `number` in the library-wide text buffer, which the next
 // call overwrites. A missing entry gives the entry that says so, and if even that one is
@@ -37,7 +27,7 @@ LPSTR LoadText(UINT number)
 void ShowLibraryMessage(HWND owner, UINT number)
 {
     char text[sizeof(LoginState{}.textBuffer)];
-    CopyText(text, static_cast<int>(sizeof text), LoadText(number));
+    plat::CopyTruncated(text, sizeof text, LoadText(number));
     LibraryUnlock unlock;
     MessageBox(owner, text, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
 }

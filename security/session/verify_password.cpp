@@ -2,10 +2,12 @@
 // gives the user's identifiers when it is right.
 #include <cstring>
 
+#include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -17,7 +19,7 @@ WORD ComparePassword(LPCSTR userName, LPCSTR password)
 {
     char typed[kSecretBufferSize] = {};
     if (password != nullptr) {
-        CopyText(typed, kMaxPassword + 1, password);
+        plat::CopyTruncated(typed, kMaxPassword + 1, password);
         if (typed[0] != '\0')
             Scramble(typed);
     }
@@ -38,9 +40,15 @@ WORD ComparePassword(LPCSTR userName, LPCSTR password)
 
 WORD VerifyPassword(LPCSTR userName, LPCSTR password, DWORD* uidOut, DWORD* gidOut)
 {
-    if (userName == nullptr || !UserExists(userName)) {
+    if (userName == nullptr) {
         AuditPasswordCheckFailed(userName, VLM_ERR_USER);
         return VLM_ERR_USER;
+    }
+    if (!UserExists(userName)) {
+        // A store that could not be read at all says nothing of whether the user exists.
+        const WORD missing = StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
+        AuditPasswordCheckFailed(userName, missing);
+        return missing;
     }
     const WORD result = ComparePassword(userName, password);
     if (result != VLM_OK) {

@@ -6,18 +6,18 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace vlm {
 
 namespace {
 
 constexpr size_t kCachedPathRoom = sizeof(AccessCacheEntry::path);   // 259 characters
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool SamePath(LPCSTR a, LPCSTR b)
 {
     for (;; ++a, ++b) {
-        if (FoldAscii(*a) != FoldAscii(*b))
+        if (plat::AsciiUpper(*a) != plat::AsciiUpper(*b))
             return false;
         if (*a == '\0')
             return true;

@@ -8,6 +8,7 @@
 #include "platform/dos/plain_path.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -63,6 +64,10 @@ WORD CheckAccess(DWORD session, WORD rights, LPCSTR path)
         path = "";
     if (std::strlen(path) > kMaxCheckedPath)
         return VLM_ERR_TOO_LONG;
+    // A store that could not be read at all (StoreOutOfReach) grants nothing, and says so:
+    // "denied" would tell the application that the entries deny.
+    if (StoreOutOfReach())
+        return VLM_ERR_WRITE;
     char userName[sizeof entry->userName];
     std::memcpy(userName, entry->userName, sizeof userName);
     userName[sizeof userName - 1] = '\0';

@@ -19,7 +19,7 @@ WORD CheckAccessById(DWORD uid, DWORD gid, WORD rights, LPCSTR path)
     // that every application's calls share.
     WipeSecret(record.Password, sizeof record.Password);
     if (found != VLM_OK)
-        return VLM_ERR_USER;
+        return found == VLM_ERR_WRITE ? VLM_ERR_WRITE : VLM_ERR_USER;
     char name[sizeof record.Name];
     std::memcpy(name, record.Name, sizeof name);
     name[sizeof name - 1] = '\0';

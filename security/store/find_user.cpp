@@ -39,8 +39,9 @@ WORD FindUserByIdProc(LPCSTR sectionName, DWORD)
     return 0;
 }
 
-// 0 and the user's record in the buffer (its first 510 bytes); 1 when no user matches or the
-// store cannot be read; 4 for a missing buffer or one smaller than the record.
+// 0 and the user's record in the buffer (its first 510 bytes); 1 when no user matches or
+// there is no store; 12 when the store could not be read at all (StoreOutOfReach); 4 for a
+// missing buffer or one smaller than the record.
 //
 // What the enumeration with FindUserByIdProc finds, found without handing every section to
 // it: the search procedure only reads the store, so the store stays as this call looked at
@@ -70,7 +71,7 @@ WORD FindUserById(DWORD uid, DWORD gid, void* buffer, WORD size)
             break;
     }
     if (search.found == 0)
-        return VLM_ERR_USER;
+        return StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
     return GetUserInfo(search.foundName, buffer, size) == VLM_OK ? VLM_OK : VLM_ERR_USER;
 }
 

@@ -1,29 +1,13 @@
 // The numeric identifiers "Uid" and "Gid" as the store holds them.
 #include "security/store/store.h"
 
+#include "platform/ascii.h"
+
 namespace vlm {
 
 namespace {
 
 inline constexpr DWORD kNoIdentifier = 0xFFFFFFFF;
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Value of c as a digit of base, or -1.
-int DigitValue(char c, int base)
-{
-    int value = -1;
-    if (c >= '0' && c <= '9')
-        value = c - '0';
-    else if (c >= 'a' && c <= 'z')
-        value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'Z')
-        value = c - 'A' + 10;
-    return value < base ? value : -1;
-}
 
 }
 
@@ -35,20 +19,20 @@ DWORD ParseIdentifier(LPCSTR text)
 {
     if (text == nullptr || *text == '\0')
         return kNoIdentifier;
-    while (IsBlank(*text))
+    while (plat::IsAsciiSpace(*text))
         ++text;
     bool negative = false;
     if (*text == '+' || *text == '-')
         negative = *text++ == '-';
-    int base = 10;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && DigitValue(text[2], 16) >= 0) {
+    unsigned base = 10;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && plat::AsciiDigitValue(text[2], 16) >= 0) {
         base = 16;
         text += 2;
     } else if (text[0] == '0') {
         base = 8;
     }
     uint64_t value = 0;
-    for (int digit; (digit = DigitValue(*text, base)) >= 0; ++text) {
+    for (int digit; (digit = plat::AsciiDigitValue(*text, base)) >= 0; ++text) {
         value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
         if (value > kNoIdentifier)
             return kNoIdentifier;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
+#include "platform/bounded_copy.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 
@@ -14,21 +16,6 @@ inline constexpr int kLookupRoom = VLM_USERINFO_MAILBOX_SIZE;   // the lookup bu
 inline constexpr int kBaseNameLength = 8;
 inline constexpr unsigned kLastSuffix = 0xFFF;
 static_assert(sizeof(LibraryState::mailboxLookup) == kLookupRoom);
-
-// A path exists when the platform can read its attributes, file or directory alike.
-bool PathExists(LPCSTR path)
-{
-    unsigned attributes = 0;
-    return _dos_getfileattr(path, &attributes) == 0;
-}
-
-void UpperCaseAscii(LPSTR text)
-{
-    for (; *text != '\0'; ++text) {
-        if (*text >= 'a' && *text <= 'z')
-            *text = static_cast<char>(*text - 'a' + 'A');
-    }
-}
 
 }
 
@@ -77,8 +64,8 @@ bool MakeDefaultMailbox(LPCSTR name)
     if (written < 0 || written >= kLookupRoom - 1)
         return false;
     char path[kLookupRoom + 8];
-    std::snprintf(path, sizeof path, "%s", base);
-    for (unsigned suffix = 1; PathExists(path); ++suffix) {
+    plat::CopyTruncated(path, sizeof path, base);
+    for (unsigned suffix = 1; plat::PathExists(path); ++suffix) {
         if (suffix > kLastSuffix)
             return false;
         std::snprintf(path, sizeof path, "%s.%X", base, suffix);
@@ -88,14 +75,14 @@ bool MakeDefaultMailbox(LPCSTR name)
         return false;
     path[length] = '\\';
     path[length + 1] = '\0';
-    UpperCaseAscii(path);
+    plat::AsciiUpperInPlace(path);
     std::memcpy(state.mailboxLookup, path, length + 2);
     return true;
 }
 
 // 0 for an explicit mailbox, 1 for an invalid name or a mere proposal, 8 without a store
-// or with one that cannot serve;
-// 4 when the path does not fit the buffer, which is then left as it was.
+// or with one that cannot serve, 12 with one that could not be read at all now
+// (StoreOutOfReach); 4 when the path does not fit the buffer, which is then left as it was.
 WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size)
 {
     LibraryState& state = State();
@@ -105,14 +92,12 @@ WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size)
         switch (LookUpMailbox(name)) {
         case MailboxOutcome::Explicit: code = VLM_OK; break;
         case MailboxOutcome::Default: code = VLM_ERR_USER; break;
-        case MailboxOutcome::Unavailable: code = VLM_ERR_NO_STORE; break;
+        case MailboxOutcome::Unavailable: code = StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_NO_STORE; break;
         }
     }
     if (buffer != nullptr) {
-        size_t length = strnlen(state.mailboxLookup, sizeof state.mailboxLookup);
-        if (length >= size)
+        if (!plat::CopyWhole(buffer, size, state.mailboxLookup))
             return VLM_ERR_BUFFER;
-        std::memcpy(buffer, state.mailboxLookup, length + 1);
     }
     return code;
 }

@@ -4,17 +4,10 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dos/tree_removal.h"
 
 namespace vlm {
-
-void UpperCaseAscii(LPSTR text)
-{
-    for (; *text != '\0'; ++text) {
-        if (*text >= 'a' && *text <= 'z')
-            *text = static_cast<char>(*text - 'a' + 'A');
-    }
-}
 
 // Returns 0, or 1 when no directory could be named or made. An existing path is taken
 // as it is, without asking whether it is a directory. A path that is not a full DOS path
@@ -36,7 +29,7 @@ WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made)
     }
     if (std::strlen(path) > static_cast<size_t>(kMaxDosPath))
         return VLM_ERR_USER;
-    UpperCaseAscii(path);
+    plat::AsciiUpperInPlace(path);
     // Every trailing backslash goes, so that the stored path ends with exactly one.
     size_t length = std::strlen(path);
     while (length > 0 && path[length - 1] == '\\')

@@ -9,9 +9,6 @@ inline constexpr const char* kNewMailFileName = "MAIL.NEW";
 inline constexpr const char* kSingleUserKey = "SingleUserName";
 inline constexpr int kMaxDosPath = 260;
 
-// Converts ASCII letters to upper case in place; other bytes stay.
-void UpperCaseAscii(LPSTR text);
-
 // True when the DOS path names the root of a drive, or any directory that resolves on
 // the host to a drive's root or to the host's own root.
 bool IsDriveRoot(LPCSTR dosPath);

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos/tree_removal.h"
 #include "security/store/mailbox_directory.h"
 
@@ -38,11 +39,7 @@ bool ResolvedComponents(LPCSTR dosPath, Components& components)
         std::string name = part.string();
         if (name.empty())
             continue;   // what a trailing separator leaves
-        for (char& c : name) {
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        }
-        components.push_back(name);
+        components.push_back(plat::AsciiUpper(name));
     }
     return true;
 }

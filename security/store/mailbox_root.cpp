@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
+#include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
 #include "security/session/session.h"
 #include "security/store/mailbox_directory.h"
@@ -119,10 +121,8 @@ WORD GetMailboxRoot(DWORD session, LPSTR buffer, WORD size, LPSTR reservedText,
     if (session != 0 && !IsSysAdminSession(session))
         return VLM_ERR_USER;
     if (buffer != nullptr) {
-        size_t length = std::strlen(state.mailboxRoot);
-        if (length >= size)
+        if (!plat::CopyWhole(buffer, size, state.mailboxRoot))
             return VLM_ERR_BUFFER;
-        std::memcpy(buffer, state.mailboxRoot, length + 1);
     }
     if (reservedText != nullptr && reservedTextSize > 0)
         reservedText[0] = '\0';
@@ -144,7 +144,7 @@ WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reserve
         return VLM_ERR_ARGUMENT;
     if (root == nullptr)
         return VLM_OK;
-    UpperCaseAscii(root);
+    plat::AsciiUpperInPlace(root);
     size_t length = std::strlen(root);
     char oldRoot[sizeof State().mailboxRoot];
     std::snprintf(oldRoot, sizeof oldRoot, "%s", State().mailboxRoot);

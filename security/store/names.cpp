@@ -2,6 +2,8 @@
 // canonical form a name has in its section header.
 #include <cstring>
 
+#include "platform/ascii.h"
+#include "platform/bounded_copy.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 
@@ -12,19 +14,6 @@ namespace {
 bool IsAsciiLetterOrDigit(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-char FoldLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Copies at most size - 1 characters and a terminator.
-void CopyCut(LPSTR out, LPCSTR text, int size)
-{
-    size_t length = strnlen(text, static_cast<size_t>(size - 1));
-    std::memmove(out, text, length);
-    out[length] = '\0';
 }
 
 }
@@ -46,7 +35,7 @@ bool SameUser(LPCSTR a, LPCSTR b)
     if (a == nullptr || b == nullptr)
         return a == b;
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (FoldLetter(*a) != FoldLetter(*b))
+        if (plat::AsciiUpper(*a) != plat::AsciiUpper(*b))
             return false;
     }
     return *a == *b;
@@ -63,10 +52,10 @@ int FindCanonicalName(LPCSTR name, LPSTR out, int outSize)
     if (const StoreIndex* index = CurrentStoreIndex()) {
         int position = index->FindFolded(name);
         if (position >= 0)
-            CopyCut(out, index->Headers()[static_cast<size_t>(position)].name.c_str(), outSize);
+            plat::CopyTruncated(out, static_cast<size_t>(outSize), index->Headers()[static_cast<size_t>(position)].name.c_str());
     }
     if (out[0] == '\0' && out != name)
-        CopyCut(out, name, outSize);
+        plat::CopyTruncated(out, static_cast<size_t>(outSize), name);
     return static_cast<int>(std::strlen(out));
 }
 

@@ -5,6 +5,8 @@
 // never granted and never written.
 #include "security/store/store.h"
 
+#include "platform/ascii.h"
+
 namespace vlm {
 
 namespace {
@@ -20,8 +22,6 @@ constexpr RightsLetter kRightsLetters[] = {
     {'D', VLM_RIGHT_D}, {'M', VLM_RIGHT_M}, {'L', VLM_RIGHT_L},
 };
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }
 
 // The rights a stored value grants; characters that are no rights letter add nothing.
@@ -31,7 +31,7 @@ WORD RightsFromLetters(LPCSTR value)
     if (value == nullptr)
         return 0;
     for (LPCSTR p = value; *p != '\0'; ++p) {
-        char c = UpperAscii(*p);
+        char c = plat::AsciiUpper(*p);
         for (const RightsLetter& entry : kRightsLetters) {
             if (entry.letter == c)
                 rights |= entry.bits;

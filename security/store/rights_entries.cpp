@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/dos/plain_path.h"
 #include "security/audit/audit.h"
 #include "security/session/session.h"
@@ -17,11 +18,6 @@ namespace vlm {
 namespace {
 
 constexpr int kLineRoom = 256;   // every scan of the store reads lines of this room
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // The session's user may list and change the entries of the user named, and so may
 // SYSADMIN. The handle 0 names no session, so it never passes.
@@ -54,7 +50,7 @@ bool ReportEntryLine(LPSTR line, VLM_ENUMRIGHTSPROC callback, DWORD data)
         end = std::strchr(line, '\n');
     if (end != nullptr)
         *end = '\0';
-    while (IsBlank(*line))
+    while (plat::IsAsciiSpace(*line))
         ++line;
     if (*line == '\0' || *line == ';')
         return true;
@@ -68,7 +64,7 @@ bool ReportEntryLine(LPSTR line, VLM_ENUMRIGHTSPROC callback, DWORD data)
         *equals = '\0';
         rights = RightsFromLetters(equals + 1);
     }
-    for (size_t length = std::strlen(line); length > 0 && IsBlank(line[length - 1]); --length)
+    for (size_t length = std::strlen(line); length > 0 && plat::IsAsciiSpace(line[length - 1]); --length)
         line[length - 1] = '\0';
     if (callback == nullptr)
         return true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
 #include "security/session/session.h"
 #include "security/store/mailbox_directory.h"
@@ -13,7 +14,7 @@ namespace vlm {
 
 namespace {
 
-constexpr WORD kMinRecordSize = offsetof(VLM_USERINFO, Uid);     // 502: up to the comment
+constexpr WORD kMinRecordSize = VLM_USERINFO_SIZE_WITHOUT_IDS;
 constexpr WORD kFullRecordSize = sizeof(VLM_USERINFO);           // 510: with the identifiers
 constexpr WORD kUnsettledFlags = VLM_FLAG_UNSETTLED;             // must stay clear for a user who exists
 constexpr size_t kMaxComment = 128;
@@ -153,7 +154,7 @@ LPCSTR SingleUserValue(const VLM_USERINFO* record, const VLM_USERINFO& current)
 void TakeAwayMailbox(LPCSTR mailbox)
 {
     char directory[kMaxDosPath + 2];
-    std::snprintf(directory, sizeof directory, "%s", mailbox);
+    plat::CopyTruncated(directory, sizeof directory, mailbox);
     const size_t length = std::strlen(directory);
     if (length > 0 && directory[length - 1] == '\\')
         directory[length - 1] = '\0';
@@ -165,7 +166,7 @@ void TakeAwayMailbox(LPCSTR mailbox)
 WORD StoreUser(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize,
                const VLM_USERINFO& current, bool isNew)
 {
-    std::snprintf(record->Name, sizeof record->Name, "%s", name);
+    plat::CopyTruncated(record->Name, sizeof record->Name, name);
     MailboxMade made = MailboxMade::Found;
     if (PrepareMailboxDirectory(record, &made) != VLM_OK)
         return VLM_ERR_USER;
@@ -216,7 +217,10 @@ WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSi
     std::memcpy(ownName, name, length + 1);
     name = ownName;
     VLM_USERINFO current{};
-    bool isNew = GetUserInfo(name, &current, sizeof current) != VLM_OK;
+    const WORD found = GetUserInfo(name, &current, sizeof current);
+    if (found == VLM_ERR_WRITE)
+        return VLM_ERR_WRITE;
+    const bool isNew = found != VLM_OK;
     if (isNew) {
         if (!IsValidUserName(name))
             return VLM_ERR_USER;

@@ -13,8 +13,8 @@ namespace vlm {
 inline constexpr const char* kSysAdmin = "SYSADMIN";
 inline constexpr const char* kPostmaster = "POSTMASTER";
 inline constexpr const char* kAnonymous = "ANONYMOUS";
-inline constexpr const char* kStoreFileName = "VLMSECUR.INI";
-inline constexpr const char* kWinIniSection = "Velmora Systems Corporation";
+inline constexpr const char* kStoreFileName = VLM_STORE_FILE_NAME;
+inline constexpr const char* kWinIniSection = VLM_WININI_SECTION;
 inline constexpr const char* kMailBoxKey = "MailBox";
 inline constexpr int kMaxUserName = 32;
 inline constexpr int kMaxRoot = VLM_MAX_ROOT;   // leaves room for "VLMSECUR.INI" in the 261-character store path

@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "platform/bounded_copy.h"
 #include "platform/dos/plain_file.h"
 #include "platform/profile/profile_host.h"
 #include "security/store/store.h"
@@ -101,10 +102,7 @@ int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, 
     if (defaultValue == nullptr)
         defaultValue = "";
     if (!HaveStore()) {
-        size_t length = strnlen(defaultValue, static_cast<size_t>(size - 1));
-        std::memcpy(buffer, defaultValue, length);
-        buffer[length] = '\0';
-        return static_cast<int>(length);
+        return static_cast<int>(plat::CopyTruncated(buffer, static_cast<size_t>(size), defaultValue));
     }
     const std::shared_ptr<const plat::ini::ProfileIndex> parse = CurrentStoreParse();
     int count = plat::profile::ReadIndexString(parse.get(), section, key, defaultValue, buffer, size);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
+#include "platform/dos/dosfile.h"
 #include "platform/profile/profile_host.h"
 #include "security/audit/audit.h"
 #include "security/store/store.h"
@@ -17,12 +19,7 @@ using plat::profile::LoadOutcome;
 
 std::string Folded(const char* text)
 {
-    std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return folded;
+    return plat::AsciiUpper(std::string(text));
 }
 
 // The latest look at the store within an epoch of the lock: where it is on the host, what
@@ -66,6 +63,15 @@ void LoadAt(StoreLook& look)
                                             look.outcome, &look.status);
 }
 
+// Whether a store that is not under its host path may be there all the same: a directory on
+// the way could not be searched, or could not be listed for the name in another letter
+// case. The DOS layer then answers access denied rather than "not found".
+bool MayBeThere(const std::string& dosPath)
+{
+    unsigned attributes = 0;
+    return _dos_getfileattr(dosPath.c_str(), &attributes) == DOSERR_ACCESS_DENIED;
+}
+
 // Resolving a DOS path costs far more than looking at a file: the host path of the store
 // is found once and kept while it leads to something; only when it no longer does is the
 // DOS path walked again.
@@ -84,6 +90,8 @@ void TakeLook(StoreLook& look)
             look.hostPath = host;
             LoadAt(look);
         }
+        if (look.outcome == LoadOutcome::Missing && !look.dosPath.empty() && MayBeThere(look.dosPath))
+            look.outcome = LoadOutcome::Unreadable;
     }
     look.unreadable = CannotServe(look.outcome, look.parse.get());
     AuditStoreLook(look.dosPath.c_str(), look.hostPath, look.outcome, look.status, look.parse.get(),
@@ -253,6 +261,11 @@ bool StatStore(struct stat* status)
 bool StoreUnreadable()
 {
     return CurrentLook().unreadable;
+}
+
+bool StoreOutOfReach()
+{
+    return CurrentLook().outcome == LoadOutcome::Unreadable;
 }
 
 StoreFound LookAtStoreFile(LPCSTR dosPath)

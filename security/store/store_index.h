@@ -95,6 +95,13 @@ bool StatStore(struct stat* status);
 // scans find nothing to open, as for a missing store; unlike a missing store, it is not
 // written, and it tells nobody that there is no SYSADMIN.
 bool StoreUnreadable();
+// Whether, of those, the store could not be looked at or read in this call at all: the look
+// at it, at a directory on the way or the read failed otherwise than with "not there" (a
+// server out of reach, no permission, an I/O error), also after the attempts that a file
+// being replaced by another workstation gets (platform/dos/stale.h). Unlike a damaged
+// store, such a store may hold anyone: the operations that would answer "no such user" for
+// it answer that the store cannot be opened (12) instead.
+bool StoreOutOfReach();
 void ForgetStoreLook();
 
 // What lies under a store path that is not (yet) the library's own, without looking at the

@@ -4,6 +4,7 @@
 
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -51,8 +52,9 @@ DWORD ReadIdentifier(LPCSTR name, LPCSTR key, int room)
 
 }
 
-// 0 when the user exists (an explicit mailbox), 1 otherwise. Copies the first size bytes of
-// the record, at most all 510; a null buffer or size 0 asks only whether the user exists.
+// 0 when the user exists (an explicit mailbox), 1 otherwise, 12 when the store could not be
+// read at all (StoreOutOfReach): "no such user" would be a guess. Copies the first size bytes of the record, at
+// most all 510; a null buffer or size 0 asks only whether the user exists.
 WORD GetUserInfo(LPCSTR name, void* buffer, WORD size)
 {
     if (!IsValidUserName(name))
@@ -63,7 +65,7 @@ WORD GetUserInfo(LPCSTR name, void* buffer, WORD size)
     // Whether the user exists is all that is asked here: a user who does not gets no
     // proposal, which would look at the disk for a free directory name.
     if (LookUpMailbox(name, MailboxProposal::Skip) != MailboxOutcome::Explicit)
-        return VLM_ERR_USER;
+        return StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
     std::memcpy(record.MailBox, State().mailboxLookup, kMailBoxRoom - 1);
     record.MailBox[kMailBoxRoom - 1] = '\0';
     if (buffer == nullptr || size == 0)

@@ -7,13 +7,17 @@
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <ftw.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "failing_files.h"
 #include "vlmdef.h"
 
 static void* library;       /* the loaded libvlmdef.so */
@@ -501,6 +505,222 @@ static void ScenarioRandomStore(void)
     RunOnUnreadableStore(bytes, sizeof bytes);
 }
 
+/* --- A store or a profile file that cannot be read for a moment, or at all --- */
+
+/* What a workstation's file system answers while another workstation replaces the store by
+ * rename (ESTALE for the file it found, or for a moment ENOENT for the name), or while the
+ * server is out of reach. Each call is made in a process of its own, which reads the store
+ * afresh, as another application would; the value it gives comes back through a pipe. */
+static uint32_t InChild(uint32_t (*call)(const void*), const void* argument)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return 0xDEAD;
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        uint32_t got = call(argument);
+        _exit(write(channel[1], &got, sizeof got) == (ssize_t)sizeof got ? 0 : 1);
+    }
+    close(channel[1]);
+    uint32_t got = 0xDEAD;
+    if (child < 0 || read(channel[0], &got, sizeof got) != (ssize_t)sizeof got)
+        got = 0xDEAD;
+    close(channel[0]);
+    if (child > 0)
+        waitpid(child, NULL, 0);
+    return got;
+}
+
+enum StoreCallNumber {
+    kLogin, kVerify, kUserInfo, kMailboxDir, kFindById, kCheckById, kEnumUsers, kAddUser, kCheckAccess,
+    kStoreCalls
+};
+static const char* const kStoreCallNames[kStoreCalls] = {
+    "Login", "VerifyPassword", "GetUserInfo", "GetMailboxDir", "FindUserById", "CheckAccessById",
+    "EnumUsers", "SetUserInfo adding without a session", "CheckAccess of a session opened before",
+};
+
+struct Fault {
+    int calls;            /* kFailOpens or kFailLooks */
+    const char* suffix;   /* of the path whose calls fail */
+    int error;
+    int times;            /* -1: for ever */
+};
+
+struct ReachRow {
+    const char* what;
+    struct Fault fault;
+    uint32_t expected[kStoreCalls];
+};
+
+#define READ_ANSWERS {VLM_OK, VLM_OK, VLM_OK, VLM_OK, VLM_OK, VLM_ERR_DENIED, VLM_OK, VLM_ERR_PERMISSION, VLM_ERR_DENIED}
+/* "The store cannot be opened", never "no such user": a store out of reach may hold anyone.
+ * A session's check finds the store unchanged since its login read it, when only the opens
+ * fail: the parse read then stands. */
+#define OUT_OF_REACH(checkAccess)                                                                  \
+    {VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE,     \
+     VLM_ERR_WRITE, VLM_ERR_WRITE, checkAccess}
+
+static const struct ReachRow kReachRows[] = {
+    {"nothing fails", {kFailNothing, NULL, 0, 0}, READ_ANSWERS},
+    {"replaced once: ESTALE", {kFailOpens, "/VLMSECUR.INI", ESTALE, 1}, READ_ANSWERS},
+    /* six attempts in all: the sixth open finds the new file */
+    {"replaced: ESTALE five times", {kFailOpens, "/VLMSECUR.INI", ESTALE, 5}, READ_ANSWERS},
+    {"replaced: the name found, then gone five times", {kFailOpens, "/VLMSECUR.INI", ENOENT, 5}, READ_ANSWERS},
+    {"still replaced after every attempt", {kFailOpens, "/VLMSECUR.INI", ESTALE, 6}, OUT_OF_REACH(VLM_ERR_DENIED)},
+    {"ESTALE for ever", {kFailOpens, "/VLMSECUR.INI", ESTALE, -1}, OUT_OF_REACH(VLM_ERR_DENIED)},
+    {"found by its look, and every open says gone", {kFailOpens, "/VLMSECUR.INI", ENOENT, -1},
+     OUT_OF_REACH(VLM_ERR_DENIED)},
+    {"an I/O error", {kFailOpens, "/VLMSECUR.INI", EIO, -1}, OUT_OF_REACH(VLM_ERR_DENIED)},
+    {"no permission to read it", {kFailOpens, "/VLMSECUR.INI", EACCES, -1}, OUT_OF_REACH(VLM_ERR_DENIED)},
+    {"the look at the name: ENOENT once", {kFailLooks, "/VLMSECUR.INI", ENOENT, 1}, READ_ANSWERS},
+    {"the look at the name: ESTALE for ever", {kFailLooks, "/VLMSECUR.INI", ESTALE, -1},
+     OUT_OF_REACH(VLM_ERR_WRITE)},
+    {"the server does not answer: ENOTCONN", {kFailLooks, "/VLMSECUR.INI", ENOTCONN, -1},
+     OUT_OF_REACH(VLM_ERR_WRITE)},
+};
+
+struct ReachCall {
+    const struct ReachRow* row;
+    int call;
+};
+
+static uint32_t MakeStoreCall(int call, VLM_SESSION session)
+{
+    char name[34];
+    char path[262] = "";
+    VLM_USERINFO record;
+    VLM_SESSION opened = 0;
+    uint32_t code = 0;
+    switch (call) {
+    case kLogin:
+        code = BIND(VLMDEF_2)(0, 1, "SYSADMIN", "", name, sizeof name, &opened);
+        if (opened != 0)
+            BIND(VLMDEF_3)(opened);
+        return code;
+    case kVerify: return BIND(VLMDEF_27)("SYSADMIN", "", NULL, NULL);
+    case kUserInfo: return BIND(VLMDEF_8)("JSmith", &record, sizeof record);
+    case kMailboxDir:
+        code = BIND(VLMDEF_5)("JSmith", path, sizeof path);
+        return code != VLM_OK && path[0] != '\0' ? 1000u + code : code;   /* no directory proposed */
+    case kFindById: return BIND(VLMDEF_29)(500, 0xFFFFFFFFu, &record, sizeof record);
+    case kCheckById: return BIND(VLMDEF_28)(500, 100, VLM_RIGHT_R, "C:\\MAIL");
+    case kEnumUsers: return BIND(VLMDEF_7)(RecordName, 0x5EC7);
+    case kAddUser: return CallAddAnyone();
+    case kCheckAccess: return BIND(VLMDEF_9)(session, VLM_RIGHT_R, "C:\\MAIL");
+    }
+    return 0xDEAD;
+}
+
+static uint32_t StoreCallWithFault(const void* argument)
+{
+    const struct ReachCall* reach = argument;
+    const struct Fault* fault = &reach->row->fault;
+    char name[34];
+    VLM_SESSION session = 0;
+    if (reach->call == kCheckAccess && BIND(VLMDEF_2)(0, 1, "SYSADMIN", "", name, sizeof name, &session) != VLM_OK)
+        return 0xDEAD;
+    FailFileCalls(fault->calls, fault->suffix, fault->error, fault->times);
+    uint32_t got = MakeStoreCall(reach->call, session);
+    FailFileCalls(kFailNothing, NULL, 0, 0);
+    if (session != 0)
+        BIND(VLMDEF_3)(session);
+    return got;
+}
+
+static void ScenarioStoreOutOfReach(void)
+{
+    for (size_t row = 0; row < sizeof kReachRows / sizeof kReachRows[0]; ++row) {
+        for (int call = 0; call < kStoreCalls; ++call) {
+            const struct ReachCall reach = {&kReachRows[row], call};
+            uint32_t got = InChild(StoreCallWithFault, &reach);
+            if (got != kReachRows[row].expected[call]) {
+                fprintf(stderr, "%s: %s: expected %u, got %u\n", kReachRows[row].what, kStoreCallNames[call],
+                        (unsigned)kReachRows[row].expected[call], (unsigned)got);
+                ++failures;
+            }
+        }
+    }
+    CHECK_EQ(0, Exists("drive_c/MAIL/CAROL"));   /* no add made a mailbox */
+}
+
+/* The user's profile file, named by the store's "Profile" key, that cannot be looked at or
+ * opened: only a file that is not there loses its key (and with it the user's settings);
+ * one out of reach keeps it. */
+static const char kProfileStore[] =
+    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\n"
+    "[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nProfile=1.PRF\r\n";
+static const char kProfileText[] = "[Mail]\r\nKey=kept\r\n";
+
+struct ProfileRow {
+    const char* what;
+    struct Fault fault;
+    int removed;              /* the profile file is removed before the call */
+    uint32_t expected;        /* of SetUserProfileString(JSmith, Mail, Key, new) */
+    int keyKept;              /* the store still says Profile=1.PRF */
+};
+
+static const struct ProfileRow kProfileRows[] = {
+    {"nothing fails", {kFailNothing, NULL, 0, 0}, 0, VLM_OK, 1},
+    {"replaced: ESTALE five times", {kFailOpens, "/1.PRF", ESTALE, 5}, 0, VLM_OK, 1},
+    {"replaced: the name found, then gone five times", {kFailOpens, "/1.PRF", ENOENT, 5}, 0, VLM_OK, 1},
+    {"still replaced after every attempt", {kFailOpens, "/1.PRF", ESTALE, -1}, 0, VLM_ERR_DENIED, 1},
+    {"no permission to read it", {kFailOpens, "/1.PRF", EACCES, -1}, 0, VLM_ERR_DENIED, 1},
+    {"an I/O error", {kFailOpens, "/1.PRF", EIO, -1}, 0, VLM_ERR_DENIED, 1},
+    {"the mailbox directory may not be searched", {kFailLooks, "/JSMITH", EACCES, -1}, 0, VLM_ERR_DENIED, 1},
+    {"the server does not answer", {kFailLooks, "/JSMITH", ENOTCONN, -1}, 0, VLM_ERR_DENIED, 1},
+    /* gone: the key goes, and the next call makes a new file */
+    {"the file is not there", {kFailNothing, NULL, 0, 0}, 1, VLM_ERR_DENIED, 0},
+    {"the mailbox directory is not there", {kFailLooks, "/JSMITH", ENOENT, -1}, 0, VLM_ERR_DENIED, 0},
+    /* a name that every open answers ENOENT for, six times within 15 ms, went after the look */
+    {"found by the walk, and every open says gone", {kFailOpens, "/1.PRF", ENOENT, -1}, 0, VLM_ERR_DENIED, 0},
+};
+
+static uint32_t ProfileCallWithFault(const void* argument)
+{
+    const struct Fault* fault = argument;
+    FailFileCalls(fault->calls, fault->suffix, fault->error, fault->times);
+    uint32_t got = BIND(VLMDEF_2005)("JSmith", "Mail", "Key", "new");
+    FailFileCalls(kFailNothing, NULL, 0, 0);
+    return got;
+}
+
+static void ScenarioProfileOutOfReach(void)
+{
+    MakeDirectory("drive_c/MAIL/JSMITH");
+    for (size_t row = 0; row < sizeof kProfileRows / sizeof kProfileRows[0]; ++row) {
+        const struct ProfileRow* profile = &kProfileRows[row];
+        WriteBytes("drive_c/MAIL/VLMSECUR.INI", kProfileStore, sizeof kProfileStore - 1);
+        WriteBytes("drive_c/MAIL/JSMITH/1.PRF", kProfileText, sizeof kProfileText - 1);
+        if (profile->removed) {
+            char path[256];
+            snprintf(path, sizeof path, "%s/drive_c/MAIL/JSMITH/1.PRF", prefix);
+            unlink(path);
+        }
+        uint32_t got = InChild(ProfileCallWithFault, &profile->fault);
+        static char store[4096];
+        size_t length = ReadBytes("drive_c/MAIL/VLMSECUR.INI", store, sizeof store - 1);
+        store[length] = '\0';
+        int kept = strstr(store, "\r\nProfile=1.PRF\r\n") != NULL;
+        if (got != profile->expected || kept != profile->keyKept) {
+            fprintf(stderr, "%s: expected %u and the key %s, got %u and the key %s\n", profile->what,
+                    (unsigned)profile->expected, profile->keyKept ? "kept" : "gone", (unsigned)got,
+                    kept ? "kept" : "gone");
+            ++failures;
+        }
+        /* The file the key names holds the user's settings as they were, or as now written. */
+        static char text[256];
+        length = ReadBytes("drive_c/MAIL/JSMITH/1.PRF", text, sizeof text - 1);
+        text[length] = '\0';
+        const char* wanted = profile->removed ? "" : profile->expected == VLM_OK ? "Key=new\r\n" : "Key=kept\r\n";
+        if (strstr(text, wanted) == NULL) {
+            fprintf(stderr, "%s: expected 1.PRF to hold \"%s\", it holds \"%s\"\n", profile->what, wanted, text);
+            ++failures;
+        }
+    }
+}
+
 struct Scenario {
     const char* name;
     int withRoot;
@@ -519,6 +739,8 @@ static const struct Scenario kScenarios[] = {
     {"threads", 1, kStore, ScenarioThreads},
     {"nul-store", 1, kStore, ScenarioNulStore},
     {"random-store", 1, kStore, ScenarioRandomStore},
+    {"store-out-of-reach", 1, kStore, ScenarioStoreOutOfReach},
+    {"profile-out-of-reach", 1, kProfileStore, ScenarioProfileOutOfReach},
 };
 
 int main(int argc, char** argv)

@@ -1,5 +1,5 @@
-// Plain and imploded copies through the platform's implode and explode. Their callbacks
-// take no context, so one pair of streams is held here at a time.
+// Plain and imploded copies through the platform's implode and explode, whose read and
+// write routines are handed the pair of streams of the copy.
 #include "tools/mkdist/file_copy.h"
 
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 #include "platform/dcl/dcl.h"
 
 namespace mkdist {
@@ -32,15 +32,9 @@ struct Streams {
     bool writeFailed = false;
 };
 
-Streams& TheStreams()
+UINT ReadStream(char* buffer, UINT* size, void* context)
 {
-    static Streams streams;
-    return streams;
-}
-
-UINT ReadStream(char* buffer, UINT* size)
-{
-    Streams& streams = TheStreams();
+    Streams& streams = *static_cast<Streams*>(context);
     size_t got = std::fread(buffer, 1, *size, streams.input);
     if (got < *size && std::ferror(streams.input))
         streams.readFailed = true;
@@ -48,9 +42,9 @@ UINT ReadStream(char* buffer, UINT* size)
     return static_cast<UINT>(got);
 }
 
-UINT WriteStream(char* buffer, UINT* size)
+UINT WriteStream(char* buffer, UINT* size, void* context)
 {
-    Streams& streams = TheStreams();
+    Streams& streams = *static_cast<Streams*>(context);
     streams.outputCrc = Crc32Update(streams.outputCrc, buffer, *size);
     if (streams.output != nullptr && std::fwrite(buffer, 1, *size, streams.output) != *size)
         streams.writeFailed = true;
@@ -79,12 +73,10 @@ bool ExplodedCrc(const std::string& path, DWORD& crc, std::string& problem)
         problem = opened.problem;
         return false;
     }
-    Streams& streams = TheStreams();
-    streams = Streams{input.get(), nullptr};
+    Streams streams{input.get(), nullptr};
     std::vector<char> work(EXPLODE_WORK_SIZE);
-    UINT result = explode(ReadStream, WriteStream, work.data());
+    UINT result = explode(ReadStream, WriteStream, work.data(), &streams);
     crc = streams.outputCrc ^ CRC32_FINAL_XOR;
-    streams = Streams{};
     if (result != CMP_NO_ERROR) {
         problem = path + ": the imploded file does not expand (explode result " + std::to_string(result) + ")";
         return false;
@@ -136,13 +128,10 @@ CopyResult CopyImploded(const std::string& from, const std::string& to, bool cod
     File output = Open(to, "wb", result);
     if (!output)
         return result;
-    Streams& streams = TheStreams();
-    streams = Streams{input.get(), output.get()};
+    Streams done{input.get(), output.get()};
     std::vector<char> work(IMPLODE_WORK_SIZE);
     UINT coded = implode(ReadStream, WriteStream, work.data(), codedLiterals ? CMP_ASCII : CMP_BINARY,
-                         static_cast<UINT>(dictionarySize));
-    const Streams done = streams;
-    streams = Streams{};
+                         static_cast<UINT>(dictionarySize), &done);
     if (coded != CMP_NO_ERROR || done.readFailed) {
         result.problem = done.readFailed ? from + ": read error"
                                          : from + ": implode result " + std::to_string(coded);

@@ -2,9 +2,10 @@
 // quotes may hold blanks; "#" begins a comment line.
 #include "tools/mkdist/manifest.h"
 
-#include <cctype>
 #include <fstream>
 #include <sstream>
+
+#include "platform/ascii.h"
 
 namespace mkdist {
 
@@ -14,19 +15,12 @@ constexpr size_t kDestFileChars = 15;     // the installer cuts DestFile to this
 constexpr size_t kScriptValueChars = 255; // SourceFile and DestPath are read with this room
 constexpr size_t kProductChars = 1023;    // the progress dialog's Name
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Splits a line into words; false when a quote is not closed.
 bool SplitWords(const std::string& line, std::vector<std::string>& words)
 {
     size_t at = 0;
     while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        while (at < line.size() && plat::IsSpaceOrTab(line[at]))
             ++at;
         if (at == line.size())
             break;
@@ -78,7 +72,7 @@ bool IsExactValue(const std::string& value)
 
 bool ReadDestinationPath(const std::string& word, std::string& path, std::string& problem)
 {
-    const std::string lower = Lower(word);
+    const std::string lower = plat::AsciiLower(word);
     if (lower == "[windows]") {
         path = "[Windows]";
         return true;
@@ -188,7 +182,7 @@ bool CheckEntry(Entry& entry, bool dictionaryGiven, std::string& problem)
     // The installer and the script own their names in any case: a DOS drive serving the
     // distribution has one file for both spellings, and the script written last would
     // replace a program of that name. The owner's entry takes the spelling mkdist writes.
-    const std::string lower = Lower(entry.distributionName);
+    const std::string lower = plat::AsciiLower(entry.distributionName);
     const bool installerName = lower == "install";
     const bool scriptName = lower == "install.inf";
     if ((installerName && entry.kind != SourceKind::Installer) || (scriptName && entry.kind != SourceKind::Script)) {
@@ -235,7 +229,7 @@ bool ReadProduct(const std::string& line, Manifest& manifest, std::string& probl
     size_t start = line.find_first_of(" \t");
     start = start == std::string::npos ? line.size() : line.find_first_not_of(" \t", start);
     std::string name = start == std::string::npos ? std::string() : line.substr(start);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+    while (!name.empty() && plat::IsSpaceOrTab(name.back()))
         name.pop_back();
     if (!IsExactValue(name) || name.size() > kProductChars) {
         problem = "product: a name of 1 to 1023 characters, without control characters or outer quotes";
@@ -280,7 +274,7 @@ bool CheckUnique(const Manifest& manifest, std::string& problem, int& line)
             // Two entries of the installer or of the script under one name share its file.
             bool sameFile = a.kind == b.kind && a.kind != SourceKind::File &&
                             a.distributionName == b.distributionName;
-            if (!sameFile && Lower(a.distributionName) == Lower(b.distributionName)) {
+            if (!sameFile && plat::AsciiLower(a.distributionName) == plat::AsciiLower(b.distributionName)) {
                 problem = "\"" + b.distributionName + "\" is already in the distribution (line " +
                           std::to_string(a.line) + ")";
                 line = b.line;

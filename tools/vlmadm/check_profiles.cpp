@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/ascii.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/prefix.h"
 #include "platform/profile/profile_io.h"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr size_t kMostHexDigits = 8;
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 // "%lX.DAT" as the library makes it, in either case.
 bool IsDataFileName(std::string_view value)
 {
@@ -31,7 +27,7 @@ bool IsDataFileName(std::string_view value)
     if (dot == 0 || dot == std::string_view::npos || dot > kMostHexDigits)
         return false;
     for (size_t at = 0; at < dot; ++at) {
-        if (!IsHexDigit(value[at]))
+        if (plat::AsciiDigitValue(value[at], 16) < 0)
             return false;
     }
     return plat::ini::EqualFolded(value.substr(dot), ".DAT");

@@ -16,7 +16,6 @@ namespace vlmadm {
 namespace {
 
 constexpr size_t kRootCapacity = VLM_PATH_SIZE;   // 260 characters and the terminator
-constexpr const char* kStoreName = "VLMSECUR.INI";
 constexpr size_t kQuotedLine = 60;      // of a bad line, this much is shown
 
 // Reads the whole file at `hostPath`; false when it is not a regular file that can be read.
@@ -117,7 +116,7 @@ bool ReadStore(const Api& api, CheckedStore& store, std::string& problem)
         return false;
     }
     store.root = root;
-    store.storePath = store.root + kStoreName;
+    store.storePath = store.root + VLM_STORE_FILE_NAME;
     std::string hostPath;
     if (plat::DosToHost(store.storePath.c_str(), hostPath) != 0) {
         problem = "the mailbox root " + store.root + " lies on no mapped drive";

@@ -93,7 +93,12 @@ bool CollectUsers(const Api& api, CheckedStore& store, Findings& findings, std::
     }
     for (const std::string& section : names) {
         VLM_USERINFO info{};
-        if (api.GetUserInfo(section.c_str(), &info, sizeof info) != VLM_OK) {
+        const uint16_t found = api.GetUserInfo(section.c_str(), &info, sizeof info);
+        if (found == VLM_ERR_WRITE) {
+            problem = "the library cannot read the store " + store.storePath;
+            return false;
+        }
+        if (found != VLM_OK) {
             if (StoreValue(store, section, "MailBox").empty())
                 continue;   // a section of settings, not a user
             findings.push_back({FindingCode::InvalidUserName, SectionLine(store, section), section,

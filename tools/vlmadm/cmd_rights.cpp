@@ -1,9 +1,9 @@
 // rights list | set | check: the per-directory rights entries of the store.
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "tools/vlmadm/command.h"
 #include "tools/vlmadm/output.h"
 #include "tools/vlmadm/session.h"
@@ -34,7 +34,7 @@ bool ParseRights(const std::string& text, uint16_t& rights)
     if (text.empty())
         return false;
     for (char character : text) {
-        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(character)));
+        const char upper = plat::AsciiUpper(character);
         bool known = false;
         for (const RightLetter& entry : kLetters) {
             if (entry.letter == upper) {

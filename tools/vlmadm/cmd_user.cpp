@@ -20,7 +20,6 @@ namespace vlmadm {
 namespace {
 
 constexpr uint16_t kFullRecord = sizeof(VLM_USERINFO);   // with the identifiers
-constexpr uint16_t kRecordWithoutIds = 502;              // up to the comment
 constexpr uint32_t kNoIdentifier = 0xFFFFFFFFu;
 
 // --- Reading ---
@@ -231,7 +230,7 @@ int AddUser(Context& context)
     SetFieldText(info.Password, sizeof info.Password, stored);
     Wipe(stored);
     // Without identifiers the store gets no Uid and Gid keys at all.
-    if (int status = StoreUser(context, name, ansiName, &info, withIds ? kFullRecord : kRecordWithoutIds);
+    if (int status = StoreUser(context, name, ansiName, &info, withIds ? kFullRecord : VLM_USERINFO_SIZE_WITHOUT_IDS);
         status != kExitOk)
         return status;
     return Done(context, "user " + Shown(StoreText(info.Name, sizeof info.Name)) + " added, mailbox " +

@@ -52,15 +52,17 @@ bool RootConfigured(const Api& api)
 namespace {
 
 // The store's path when a root is configured and the store cannot be read: the library then
-// has no store to look a user up in (GetMailboxDir 8), where a store that is missing or can
-// be read answers 0 or 1.
+// has no store to look a user up in (GetMailboxDir 8, or 12 for one that could not be opened
+// at all), where a store that is missing or can be read answers 0 or 1.
 bool UnreadableStore(const Api& api, std::string& store)
 {
     char root[262] = {};
-    if (api.GetMailboxRoot(0, root, sizeof root, nullptr, 0, nullptr) != VLM_OK
-        || api.GetMailboxDir("SYSADMIN", nullptr, 0) != VLM_ERR_NO_STORE)
+    if (api.GetMailboxRoot(0, root, sizeof root, nullptr, 0, nullptr) != VLM_OK)
         return false;
-    store = Shown(AnsiText{std::string(root) + "VLMSECUR.INI"});
+    const uint16_t lookup = api.GetMailboxDir("SYSADMIN", nullptr, 0);
+    if (lookup != VLM_ERR_NO_STORE && lookup != VLM_ERR_WRITE)
+        return false;
+    store = Shown(AnsiText{std::string(root) + VLM_STORE_FILE_NAME});
     return true;
 }
 

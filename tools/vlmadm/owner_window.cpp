@@ -27,7 +27,7 @@ uint16_t OwnerWindow()
         // Never shown: it only owns the dialogs and stands for vlmadm in the session table.
         return CreateWindow("VLMADM", "vlmadm", WS_OVERLAPPED, 0, 0, 0, 0, 0, 0, 0, nullptr);
     }();
-    return owner;
+    return owner.Value();
 }
 
 }

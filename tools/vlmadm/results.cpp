@@ -94,7 +94,9 @@ const StoreCode kStoreUnreachable[] = {
 
 // The codes with which an operation may answer for a store that cannot be read (a link or no
 // plain file, or no settings file at all): the library then finds nobody in it, opens and
-// writes nothing, and lets nobody administer it without a session.
+// writes nothing, and lets nobody administer it without a session. A store that could not be
+// opened or read at all (no permission, a server out of reach) gives 12 where the others say
+// that nobody is in it.
 const StoreCode kStoreUnreadable[] = {
     {Operation::GetMailboxDir, 8},      {Operation::GetUserInfo, 1},       {Operation::EnumUsers, 12},
     {Operation::SetUserInfo, 12},       {Operation::SetMailboxRoot, 1},    {Operation::Login, 1},
@@ -102,7 +104,9 @@ const StoreCode kStoreUnreadable[] = {
     {Operation::EnumAccessRights, 6},   {Operation::SetAccessRights, 12},  {Operation::ProfileKey, 2},
     {Operation::ProfileKey, 3},         {Operation::ProfileKey, 4},        {Operation::ProfileKey, 6},
     {Operation::GetProfileRecord, 2},   {Operation::SetProfileRecord, 1},  {Operation::SetProfileRecord, 3},
-    {Operation::ChangePassword, 2},
+    {Operation::ChangePassword, 2},     {Operation::GetMailboxDir, 12},    {Operation::GetUserInfo, 12},
+    {Operation::Login, 12},             {Operation::VerifyPassword, 12},   {Operation::CheckAccess, 12},
+    {Operation::CheckAccessById, 12},
 };
 
 bool Listed(const StoreCode* begin, const StoreCode* end, Operation operation, uint32_t code)

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 #include "platform/dcl/dcl.h"
 #include "tools/vlmdcl/streams.h"
 
@@ -124,7 +124,8 @@ int Fail(const char* command, const char* path, const char* what)
     return kExitFailed;
 }
 
-// Runs one explode or implode from in to out; the coder is handed its work area.
+// Runs one explode or implode from in to out; the coder is handed its work area and the
+// streams for its routines.
 template <typename Coder>
 int Transform(const char* command, const char* in, const char* out, size_t workSize, Coder coder)
 {
@@ -135,17 +136,16 @@ int Transform(const char* command, const char* in, const char* out, size_t workS
     if (!output.Open())
         return Fail(command, out, std::strerror(errno));
     std::vector<char> work(workSize);
-    vlmdcl::SetStreams(input.get(), output.File());
-    const UINT result = coder(work.data());
-    vlmdcl::SetStreams(nullptr, nullptr);
-    if (vlmdcl::ReadFailed())
+    vlmdcl::Streams streams{input.get(), output.File()};
+    const UINT result = coder(work.data(), &streams);
+    if (streams.readFailed)
         return Fail(command, in, "read error");
     if (result != CMP_NO_ERROR) {
         std::fprintf(stderr, "vlmdcl: %s %s: error %u: %s\n", command, in, static_cast<unsigned>(result),
                      ExplodeMeaning(result));
         return kExitFailed;
     }
-    if (vlmdcl::WriteFailed() || !output.Commit())
+    if (streams.writeFailed || !output.Commit())
         return Fail(command, out, "write error");
     return kExitOk;
 }
@@ -154,8 +154,8 @@ int Explode(int argc, char** argv)
 {
     if (argc != 2)
         return Usage();
-    return Transform("explode", argv[0], argv[1], EXPLODE_WORK_SIZE, [](char* work) {
-        return explode(vlmdcl::ReadInput, vlmdcl::WriteOutput, work);
+    return Transform("explode", argv[0], argv[1], EXPLODE_WORK_SIZE, [](char* work, void* streams) {
+        return explode(vlmdcl::ReadInput, vlmdcl::WriteOutput, work, streams);
     });
 }
 
@@ -178,8 +178,8 @@ int Implode(int argc, char** argv)
     }
     if (argc - index != 2)
         return Usage();
-    return Transform("implode", argv[index], argv[index + 1], IMPLODE_WORK_SIZE, [&](char* work) {
-        return implode(vlmdcl::ReadInput, vlmdcl::WriteOutput, work, coding, dictionary);
+    return Transform("implode", argv[index], argv[index + 1], IMPLODE_WORK_SIZE, [&](char* work, void* streams) {
+        return implode(vlmdcl::ReadInput, vlmdcl::WriteOutput, work, coding, dictionary, streams);
     });
 }
 

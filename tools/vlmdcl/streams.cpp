@@ -1,44 +1,27 @@
 #include "tools/vlmdcl/streams.h"
 
 namespace vlmdcl {
-namespace {
 
-std::FILE* gInput = nullptr;
-std::FILE* gOutput = nullptr;
-bool gReadFailed = false;
-bool gWriteFailed = false;
-
-}  // namespace
-
-void SetStreams(std::FILE* input, std::FILE* output)
+UINT ReadInput(char* buffer, UINT* size, void* context)
 {
-    gInput = input;
-    gOutput = output;
-    gReadFailed = false;
-    gWriteFailed = false;
-}
-
-UINT ReadInput(char* buffer, UINT* size)
-{
-    if (gInput == nullptr)
+    Streams& streams = *static_cast<Streams*>(context);
+    if (streams.input == nullptr)
         return 0;
-    const size_t got = std::fread(buffer, 1, *size, gInput);
-    if (got < *size && std::ferror(gInput))
-        gReadFailed = true;   // explode and implode take it as the end; the caller reports it
+    const size_t got = std::fread(buffer, 1, *size, streams.input);
+    if (got < *size && std::ferror(streams.input))
+        streams.readFailed = true;   // explode and implode take it as the end; the caller reports it
     return static_cast<UINT>(got);
 }
 
-UINT WriteOutput(char* buffer, UINT* size)
+UINT WriteOutput(char* buffer, UINT* size, void* context)
 {
-    if (gOutput == nullptr)
+    Streams& streams = *static_cast<Streams*>(context);
+    if (streams.output == nullptr)
         return 0;
-    const size_t put = std::fwrite(buffer, 1, *size, gOutput);
+    const size_t put = std::fwrite(buffer, 1, *size, streams.output);
     if (put != *size)
-        gWriteFailed = true;
+        streams.writeFailed = true;
     return static_cast<UINT>(put);
 }
-
-bool ReadFailed() { return gReadFailed; }
-bool WriteFailed() { return gWriteFailed; }
 
 }  // namespace vlmdcl

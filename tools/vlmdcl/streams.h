@@ -1,5 +1,5 @@
-// File streams for explode and implode. Their callbacks take no context, so the files
-// they work on are held here, one pair at a time.
+// File streams for explode and implode: the pair of files of one run, handed to the read
+// and write routines as their context.
 #pragma once
 
 #include <cstdio>
@@ -8,15 +8,15 @@
 
 namespace vlmdcl {
 
-// Directs the read routine to input and the write routine to output (either may be
-// null), and clears the error flags.
-void SetStreams(std::FILE* input, std::FILE* output);
+struct Streams {
+    std::FILE* input = nullptr;    // read by ReadInput; null reads as empty
+    std::FILE* output = nullptr;   // written by WriteOutput; null takes nothing
+    bool readFailed = false;       // a read failed: explode and implode took it as the end
+    bool writeFailed = false;      // a write put fewer bytes than it was given
+};
 
-UINT ReadInput(char* buffer, UINT* size);
-UINT WriteOutput(char* buffer, UINT* size);
-
-// True when a read or a write failed since SetStreams.
-bool ReadFailed();
-bool WriteFailed();
+// The routines of explode and implode, on the Streams that `streams` points to.
+UINT ReadInput(char* buffer, UINT* size, void* streams);
+UINT WriteOutput(char* buffer, UINT* size, void* streams);
 
 }  // namespace vlmdcl

@@ -1,21 +1,18 @@
 // The command line that install hands over: the distribution directory, then /a or /n.
 #include "tools/vlminst/vlminst.h"
 
+#include "platform/ascii.h"
+
 namespace vlminst {
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 // The mode a last word names, or false when it is no switch.
 bool ReadSwitch(LPCSTR word, int length, Mode& mode)
 {
     if (length != 2 || (word[0] != '/' && word[0] != '-'))
         return false;
-    char letter = static_cast<char>(word[1] | 0x20);
+    char letter = plat::AsciiLower(word[1]);
     if (letter == 'a')
         mode = Mode::Shared;
     else if (letter == 'n')
@@ -34,19 +31,19 @@ bool ParseCommandLine(LPCSTR commandLine, SetupState& state)
     if (commandLine == nullptr)
         return false;
     LPCSTR begin = commandLine;
-    while (IsBlank(*begin))
+    while (plat::IsSpaceOrTab(*begin))
         ++begin;
     int length = lstrlen(begin);
-    while (length > 0 && IsBlank(begin[length - 1]))
+    while (length > 0 && plat::IsSpaceOrTab(begin[length - 1]))
         --length;
     // The switch, when there is one, is the last word; the directory is all before it,
     // blanks included, since the installer passes a directory as it is.
     int wordStart = length;
-    while (wordStart > 0 && !IsBlank(begin[wordStart - 1]))
+    while (wordStart > 0 && !plat::IsSpaceOrTab(begin[wordStart - 1]))
         --wordStart;
     if (wordStart > 0 && ReadSwitch(begin + wordStart, length - wordStart, state.mode)) {
         length = wordStart;
-        while (length > 0 && IsBlank(begin[length - 1]))
+        while (length > 0 && plat::IsSpaceOrTab(begin[length - 1]))
             --length;
     }
     if (length == 0 || length > kDirectoryChars)

@@ -20,13 +20,13 @@ UINT BindExports(Exports& exports)
 {
     HINSTANCE library = LoadLibrary(kLibraryName);
     if (library < kFirstModule)
-        return library;
+        return library.Value();
     // The library stays loaded for the whole run; its unload routine runs at the end.
     exports.library = library;
     const char* missing = vlmdef::BindExports(exports, [library](int ordinal, const char*) {
         return reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCE(static_cast<UINT>(ordinal))));
     });
-    return missing == nullptr ? library : kNotTheLibrary;
+    return missing == nullptr ? library.Value() : kNotTheLibrary;
 }
 
 }

@@ -1,6 +1,8 @@
 // The check of a typed mailbox root, apart from the dialog so that it can be tested alone.
 #include "tools/vlminst/vlminst.h"
 
+#include "platform/ascii.h"
+
 namespace vlminst {
 
 namespace {
@@ -9,10 +11,10 @@ namespace {
 void Trim(LPSTR text)
 {
     int start = 0;
-    while (text[start] == ' ' || text[start] == '\t')
+    while (plat::IsSpaceOrTab(text[start]))
         ++start;
     int length = lstrlen(text + start);
-    while (length > 0 && (text[start + length - 1] == ' ' || text[start + length - 1] == '\t'))
+    while (length > 0 && plat::IsSpaceOrTab(text[start + length - 1]))
         --length;
     for (int index = 0; index < length; ++index)
         text[index] = text[start + index];
@@ -25,7 +27,7 @@ bool NormaliseRoot(LPSTR root, int size, LPCSTR* problem)
 {
     Trim(root);
     int length = lstrlen(root);
-    char drive = static_cast<char>(root[0] | 0x20);
+    char drive = plat::AsciiLower(root[0]);
     // An empty root would tell the library to remove the mailbox root and everything
     // below it, so it is never passed on.
     if (length == 0) {

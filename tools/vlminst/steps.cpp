@@ -6,10 +6,7 @@ namespace vlminst {
 
 namespace {
 
-constexpr const char* kStoreName = "VLMSECUR.INI";
-constexpr const char* kInstallationSection = "Velmora Systems Corporation Installation";
 constexpr const char* kAdministratorComment = "System administrator";
-constexpr WORD kRecordWithoutIds = 502;   // the record up to its comment: no identifiers
 
 // The library reports a directory or store that it could not make as success once WIN.INI
 // is written, so the store's presence is what tells that the root is usable.
@@ -17,7 +14,7 @@ bool StoreExists(LPCSTR root)
 {
     char path[kRootChars + 2 + 12 + 1];
     lstrcpy(path, root);
-    lstrcat(path, kStoreName);
+    lstrcat(path, VLM_STORE_FILE_NAME);
     OFSTRUCT info{};
     return OpenFile(path, &info, OF_EXIST) != HFILE_ERROR;
 }
@@ -59,7 +56,7 @@ StepResult SetUpMailboxRoot(SetupState& state, const Exports& exports)
         }
         WORD result = exports.SetMailboxRoot(0, state.root, nullptr, 0);
         if (result == VLM_OK && StoreExists(state.root)) {
-            SetupLog("mailbox root set to %s (security store %s%s)", state.root, state.root, kStoreName);
+            SetupLog("mailbox root set to %s (security store %s%s)", state.root, state.root, VLM_STORE_FILE_NAME);
             ReportRootSet(state.root);
             return StepResult::Done;
         }
@@ -101,7 +98,7 @@ StepResult SetUpAdministrator(SetupState& state, const Exports& exports)
     }
     lstrcpy(record.Comment, kAdministratorComment);
     // No session: allowed exactly while the store has no SYSADMIN.
-    WORD result = exports.SetUserInfo(0, kAdministrator, &record, kRecordWithoutIds);
+    WORD result = exports.SetUserInfo(0, kAdministrator, &record, VLM_USERINFO_SIZE_WITHOUT_IDS);
     Wipe(record.Password, sizeof record.Password);
     if (result != VLM_OK) {
         SetupLog("SYSADMIN cannot be created (SetUserInfo result %u)", static_cast<unsigned>(result));
@@ -121,7 +118,7 @@ StepResult RecordSharedCopy(const SetupState& state)
     SetupLog("shared copy in %s made from %s; set up each workstation by running install from it",
              shared, state.sourceDirectory);
     char recorded[262];
-    GetProfileString(kInstallationSection, "NetworkDir", "", recorded, sizeof recorded);
+    GetProfileString(VLM_INSTALL_SECTION, "NetworkDir", "", recorded, sizeof recorded);
     if (recorded[0] == '\0') {
         SetupLog("WIN.INI records no shared directory");
         return StepResult::Failed;

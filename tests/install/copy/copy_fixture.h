@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "install/copy/copy.h"
-#include "install/copy/crc32.h"
 #include "install/copy/temp_prefix.h"
+#include "platform/dcl/crc32.h"
 
 namespace testing_support {
 

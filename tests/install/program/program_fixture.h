@@ -27,7 +27,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 #include "platform/win16.h"
 
 namespace testing_support {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "install/copy/copy.h"
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 #include "tests/install/script/script_fixture.h"
 
 namespace {

@@ -19,31 +19,32 @@ struct Streams {
     UINT deliver = 0xFFFF;
     StreamRun* run = nullptr;
 };
-Streams gStreams;
 
-UINT ReadMemory(char* buffer, UINT* size)
+UINT ReadMemory(char* buffer, UINT* size, void* context)
 {
-    StreamRun& run = *gStreams.run;
+    Streams& streams = *static_cast<Streams*>(context);
+    StreamRun& run = *streams.run;
     ++run.reads;
     run.largestRequest = std::max(run.largestRequest, *size);
-    const size_t left = gStreams.input->size() - gStreams.position;
-    const size_t count = std::min<size_t>({left, *size, gStreams.deliver});
+    const size_t left = streams.input->size() - streams.position;
+    const size_t count = std::min<size_t>({left, *size, streams.deliver});
     if (count != 0)
-        std::memcpy(buffer, gStreams.input->data() + gStreams.position, count);
-    gStreams.position += count;
+        std::memcpy(buffer, streams.input->data() + streams.position, count);
+    streams.position += count;
     return static_cast<UINT>(count);
 }
 
-UINT WriteMemory(char* buffer, UINT* size)
+UINT WriteMemory(char* buffer, UINT* size, void* context)
 {
-    gStreams.run->output.insert(gStreams.run->output.end(), buffer, buffer + *size);
+    Streams& streams = *static_cast<Streams*>(context);
+    streams.run->output.insert(streams.run->output.end(), buffer, buffer + *size);
     return *size;
 }
 
-void Begin(const Bytes& input, UINT deliver, StreamRun& run)
-{
-    gStreams = Streams{&input, 0, deliver, &run};
-}
+// The routines without a context find the streams of the one run here.
+Streams* gPlainStreams = nullptr;
+UINT ReadPlain(char* buffer, UINT* size) { return ReadMemory(buffer, size, gPlainStreams); }
+UINT WritePlain(char* buffer, UINT* size) { return WriteMemory(buffer, size, gPlainStreams); }
 
 }  // namespace
 
@@ -52,18 +53,31 @@ StreamRun Explode(const Bytes& input, const ExplodeOptions& options)
     StreamRun run;
     std::unique_ptr<char[]> block(new char[EXPLODE_WORK_SIZE + options.misalign]);
     std::memset(block.get(), options.fill, EXPLODE_WORK_SIZE + options.misalign);
-    Begin(input, options.deliver, run);
-    run.result = explode(ReadMemory, WriteMemory, block.get() + options.misalign);
+    Streams streams{&input, 0, options.deliver, &run};
+    char* work = block.get() + options.misalign;
+    if (options.plainRoutines) {
+        gPlainStreams = &streams;
+        run.result = explode(ReadPlain, WritePlain, work);
+        gPlainStreams = nullptr;
+    } else {
+        run.result = explode(ReadMemory, WriteMemory, work, &streams);
+    }
     return run;
 }
 
-StreamRun Implode(const Bytes& input, UINT literalCoding, UINT dictionarySize)
+StreamRun Implode(const Bytes& input, UINT literalCoding, UINT dictionarySize, bool plainRoutines)
 {
     StreamRun run;
     std::unique_ptr<char[]> block(new char[IMPLODE_WORK_SIZE]);
     std::memset(block.get(), 0x5A, IMPLODE_WORK_SIZE);
-    Begin(input, 0xFFFF, run);
-    run.result = implode(ReadMemory, WriteMemory, block.get(), literalCoding, dictionarySize);
+    Streams streams{&input, 0, 0xFFFF, &run};
+    if (plainRoutines) {
+        gPlainStreams = &streams;
+        run.result = implode(ReadPlain, WritePlain, block.get(), literalCoding, dictionarySize);
+        gPlainStreams = nullptr;
+    } else {
+        run.result = implode(ReadMemory, WriteMemory, block.get(), literalCoding, dictionarySize, &streams);
+    }
     return run;
 }
 

@@ -1,6 +1,6 @@
-// Runs explode and implode over memory buffers for the tests. The callbacks take no
-// context, so the buffers are reached through one record of this file; tests run one
-// stream at a time.
+// Runs explode and implode over memory buffers for the tests: through the read and write
+// routines with a context, or, when asked, through those without one, which reach the
+// buffers through one record of this file (tests run one stream at a time).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +24,7 @@ struct ExplodeOptions {
     UINT deliver = 0xFFFF;        // the most bytes one read hands over (a short read is not the end)
     size_t misalign = 0;          // the work area starts this many bytes into its block
     BYTE fill = 0xA5;             // what the work area holds before the call
+    bool plainRoutines = false;   // the routines without a context
 };
 
 // Expands input; the work area is a separately allocated block of exactly 16384 bytes
@@ -31,7 +32,8 @@ struct ExplodeOptions {
 StreamRun Explode(const Bytes& input, const ExplodeOptions& options = {});
 
 // Compresses input with the given literal coding and dictionary size.
-StreamRun Implode(const Bytes& input, UINT literalCoding, UINT dictionarySize);
+StreamRun Implode(const Bytes& input, UINT literalCoding, UINT dictionarySize,
+                  bool plainRoutines = false);
 
 // The bytes of a file in the project's test data (tests/data/dcl/NAME).
 Bytes ReadTestData(const std::string& name);

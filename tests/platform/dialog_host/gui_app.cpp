@@ -56,7 +56,7 @@ HWND MakeWindow()
     RegisterClass(&windowClass);
     HWND window = CreateWindow("GuiApp", "app", WS_OVERLAPPED, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, 0, 0, 0, nullptr);
-    Say("window " + std::to_string(window));
+    Say("window " + std::to_string(window.Value()));
     return window;
 }
 
@@ -65,7 +65,7 @@ int Login(const Exports& exports, int kind)
     HWND window = MakeWindow();
     char name[33] = "";
     VLM_SESSION handle = 0;
-    uint16_t result = exports.login(window, static_cast<uint16_t>(kind), nullptr, nullptr, name, sizeof name, &handle);
+    uint16_t result = exports.login(window.Value(), static_cast<uint16_t>(kind), nullptr, nullptr, name, sizeof name, &handle);
     Say("login " + std::to_string(result) + " " + name);
     return 0;
 }
@@ -75,12 +75,12 @@ int ChangePassword(const Exports& exports, const char* user, const char* passwor
     HWND window = MakeWindow();
     char name[33] = "";
     VLM_SESSION handle = 0;
-    uint16_t result = exports.login(window, 1, user, password, name, sizeof name, &handle);
+    uint16_t result = exports.login(window.Value(), 1, user, password, name, sizeof name, &handle);
     if (result != 0) {
         Say("login " + std::to_string(result));
         return 1;
     }
-    Say("chpass " + std::to_string(exports.changePassword(window, handle)));
+    Say("chpass " + std::to_string(exports.changePassword(window.Value(), handle)));
     Say("verify " + std::to_string(exports.verifyPassword(user, newPassword, nullptr, nullptr)));
     return 0;
 }

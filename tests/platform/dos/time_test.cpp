@@ -1,45 +1,7 @@
 // DOS packed dates and times, through a handle too, and the calendar time.
-#include <time.h>
-
-#include "dos_fixture.h"
+#include "tests/platform/dos/time_fixture.h"
 
 namespace {
-
-class TimeTest : public DosFixture {
-protected:
-    void SetUp() override
-    {
-        DosFixture::SetUp();
-        const char* zone = std::getenv("TZ");
-        savedZone_ = zone ? zone : "";
-        hadZone_ = zone != nullptr;
-        setenv("TZ", "UTC0", 1);
-        tzset();
-    }
-
-    void TearDown() override
-    {
-        if (hadZone_)
-            setenv("TZ", savedZone_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-        DosFixture::TearDown();
-    }
-
-    std::string savedZone_;
-    bool hadZone_ = false;
-};
-
-constexpr unsigned DosDate(int year, int month, int day)
-{
-    return static_cast<unsigned>((year - 1980) * 512 + month * 32 + day);
-}
-
-constexpr unsigned DosTime(int hour, int minute, int second)
-{
-    return static_cast<unsigned>(hour * 2048 + minute * 32 + second / 2);
-}
 
 TEST_F(TimeTest, HostTimesPack)
 {
@@ -74,6 +36,105 @@ TEST_F(TimeTest, PackedTimesUnpack)
     EXPECT_EQ(plat::FromDosDateTime(DosDate(2107, 12, 31), DosTime(23, 59, 58)), 4354819198);
     EXPECT_EQ(plat::FromDosDateTime(DosDate(1990, 0, 0), 0), plat::FromDosDateTime(DosDate(1990, 1, 1), 0))
         << "a day or month of 0 is the first";
+}
+
+// Central European time by its POSIX rule, so that no zone file is needed: summer time
+// from 02:00 on the last Sunday of March to 03:00 on the last Sunday of October.
+constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// What mktime, which nobody here wrote, makes of a DOS date and time in the current zone.
+time_t ByMktime(unsigned date, unsigned time)
+{
+    struct tm local {};
+    local.tm_year = static_cast<int>((date >> 9) & 0x7F) + 80;
+    local.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
+    local.tm_mday = static_cast<int>(date & 0x1F);
+    local.tm_hour = static_cast<int>((time >> 11) & 0x1F);
+    local.tm_min = static_cast<int>((time >> 5) & 0x3F);
+    local.tm_sec = static_cast<int>(time & 0x1F) * 2;
+    local.tm_isdst = -1;
+    return mktime(&local);
+}
+
+TEST_F(TimeTest, SummerTimeChangesUnpack)
+{
+    setenv("TZ", kCentralEurope, 1);
+    const struct {
+        unsigned date;
+        unsigned time;
+        time_t when;
+        const char* why;
+    } cases[] = {
+        {DosDate(2024, 3, 31), DosTime(1, 30, 0), 1711845000, "spring, before the change: 00:30 UTC"},
+        {DosDate(2024, 3, 31), DosTime(2, 30, 0), 1711848600, "spring, an hour that never happens: read as 03:30"},
+        {DosDate(2024, 3, 31), DosTime(3, 30, 0), 1711848600, "spring, after the change: 01:30 UTC"},
+        {DosDate(2024, 10, 27), DosTime(1, 30, 0), 1729985400, "autumn, before the change: 23:30 UTC"},
+        {DosDate(2024, 10, 27), DosTime(2, 30, 0), 1729989000, "autumn, an hour that happens twice: the first"},
+        {DosDate(2024, 10, 27), DosTime(3, 30, 0), 1729996200, "autumn, after the change: 02:30 UTC"},
+        {DosDate(2024, 7, 1), DosTime(12, 0, 0), 1719828000, "summer: UTC+2"},
+        {DosDate(2024, 1, 1), DosTime(12, 0, 0), 1704106800, "winter: UTC+1"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const time_t got = plat::FromDosDateTime(cases[i].date, cases[i].time);
+        EXPECT_EQ(got, cases[i].when) << "case " << i << " (" << cases[i].why << "): expected "
+                                      << cases[i].when << ", got " << got;
+    }
+}
+
+// Every half hour of the two days of change, and of days around them, in and out of the
+// words' ranges: the instant is mktime's wherever the local time happens once, and it
+// reads back as the same date and time wherever it happens at all.
+TEST_F(TimeTest, UnpackingAgreesWithMktimeAndReadsBack)
+{
+    setenv("TZ", kCentralEurope, 1);
+    tzset();
+    const struct {
+        unsigned date;
+        bool real;   // a day of the calendar, which reads back as itself
+    } days[] = {
+        {DosDate(2024, 3, 30), true}, {DosDate(2024, 3, 31), true}, {DosDate(2024, 4, 1), true},   // spring change
+        {DosDate(2024, 10, 26), true}, {DosDate(2024, 10, 27), true}, {DosDate(2024, 10, 28), true},   // autumn
+        {DosDate(1980, 1, 1), true}, {DosDate(2107, 12, 31), true},   // the ends of the range
+        {DosDate(2023, 2, 31), false},   // a 31st of February: the 3rd of March
+        {DosDate(2023, 13, 5), false},   // month 13: January of the next year
+    };
+    for (const auto& day : days) {
+        for (int halfHour = 0; halfHour < 48; ++halfHour) {
+            const unsigned time = DosTime(halfHour / 2, halfHour % 2 * 30, 0);
+            const time_t got = plat::FromDosDateTime(day.date, time);
+            const bool twice = day.date == DosDate(2024, 10, 27) && halfHour / 2 == 2;
+            const bool never = day.date == DosDate(2024, 3, 31) && halfHour / 2 == 2;
+            if (!twice) {
+                EXPECT_EQ(got, ByMktime(day.date, time)) << "date 0x" << std::hex << day.date << ", time 0x" << time;
+            }
+            if (never || !day.real)
+                continue;
+            unsigned backDate = 0;
+            unsigned backTime = 0;
+            plat::ToDosDateTime(got, &backDate, &backTime);
+            EXPECT_EQ(backDate, day.date) << "time 0x" << std::hex << time;
+            EXPECT_EQ(backTime, time) << "date 0x" << std::hex << day.date;
+        }
+    }
+}
+
+TEST_F(TimeTest, AChangedZoneIsSeenWithoutTzset)
+{
+    const unsigned date = DosDate(1994, 6, 15);
+    const unsigned time = DosTime(10, 30, 44);
+    const time_t utc = plat::FromDosDateTime(date, time);
+    unsigned gotDate = 0;
+    unsigned gotTime = 0;
+    plat::ToDosDateTime(utc, &gotDate, &gotTime);
+    EXPECT_EQ(gotTime, time);
+    // The same conversions once more in another zone: nothing of the first may be kept.
+    setenv("TZ", "EST5", 1);   // no tzset: the conversions look at TZ themselves
+    EXPECT_EQ(plat::FromDosDateTime(date, time), utc + 5 * 3600);
+    plat::ToDosDateTime(utc, &gotDate, &gotTime);
+    EXPECT_EQ(gotDate, date);
+    EXPECT_EQ(gotTime, DosTime(5, 30, 44));
+    setenv("TZ", "UTC0", 1);
+    EXPECT_EQ(plat::FromDosDateTime(date, time), utc);
 }
 
 TEST_F(TimeTest, DateAndTimeRoundTripThroughAHandle)

@@ -113,7 +113,7 @@ protected:
             SetStoreKey(name, "Gid", gid);
     }
 
-    static DWORD Session(const char* name, WORD kind = 1, WORD window = 0)
+    static DWORD Session(const char* name, WORD kind = 1, HWND window = 0)
     {
         DWORD handle = vlm::AddSession(name, kind, window);
         EXPECT_NE(handle, 0u) << "session for " << name;

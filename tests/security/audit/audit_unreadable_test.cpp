@@ -78,12 +78,13 @@ TEST_F(TrailForAnotherUser, AStoreItMayNotReadIsToldOf)
     log_->Take();
 
     AppProcess& app = StartApp({{"AUDIT_CLIENT_USER", user_}});
-    EXPECT_EQ("verify 1", app.Ask("verify jsmith abc"));
-    EXPECT_EQ("verify 1", app.Ask("verify jsmith abc"));
+    // A store that cannot be read says nothing of whether the user exists: 12, not 1.
+    EXPECT_EQ("verify 12", app.Ask("verify jsmith abc"));
+    EXPECT_EQ("verify 12", app.Ask("verify jsmith abc"));
     EXPECT_EQ((std::vector<std::string>{
                   R"(store unreadable: path="C:\MAIL\VLMSECUR.INI" reason=permission-denied)",
-                  R"(password check failed: name="jsmith" result=1)",
-                  R"(password check failed: name="jsmith" result=1)"}),
+                  R"(password check failed: name="jsmith" result=12)",
+                  R"(password check failed: name="jsmith" result=12)"}),
               log_->TakeMessages(app.pid()));
 }
 

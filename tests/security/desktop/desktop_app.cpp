@@ -58,7 +58,7 @@ std::string MakeWindow()
     }
     HWND window = CreateWindow("DesktopApp", "app", WS_OVERLAPPED, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, 0, nullptr);
-    return "window " + std::to_string(window);
+    return "window " + std::to_string(window.Value());
 }
 
 std::string DoLogin(std::istringstream& words)
@@ -126,7 +126,7 @@ std::string Peek()
     int count = 0;
     while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
         ++count;
-        items += " " + std::to_string(message.hwnd) + ":" + std::to_string(message.message);
+        items += " " + std::to_string(message.hwnd.Value()) + ":" + std::to_string(message.message);
     }
     return "messages " + std::to_string(count) + items;
 }
@@ -135,7 +135,7 @@ std::string Get()
 {
     MSG message;
     GetMessage(&message, 0, 0, 0);
-    return "message " + std::to_string(message.hwnd) + " " + std::to_string(message.message);
+    return "message " + std::to_string(message.hwnd.Value()) + " " + std::to_string(message.message);
 }
 
 // Logs users in and out, lists the sessions and checks access, as fast as it can, for a

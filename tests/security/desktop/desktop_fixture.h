@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app_process.h"
+#include "platform/shared/shared.h"
 #include "platform/win16.h"
-#include "platform/window/desktop_segment.h"
 #include "security/store/store.h"
 
 namespace vlmtest {
@@ -91,7 +91,7 @@ protected:
             return;
         plat::SetPrefixDirectory(root + "/prefix");
         for (const char* purpose : {"library", "desktop"}) {
-            std::string name = plat::win::SegmentName(purpose);
+            std::string name = plat::shared::SegmentName(purpose);
             if (!name.empty())
                 shm_unlink(name.c_str());
         }

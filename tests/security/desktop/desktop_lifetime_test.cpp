@@ -149,7 +149,7 @@ TEST_F(DesktopLifetimeTest, ASegmentThatIsNotTheUsersOwnIsNeitherUsedNorWaitedFo
         if (test.otherOwner && geteuid() != 0)
             continue;
         plat::SetPrefixDirectory(prefix_);
-        std::string name = plat::win::SegmentName(test.purpose);
+        std::string name = plat::shared::SegmentName(test.purpose);
         ASSERT_FALSE(name.empty());
         shm_unlink(name.c_str());
         int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);

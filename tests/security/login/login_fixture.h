@@ -130,14 +130,14 @@ protected:
     }
 
     // Calls made as an application would: through the lock that every export takes.
-    static WORD CallLogin(WORD window, WORD kind, const char* name, const char* password,
+    static WORD CallLogin(HWND window, WORD kind, const char* name, const char* password,
                           char* nameOut, WORD nameOutSize, DWORD* handleOut)
     {
         vlm::LibraryLock lock;
         return vlm::Login(window, kind, name, password, nameOut, nameOutSize, handleOut);
     }
 
-    static WORD CallLogin(WORD window, WORD kind, const char* name, const char* password,
+    static WORD CallLogin(HWND window, WORD kind, const char* name, const char* password,
                           DWORD* handleOut = nullptr)
     {
         static DWORD ignored;

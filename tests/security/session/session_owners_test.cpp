@@ -60,7 +60,7 @@ protected:
     }
 
     // A session as the ended process opened it.
-    DWORD EndedSession(const char* user, WORD kind, WORD window = 0)
+    DWORD EndedSession(const char* user, WORD kind, HWND window = 0)
     {
         const DWORD handle = vlm::AddSession(user, kind, window);
         EXPECT_NE(handle, 0u);

@@ -287,6 +287,46 @@ TEST_F(SecondUser, StoreThatTheUserMayNotReadIsNoEmptyStore)
     EXPECT_TRUE(std::filesystem::exists(HostPathOnC("C:\\MAIL\\SYSADMIN")));
 }
 
+// A mailbox root that the second user may not search, or may search but not list while the
+// store's name there is in another letter case, says nothing of whether a store is in it: to
+// that user's vlmadm it holds a store that cannot be read, not a missing one, which would
+// have no SYSADMIN and so make everyone its administrator.
+TEST_F(SecondUser, StoreInARootTheUserMayNotLookInIsNoMissingStore)
+{
+    const std::string root = HostPathOnC("C:\\MAIL");
+    const std::string before = ReadText(root + "/VLMSECUR.INI");
+    const struct {
+        const char* why;
+        mode_t mode;
+        const char* storeName;   // the store's name on the host
+    } setups[] = {
+        {"a root that may not be searched", 0700, "VLMSECUR.INI"},
+        {"a root searched by exact name only, the store's name in lower case", 0711, "vlmsecur.ini"},
+    };
+    const std::vector<std::string> commands[] = {
+        {"user", "show", "SYSADMIN"},
+        {"user", "add", "EVE", "--no-password"},
+    };
+    for (const auto& setup : setups) {
+        ASSERT_EQ(rename((root + "/VLMSECUR.INI").c_str(), (root + "/" + setup.storeName).c_str()), 0);
+        ASSERT_EQ(chmod(root.c_str(), setup.mode), 0);
+        for (const std::vector<std::string>& command : commands) {
+            std::vector<std::string> argv = {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
+                                             "--clear-groups", "--"};
+            const std::vector<std::string> vlmadm = VlmadmArgv(command);
+            argv.insert(argv.end(), vlmadm.begin(), vlmadm.end());
+            const Outcome outcome = Finish(StartProgram("/usr/bin/setpriv", argv));
+            EXPECT_EQ(outcome.status, 12) << setup.why << ": " << command[0] << " " << command[1] << ": "
+                                          << Describe(outcome);
+            EXPECT_NE(outcome.err.find("cannot be read"), std::string::npos) << setup.why << ": " << outcome.err;
+        }
+        ASSERT_EQ(chmod(root.c_str(), 0777), 0);
+        ASSERT_EQ(rename((root + "/" + setup.storeName).c_str(), (root + "/VLMSECUR.INI").c_str()), 0);
+    }
+    EXPECT_EQ(ReadText(root + "/VLMSECUR.INI"), before);
+    EXPECT_FALSE(std::filesystem::exists(HostPathOnC("C:\\MAIL\\EVE"))) << "a mailbox was made";
+}
+
 // A user's own profile file swapped for a link to a private file of the administrator's:
 // neither written nor read by the administrator's vlmadm.
 TEST_F(SecondUser, ProfileFileReachedThroughALinkIsRefused)

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/dos/prefix.h"
-#include "platform/window/desktop_segment.h"
+#include "platform/shared/shared.h"
 #include "tools/vlmadm/store_check.h"
 #include "tools/vlmadm/vlmadm_run.h"
 
@@ -36,7 +36,7 @@ protected:
         // will remove them.
         plat::SetPrefixDirectory(prefix_);
         for (const char* purpose : {"library", "desktop"}) {
-            const std::string name = plat::win::SegmentName(purpose);
+            const std::string name = plat::shared::SegmentName(purpose);
             if (!name.empty())
                 shm_unlink(name.c_str());
         }

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-namespace plat::win {
+namespace plat::shared {
 
 // Whether the processes of a desktop share their state: VLM_SHARED_STATE=0 in the
 // environment keeps the window manager's and the library's state within each process.
@@ -68,8 +68,5 @@ void PruneDeadProcesses(AttachRegistry& registry);
 bool AddProcess(AttachRegistry& registry, pid_t pid);   // false when every place is taken
 void RemoveProcess(AttachRegistry& registry, pid_t pid);
 int CountProcesses(const AttachRegistry& registry);
-
-// The platform library's file name with its version (libvlmplat.so.1).
-const char* PlatformLibraryName();
 
 }

@@ -3,7 +3,7 @@
 // slicing: sixteen tables let the loop take sixteen bytes with independent look-ups instead
 // of one dependent look-up per byte. Table 0 is the classic byte-at-a-time table; table k
 // gives the effect of a byte followed by k zero bytes.
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 
 #include <array>
 #include <bit>

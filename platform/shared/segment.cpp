@@ -1,13 +1,12 @@
-// Named shared segments of a desktop, their robust mutexes and their attach registries.
+// Named shared segments of a desktop.
 //
 // Joining and leaving are serialised by an flock on the segment itself, so that exactly one
 // process initialises it and a process that removes it (being the last to leave) cannot
 // race one that is joining: a joiner that finds, once it holds the lock, that the object it
 // opened has lost its name starts again with the new one.
-#include "platform/window/desktop_segment.h"
+#include "platform/shared/shared.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -20,7 +19,7 @@
 
 #include "platform/dos/prefix.h"
 
-namespace plat::win {
+namespace plat::shared {
 
 namespace {
 
@@ -146,84 +145,6 @@ void UnmapSegment(const std::string& name, void* base, size_t size, SegmentLeave
     if (fd >= 0)
         close(fd);
     munmap(base, size);
-}
-
-bool InitSharedMutex(pthread_mutex_t* mutex, bool recursive)
-{
-    pthread_mutexattr_t attributes;
-    if (pthread_mutexattr_init(&attributes) != 0)
-        return false;
-    bool ready = pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED) == 0 &&
-                 pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST) == 0 &&
-                 pthread_mutexattr_settype(&attributes, recursive ? PTHREAD_MUTEX_RECURSIVE
-                                                                  : PTHREAD_MUTEX_NORMAL) == 0 &&
-                 pthread_mutex_init(mutex, &attributes) == 0;
-    pthread_mutexattr_destroy(&attributes);
-    return ready;
-}
-
-LockOutcome LockSharedMutex(pthread_mutex_t* mutex)
-{
-    int result = pthread_mutex_lock(mutex);
-    if (result == 0)
-        return LockOutcome::Locked;
-    if (result == EOWNERDEAD)
-        return LockOutcome::OwnerDied;
-    return LockOutcome::Failed;
-}
-
-void MarkConsistent(pthread_mutex_t* mutex)
-{
-    pthread_mutex_consistent(mutex);
-}
-
-void UnlockSharedMutex(pthread_mutex_t* mutex)
-{
-    pthread_mutex_unlock(mutex);
-}
-
-bool ProcessAlive(pid_t pid)
-{
-    if (pid <= 0)
-        return false;
-    return kill(pid, 0) == 0 || errno != ESRCH;
-}
-
-void PruneDeadProcesses(AttachRegistry& registry)
-{
-    for (int32_t& pid : registry.pids)
-        if (pid != 0 && !ProcessAlive(pid))
-            pid = 0;
-}
-
-bool AddProcess(AttachRegistry& registry, pid_t pid)
-{
-    for (int32_t& place : registry.pids)
-        if (place == pid)
-            return true;
-    for (int32_t& place : registry.pids) {
-        if (place == 0) {
-            place = pid;
-            return true;
-        }
-    }
-    return false;
-}
-
-void RemoveProcess(AttachRegistry& registry, pid_t pid)
-{
-    for (int32_t& place : registry.pids)
-        if (place == pid)
-            place = 0;
-}
-
-int CountProcesses(const AttachRegistry& registry)
-{
-    int count = 0;
-    for (int32_t pid : registry.pids)
-        if (pid != 0)
-            ++count;
-    return count;
 }
 
 }

@@ -1,6 +1,6 @@
 // Execute bits and identity of host files named by DOS paths, and the copy of a file's
 // bytes through a mapping of it.
-#include "platform/memory/hostfile.h"
+#include "platform/dos/hostfile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

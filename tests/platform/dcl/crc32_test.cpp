@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "install/copy/crc32.h"
+#include "platform/dcl/crc32.h"
 
 namespace {
 
