@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "platform/win16.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "platform/profile/profile_host.h"
 #include "platform/win16.h"
-#include "security/state.h"
+#include "security/state/state.h"
 
 namespace vlm {
 

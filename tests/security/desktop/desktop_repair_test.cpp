@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "security/desktop.h"
+#include "security/desktop/desktop.h"
 
 namespace vlmtest {
 namespace {

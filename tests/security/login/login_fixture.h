@@ -16,7 +16,7 @@
 #include "platform/win16.h"
 #include "security/resources/resources.h"
 #include "security/session/session.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
 
 namespace vlmtest {

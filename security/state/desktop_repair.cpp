@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/shared/shared.h"
-#include "security/desktop.h"
+#include "security/state/shared_record.h"
 
 namespace vlm {
 

@@ -16,7 +16,7 @@
 #include "platform/profile/profile.h"
 #include "platform/shared/shared.h"
 #include "security/audit/audit.h"
-#include "security/desktop.h"
+#include "security/desktop/desktop.h"
 #include "security/store/store.h"
 
 namespace vlm {

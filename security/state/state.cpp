@@ -1,17 +1,17 @@
 // The library's one state record and the lock around it.
 //
 // The record is the process's own until the start routine joins the desktop's state
-// (security/desktop_state.cpp); then State() is the shared record and the lock is the
+// (security/desktop/desktop_state.cpp); then State() is the shared record and the lock is the
 // robust process-shared mutex beside it. Everything reaches the state through State() and
 // LibraryLock, so that the rest of the library does not know where it lives.
-#include "security/state.h"
+#include "security/state/state.h"
 
 #include <cstring>
 #include <mutex>
 #include <type_traits>
 
 #include "platform/shared/shared.h"
-#include "security/desktop.h"
+#include "security/state/shared_record.h"
 
 namespace vlm {
 
