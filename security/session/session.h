@@ -5,6 +5,7 @@
 
 #include "include/vlmdef.h"
 #include "platform/win16.h"
+#include "security/audit/audit.h"
 #include "security/state/state.h"
 
 namespace vlm {
@@ -17,6 +18,8 @@ bool IsKeptKind(WORD appKind);
 DWORD AddSession(LPCSTR userName, WORD appKind, HWND window);
 int RemoveSession(DWORD handle);
 SessionEntry* FindSession(DWORD handle);
+// The session handle and its user as the trail names who acted.
+AuditActor ActorOf(DWORD handle);
 SessionEntry* NextSession(SessionEntry* entry);
 SessionEntry* NextSessionOfUser(LPCSTR userName, SessionEntry* entry);
 SessionEntry* FirstPrimarySession();

@@ -1,7 +1,10 @@
 // The kPasswordKey key of a user's section: the stored form, never the clear password.
+#include <sys/stat.h>
+
 #include "security/audit/audit.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -9,7 +12,9 @@ namespace vlm {
 int ReadStoredPassword(LPCSTR userName, LPSTR buffer, int size)
 {
     const int count = ReadStoreKey(userName, kPasswordKey, "", buffer, size);
-    AuditStoredForm(userName, buffer, count, size);
+    struct stat status {};
+    if (StoredFormDamaged(userName, buffer, count) && StatStore(&status))
+        AuditStoredFormDamaged(userName, State().storePath, status);
     return count;
 }
 

@@ -137,7 +137,7 @@ WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reserve
 {
     FlushAccessCache();
     if (!MayMoveRoot(session)) {
-        AuditChangeRefused(AuditedChange::SetMailboxRoot, session, root, VLM_ERR_USER);
+        AuditChangeRefused(AuditedChange::SetMailboxRoot, ActorOf(session), root, VLM_ERR_USER);
         return VLM_ERR_USER;
     }
     if ((reservedText != nullptr && reservedText[0] != '\0') || reservedNumber > kReservedNumber)
@@ -151,7 +151,7 @@ WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reserve
     if (length == 0) {
         const WORD forgotten = ForgetRoot();
         if (forgotten == VLM_OK && oldRoot[0] != '\0')
-            AuditRootRemoved(session, oldRoot);
+            AuditRootRemoved(ActorOf(session), oldRoot);
         return forgotten;
     }
     bool addSeparator = root[length - 1] != '\\';
@@ -165,7 +165,7 @@ WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reserve
     }
     const WORD moved = MoveRoot(newRoot);
     if (moved == VLM_OK && !SameUser(newRoot, oldRoot))
-        AuditRootSet(session, newRoot, oldRoot);
+        AuditRootSet(ActorOf(session), newRoot, oldRoot);
     return moved;
 }
 

@@ -112,7 +112,7 @@ WORD EnumAccessRights(DWORD session, LPCSTR userName, VLM_ENUMRIGHTSPROC callbac
 WORD SetAccessRights(DWORD session, LPCSTR userName, WORD denyMask, WORD grantMask, LPCSTR path)
 {
     if (!MayManageEntries(session, userName)) {
-        AuditChangeRefused(AuditedChange::SetRights, session, userName, VLM_ERR_USER);
+        AuditChangeRefused(AuditedChange::SetRights, ActorOf(session), userName, VLM_ERR_USER);
         return VLM_ERR_USER;
     }
     if (!IsRightsEntryPath(path))
@@ -132,7 +132,7 @@ WORD SetAccessRights(DWORD session, LPCSTR userName, WORD denyMask, WORD grantMa
     FlushAccessCache();
     if (!WriteStoreKey(userName, key.c_str(), value))
         return VLM_ERR_WRITE;
-    AuditRightsSet(session, userName, key.c_str(), value);
+    AuditRightsSet(ActorOf(session), userName, key.c_str(), value);
     return VLM_OK;
 }
 

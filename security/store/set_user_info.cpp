@@ -188,7 +188,7 @@ WORD StoreUser(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize
         result = VLM_ERR_WRITE;
     else if (single != nullptr && !isSysAdmin && WriteStoreKey(kSysAdmin, kSingleUserKey, single))
         written.Add(kSingleUserKey);
-    AuditUserStored(session, isNew ? name : current.Name, isNew, written);
+    AuditUserStored(ActorOf(session), isNew ? name : current.Name, isNew, written, kPasswordKey);
     return result;
 }
 
@@ -204,7 +204,7 @@ WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSi
     if (StoreUnreadable())
         return VLM_ERR_WRITE;
     if (!AdministratorAllows(session, name)) {
-        AuditChangeRefused(record == nullptr ? AuditedChange::DeleteUser : AuditedChange::SetUser, session,
+        AuditChangeRefused(record == nullptr ? AuditedChange::DeleteUser : AuditedChange::SetUser, ActorOf(session),
                            name, VLM_ERR_PERMISSION);
         return VLM_ERR_PERMISSION;
     }
@@ -235,7 +235,7 @@ WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSi
     if (record == nullptr) {
         const WORD deleted = DeleteUser(session, name);
         if (!isNew)
-            AuditUserDeleted(session, current.Name);
+            AuditUserDeleted(ActorOf(session), current.Name);
         return deleted;
     }
     return StoreUser(session, name, record, recordSize, current, isNew);
