@@ -7,6 +7,7 @@
 #include "platform/win16.h"
 #include "security/audit/audit.h"
 #include "security/state/state.h"
+#include "security/store/store.h"
 
 namespace vlm {
 
@@ -33,13 +34,8 @@ WORD Logout(DWORD handle);
 WORD EnumSessions(VLM_ENUMSESSIONSPROC callback, DWORD userData);
 
 // --- Passwords ---
-inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;
-inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;
-inline constexpr const char* kPasswordKey = "Password";   // the stored form's key in a user's section
 // Replaces the text in its buffer (room for at least 65 bytes) by its stored form.
 void Scramble(LPSTR text);
-int ReadStoredPassword(LPCSTR userName, LPSTR buffer, int size);
-BOOL WriteStoredPassword(LPCSTR userName, LPCSTR value);
 WORD ScramblePassword(LPCSTR password, LPSTR out, WORD outSize);
 WORD EncodeLetters(LPCSTR text, LPSTR out, WORD outSize);
 WORD DecodeLetters(LPCSTR letters, LPSTR out, WORD outSize);

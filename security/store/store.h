@@ -26,6 +26,17 @@ int LibraryStart(HINSTANCE instance);
 // too long for the store path.
 bool SetRootAndStorePath(LPCSTR root);
 
+// --- Passwords in the store ---
+inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;
+inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;
+inline constexpr const char* kPasswordKey = "Password";   // the stored form's key in a user's section
+// Reads the user's stored form into buffer (at most size - 1 characters) and returns its
+// length; empty when the user has no password. A value that is no stored form is told of
+// in the trail.
+int ReadStoredPassword(LPCSTR userName, LPSTR buffer, int size);
+// Writes the user's stored form as his "Password" value, in one write of the store.
+BOOL WriteStoredPassword(LPCSTR userName, LPCSTR value);
+
 // --- Security store primitives ---
 int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
 BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value);

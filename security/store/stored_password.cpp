@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include "security/audit/audit.h"
-#include "security/session/session.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 
