@@ -8,6 +8,7 @@
 #include "security/profile/profile.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 
 using vlm::LibraryLock;
 

@@ -11,6 +11,7 @@
 #include "platform/win16.h"
 #include "security/state/state.h"
 #include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 
 namespace vlm {
 

@@ -10,6 +10,7 @@
 #include "security/session/login_internal.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 
 namespace vlm {
 

@@ -6,6 +6,7 @@
 #include "security/session/session.h"
 #include "security/store/access_cache.h"
 #include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 
 namespace vlm {
 

@@ -9,6 +9,7 @@
 #include "security/session/session.h"
 #include "security/store/mailbox_directory.h"
 #include "security/store/store_index.h"
+#include "security/userinfo/userinfo.h"
 
 namespace vlm {
 

@@ -66,11 +66,6 @@ WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size);
 // Compares two names with ASCII letters folded, every other byte exactly.
 bool SameUser(LPCSTR a, LPCSTR b);
 
-// --- User records ---
-WORD GetUserInfo(LPCSTR name, void* buffer, WORD size);
-WORD EnumUsers(VLM_ENUMUSERSPROC callback, DWORD data);
-WORD FindUserById(DWORD uid, DWORD gid, void* buffer, WORD size);
-WORD FindUserByIdProc(LPCSTR sectionName, DWORD data);
 // The numeric identifier rule of "Uid" and "Gid": absent or empty gives 0xFFFFFFFF.
 DWORD ParseIdentifier(LPCSTR text);
 

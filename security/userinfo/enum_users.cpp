@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 #include "security/store/store_index.h"
 
 namespace vlm {

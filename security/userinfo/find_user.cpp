@@ -6,7 +6,7 @@
 
 #include "security/store/store_index.h"
 
-#include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 
 namespace vlm {
 

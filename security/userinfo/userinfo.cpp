@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "security/session/session.h"
-#include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 #include "security/store/store_index.h"
 
 namespace vlm {
