@@ -6,6 +6,7 @@
 #include "security/exports.h"
 
 #include "security/profile/profile.h"
+#include "security/rights/rights.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
 #include "security/userinfo/userinfo.h"

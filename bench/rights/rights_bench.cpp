@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/win16.h"
+#include "security/rights/rights.h"
 #include "security/session/session.h"
 #include "security/state/state.h"
 #include "security/store/store.h"

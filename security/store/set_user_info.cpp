@@ -6,6 +6,7 @@
 
 #include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
+#include "security/rights/rights.h"
 #include "security/session/session.h"
 #include "security/store/mailbox_directory.h"
 #include "security/store/store_index.h"

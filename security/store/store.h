@@ -84,14 +84,4 @@ WORD GetMailboxRoot(DWORD session, LPSTR buffer, WORD size, LPSTR reservedText,
                     WORD reservedTextSize, WORD* reservedNumber);
 WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reservedNumber);
 
-// --- Access rights ---
-WORD RightsFromLetters(LPCSTR value);
-// Writes the letters of rights in the order R, C, O, A, D, M, L into out (room for 8).
-void LettersFromRights(WORD rights, LPSTR out);
-WORD CheckAccess(DWORD session, WORD rights, LPCSTR path);
-WORD EnumAccessRights(DWORD session, LPCSTR userName, VLM_ENUMRIGHTSPROC callback, DWORD data);
-WORD SetAccessRights(DWORD session, LPCSTR userName, WORD denyMask, WORD grantMask, LPCSTR path);
-WORD CheckAccessById(DWORD uid, DWORD gid, WORD rights, LPCSTR path);
-void FlushAccessCache();
-
 }

@@ -2,7 +2,7 @@
 // every section, so a repeated granted request is answered from here without touching
 // the store or the session table. Denied requests are never cached: they cost a full
 // check each time, and a grant added later is seen at once.
-#include "security/store/access_cache.h"
+#include "security/rights/access_cache.h"
 
 #include <cstring>
 

@@ -9,8 +9,7 @@
 #include "platform/ascii.h"
 #include "platform/dos/plain_path.h"
 #include "security/audit/audit.h"
-#include "security/session/session.h"
-#include "security/store/store.h"
+#include "security/rights/rights.h"
 #include "security/store/store_index.h"
 
 namespace vlm {

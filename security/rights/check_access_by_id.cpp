@@ -3,10 +3,8 @@
 // exists only while its CheckAccess runs. Granted requests are cached.
 #include <cstring>
 
-#include "security/session/session.h"
-#include "security/store/access_cache.h"
-#include "security/store/store.h"
-#include "security/userinfo/userinfo.h"
+#include "security/rights/rights.h"
+#include "security/rights/access_cache.h"
 
 namespace vlm {
 

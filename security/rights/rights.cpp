@@ -3,9 +3,9 @@
 // D stands for two bits (0x10 and 0x40): reading D grants both, so that a request for
 // either is met, and either bit alone is written back as a single D. Bits above 0x80 are
 // never granted and never written.
-#include "security/store/store.h"
 
 #include "platform/ascii.h"
+#include "security/rights/rights.h"
 
 namespace vlm {
 

@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "platform/dos/plain_path.h"
-#include "security/session/session.h"
-#include "security/store/store.h"
+#include "security/rights/rights.h"
 #include "security/store/store_index.h"
 
 namespace vlm {

@@ -1,7 +1,7 @@
 // The cache of granted CheckAccessById requests (eight entries, shared by all callers).
 #pragma once
 
-#include "security/store/store.h"
+#include "security/rights/rights.h"
 
 namespace vlm {
 
