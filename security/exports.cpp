@@ -5,6 +5,7 @@
 // into WEP); the table makes every name from its ordinal, so that rule always holds.
 #include "security/exports.h"
 
+#include "security/admin/admin.h"
 #include "security/profile/profile.h"
 #include "security/rights/rights.h"
 #include "security/session/session.h"

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/bounded_copy.h"
+#include "security/admin/admin.h"
 #include "security/audit/audit.h"
 #include "security/profile/profile_internal.h"
 #include "security/session/session.h"

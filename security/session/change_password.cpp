@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/bounded_copy.h"
+#include "security/admin/admin.h"
 #include "security/resources/resources.h"
 #include "security/session/login_internal.h"
 #include "security/session/session.h"

@@ -37,7 +37,7 @@ void SettleLoginName(LPCSTR userName)
 {
     LoginState& login = State().login;
     if (userName == nullptr) {
-        const int read = ReadStoreKey(kSysAdmin, "SingleUserName", "", login.loginName, kLoginNameRoom);
+        const int read = ReadStoreKey(kSysAdmin, kSingleUserKey, "", login.loginName, kLoginNameRoom);
         login.retriesLeft = read > 0 ? 0 : kRetriesWhenAsking;
     } else {
         plat::CopyTruncated(login.loginName, kLoginNameRoom, userName);

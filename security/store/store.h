@@ -16,6 +16,7 @@ inline constexpr const char* kAnonymous = "ANONYMOUS";
 inline constexpr const char* kStoreFileName = VLM_STORE_FILE_NAME;
 inline constexpr const char* kWinIniSection = VLM_WININI_SECTION;
 inline constexpr const char* kMailBoxKey = "MailBox";
+inline constexpr const char* kSingleUserKey = "SingleUserName";   // in SYSADMIN's section
 inline constexpr int kMaxUserName = 32;
 inline constexpr int kMaxRoot = VLM_MAX_ROOT;   // leaves room for "VLMSECUR.INI" in the 261-character store path
 
@@ -68,20 +69,5 @@ bool SameUser(LPCSTR a, LPCSTR b);
 
 // The numeric identifier rule of "Uid" and "Gid": absent or empty gives 0xFFFFFFFF.
 DWORD ParseIdentifier(LPCSTR text);
-
-// --- Administration ---
-// While the store can be read and has no SYSADMIN (or there is no store), anyone may
-// manage users.
-bool NoAdministratorYet();
-bool AdministratorAllows(DWORD session, LPCSTR name);
-WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize);
-// Whether PrepareMailboxDirectory found the directory there or made it.
-enum class MailboxMade { Found, Made };
-WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made = nullptr);
-bool RemoveUserEntry(LPCSTR name);   // false when the section could not be removed
-int RemoveDirectoryTree(LPSTR path);
-WORD GetMailboxRoot(DWORD session, LPSTR buffer, WORD size, LPSTR reservedText,
-                    WORD reservedTextSize, WORD* reservedNumber);
-WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reservedNumber);
 
 }

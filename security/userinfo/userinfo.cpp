@@ -27,7 +27,7 @@ static_assert(sizeof(VLM_USERINFO::Name) == kNameRoom);
 WORD SingleUserFlag(LPCSTR name)
 {
     char single[kSingleUserRoom];
-    ReadStoreKey(kSysAdmin, "SingleUserName", "", single, sizeof single);
+    ReadStoreKey(kSysAdmin, kSingleUserKey, "", single, sizeof single);
     return (single[0] != '\0' && SameUser(single, name)) ? VLM_FLAG_SINGLE_USER : 0;
 }
 

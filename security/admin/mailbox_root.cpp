@@ -5,10 +5,8 @@
 
 #include "platform/ascii.h"
 #include "platform/bounded_copy.h"
+#include "security/admin/mailbox_directory.h"
 #include "security/audit/audit.h"
-#include "security/rights/rights.h"
-#include "security/session/session.h"
-#include "security/store/mailbox_directory.h"
 #include "security/store/store_index.h"
 
 namespace vlm {

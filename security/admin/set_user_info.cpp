@@ -5,12 +5,9 @@
 #include <cstring>
 
 #include "platform/bounded_copy.h"
+#include "security/admin/mailbox_directory.h"
 #include "security/audit/audit.h"
-#include "security/rights/rights.h"
-#include "security/session/session.h"
-#include "security/store/mailbox_directory.h"
 #include "security/store/store_index.h"
-#include "security/userinfo/userinfo.h"
 
 namespace vlm {
 

@@ -1,12 +1,11 @@
 // Internal helpers of user administration around mailbox directories.
 #pragma once
 
-#include "security/store/store.h"
+#include "security/admin/admin.h"
 
 namespace vlm {
 
 inline constexpr const char* kNewMailFileName = "MAIL.NEW";
-inline constexpr const char* kSingleUserKey = "SingleUserName";
 inline constexpr int kMaxDosPath = 260;
 
 // True when the DOS path names the root of a drive, or any directory that resolves on

@@ -1,6 +1,6 @@
 // Mailbox directories: naming and making one for a user (PrepareMailboxDirectory), and
 // removing a directory with everything below it (RemoveDirectoryTree).
-#include "security/store/mailbox_directory.h"
+#include "security/admin/mailbox_directory.h"
 
 #include <cstring>
 

@@ -1,8 +1,7 @@
 // The administrator rule: who may change the entry of a user. Before SYSADMIN exists
 // anyone may manage users (so that the first administrator can be set up); afterwards
 // each user may manage his own entry and SYSADMIN every entry.
-#include "security/session/session.h"
-#include "security/store/store.h"
+#include "security/admin/admin.h"
 #include "security/store/store_index.h"
 
 namespace vlm {

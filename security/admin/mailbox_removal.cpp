@@ -13,7 +13,7 @@
 
 #include "platform/ascii.h"
 #include "platform/dos/tree_removal.h"
-#include "security/store/mailbox_directory.h"
+#include "security/admin/mailbox_directory.h"
 
 namespace vlm {
 
