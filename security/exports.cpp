@@ -6,6 +6,7 @@
 #include "security/exports.h"
 
 #include "security/admin/admin.h"
+#include "security/login/login.h"
 #include "security/profile/profile.h"
 #include "security/rights/rights.h"
 #include "security/session/session.h"

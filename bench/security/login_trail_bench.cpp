@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "security/login/login.h"
 #include "security/session/session.h"
 #include "security/state/state.h"
 #include "security/store/store.h"

@@ -1,5 +1,5 @@
-// Sessions, login and passwords: the session table, the password scrambler and letter
-// encoding, login with its dialog, password verification, and change of password.
+// Sessions and passwords: the session table and the application kinds, the password
+// scrambler and the letter encoding.
 // Every operation here runs with the library lock held (the exports take it).
 #pragma once
 
@@ -41,17 +41,5 @@ WORD EncodeLetters(LPCSTR text, LPSTR out, WORD outSize);
 WORD DecodeLetters(LPCSTR letters, LPSTR out, WORD outSize);
 // Overwrites a buffer that held a clear-text password, in a way the compiler keeps.
 void WipeSecret(void* buffer, size_t size);
-
-// --- Login ---
-WORD Login(HWND window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
-           WORD nameOutSize, DWORD* handleOut);
-BOOL LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-WORD VerifyPassword(LPCSTR userName, LPCSTR password, DWORD* uidOut, DWORD* gidOut);
-LPSTR LoadText(UINT number);
-void CenterDialog(HWND dialog, int yOffset);
-
-// --- Change of password ---
-WORD ChangePassword(HWND owner, DWORD handle);
-BOOL ChangePasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 
+#include "security/login/login.h"
 #include "security/login/login_fixture.h"
 
 namespace vlmtest {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "security/login/login.h"
 #include "security/resources/resources.h"
 #include "security/session/session.h"
 #include "security/state/state.h"

@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "security/audit/audit.h"
+#include "security/login/login_internal.h"
 #include "security/resources/resources.h"
-#include "security/session/login_internal.h"
-#include "security/session/session.h"
 
 namespace vlm {
 

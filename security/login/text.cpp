@@ -1,9 +1,8 @@
 // The library's texts, its message box and the placing of its dialogs.
 
 #include "platform/bounded_copy.h"
+#include "security/login/login_internal.h"
 #include "security/resources/resources.h"
-#include "security/session/login_internal.h"
-#include "security/session/session.h"
 
 namespace vlm {
 

@@ -4,11 +4,8 @@
 
 #include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
-#include "security/session/login_internal.h"
-#include "security/session/session.h"
-#include "security/store/store.h"
+#include "security/login/login_internal.h"
 #include "security/store/store_index.h"
-#include "security/userinfo/userinfo.h"
 
 namespace vlm {
 

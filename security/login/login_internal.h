@@ -2,8 +2,7 @@
 #pragma once
 
 #include "platform/win16.h"
-#include "security/session/session.h"
-#include "security/store/store.h"
+#include "security/login/login.h"
 
 namespace vlm {
 

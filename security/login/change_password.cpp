@@ -6,12 +6,8 @@
 #include <cstring>
 
 #include "platform/bounded_copy.h"
-#include "security/admin/admin.h"
+#include "security/login/login_internal.h"
 #include "security/resources/resources.h"
-#include "security/session/login_internal.h"
-#include "security/session/session.h"
-#include "security/store/store.h"
-#include "security/userinfo/userinfo.h"
 
 namespace vlm {
 

@@ -5,9 +5,8 @@
 
 #include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
+#include "security/login/login_internal.h"
 #include "security/resources/resources.h"
-#include "security/session/login_internal.h"
-#include "security/session/session.h"
 
 namespace vlm {
 
