@@ -22,10 +22,11 @@ WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made)
         std::memcpy(path, record->MailBox, sizeof record->MailBox - 1);
         path[sizeof record->MailBox - 1] = '\0';
     } else {
-        if (!MakeDefaultMailbox(record->Name) || State().mailboxLookup[0] == '\0')
+        char proposal[VLM_USERINFO_MAILBOX_SIZE];
+        if (!MakeDefaultMailbox(record->Name, proposal) || proposal[0] == '\0')
             return VLM_ERR_USER;
-        std::memcpy(path, State().mailboxLookup, sizeof State().mailboxLookup - 1);
-        path[sizeof State().mailboxLookup - 1] = '\0';
+        std::memcpy(path, proposal, sizeof proposal - 1);
+        path[sizeof proposal - 1] = '\0';
     }
     if (std::strlen(path) > static_cast<size_t>(kMaxDosPath))
         return VLM_ERR_USER;

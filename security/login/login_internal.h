@@ -13,7 +13,7 @@ static_assert(kSecretBufferSize > kMaxPassword, "a clear password fits the store
 // A user exists for login purposes when the store names a mailbox for it.
 inline bool UserExists(LPCSTR name)
 {
-    return LookUpMailbox(name) == MailboxOutcome::Explicit;
+    return LookUpMailbox(name).outcome == MailboxOutcome::Explicit;
 }
 
 // Shows string-table entry `number` in the library's message box (caption "VLM Security",

@@ -87,11 +87,6 @@ void RepairState(LibraryState& state)
     RepairAccessCache(state.accessCache);
     Terminate(state.mailboxRoot);
     Terminate(state.storePath);
-    Terminate(state.mailboxLookup);
-    Terminate(state.profile.profilePath);
-    Terminate(state.profile.dataName);
-    Terminate(state.profile.dataPath);
-    Terminate(state.profile.directory);
     Terminate(state.search.foundName);
     // The process that died may have held a flag; one held by a live process stays set, and
     // a flag outside 0 and 1 (the death came mid-write), or one without its owner (the

@@ -67,13 +67,6 @@ struct ChangeState {
     int32_t ownerPid;       // process that set changeInProgress
 };
 
-struct ProfileState {
-    char profilePath[VLM_PATH_SIZE];  // latest located profile file
-    char dataName[13];      // latest data file name
-    char dataPath[VLM_PATH_SIZE];     // latest data file path
-    char directory[VLM_PATH_SIZE];    // mailbox directory of the latest data call
-};
-
 // The search state of FindUserById: the identifiers sought and the section that matched.
 // The caller's buffer stays out of it (a pointer means nothing to another process); the
 // found user's record is read into it at the end of the search.
@@ -90,7 +83,6 @@ struct LibraryState {
     HINSTANCE instance;     // module instance handle
     char mailboxRoot[VLM_PATH_SIZE];  // at most 260 characters; empty = not configured
     char storePath[VLM_PATH_SIZE + 1];   // at most 261 characters: mailbox root + "VLMSECUR.INI"; empty without a root
-    char mailboxLookup[VLM_USERINFO_MAILBOX_SIZE];   // result of the latest LookUpMailbox
     VLM_USERINFO userInfo;  // the record GetUserInfo assembles
     VLM_USERINFO accessRecord; // the record CheckAccessById hands to FindUserById
     VLM_USERINFO verifyRecord; // the record VerifyPassword reads the identifiers from
@@ -98,13 +90,13 @@ struct LibraryState {
     LoginState login;
     ChangeState change;
     AccessCache accessCache;
-    ProfileState profile;
     UserSearch search;
 };
 
 inline constexpr DWORD kStateMagic = 0x564C4D53;   // "VLMS"
-inline constexpr DWORD kStateVersion = 3;   // 2: sessions record their process; 3: the change
-                                            // dialog records whether it is open
+inline constexpr DWORD kStateVersion = 4;   // 2: sessions record their process; 3: the change
+                                            // dialog records whether it is open; 4: mailbox
+                                            // lookups and profile paths are the calls' own
 
 // The state of this library instance. Call only with the lock held.
 LibraryState& State();

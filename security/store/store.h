@@ -55,13 +55,25 @@ bool IsValidUserName(LPCSTR name);
 
 enum class MailboxOutcome { Explicit, Default, Unavailable };
 // Whether a lookup that finds no mailbox of the user's own proposes one (MakeDefaultMailbox,
-// which looks at the disk for a free name), or leaves the lookup buffer empty: for callers
-// that only ask whether the user exists.
+// which looks at the disk for a free name), or leaves the path empty: for callers that only
+// ask whether the user exists.
 enum class MailboxProposal { Make, Skip };
-MailboxOutcome LookUpMailbox(LPCSTR name, MailboxProposal proposal = MailboxProposal::Make);
+// What a lookup found: the user's own mailbox (Explicit), none (Default, with a proposal
+// when one was asked for and could be made) or no store to look in (Unavailable).
+struct MailboxLookup {
+    MailboxOutcome outcome;
+    char path[VLM_USERINFO_MAILBOX_SIZE];   // the explicit path, the proposal, or empty
+};
+// The "MailBox" of the user's section when it is a full path; POSTMASTER without one of
+// his own has SYSADMIN's.
+MailboxLookup LookUpMailbox(LPCSTR name, MailboxProposal proposal = MailboxProposal::Make);
 // Whether a mailbox path is a full DOS path: a drive letter, a colon and the root's separator.
 bool IsFullMailboxPath(LPCSTR path);
-bool MakeDefaultMailbox(LPCSTR name);
+// Proposes the root and the first 8 characters of the name (with a suffix .1 to .FFF for a
+// name taken), upper case, with a backslash; false (proposal empty) when none is free.
+bool MakeDefaultMailbox(LPCSTR name, char (&proposal)[VLM_USERINFO_MAILBOX_SIZE]);
+// The user's mailbox directory into buffer (null: the code alone): 0, 1 an invalid name or
+// a mere proposal, 4 no room, 8 no store or one that cannot serve, 12 one out of reach.
 WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size);
 
 // Compares two names with ASCII letters folded, every other byte exactly.

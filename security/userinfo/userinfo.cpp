@@ -64,9 +64,10 @@ WORD GetUserInfo(LPCSTR name, void* buffer, WORD size)
     std::memset(&record, 0, sizeof record);
     // Whether the user exists is all that is asked here: a user who does not gets no
     // proposal, which would look at the disk for a free directory name.
-    if (LookUpMailbox(name, MailboxProposal::Skip) != MailboxOutcome::Explicit)
+    const MailboxLookup lookup = LookUpMailbox(name, MailboxProposal::Skip);
+    if (lookup.outcome != MailboxOutcome::Explicit)
         return StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
-    std::memcpy(record.MailBox, State().mailboxLookup, kMailBoxRoom - 1);
+    std::memcpy(record.MailBox, lookup.path, kMailBoxRoom - 1);
     record.MailBox[kMailBoxRoom - 1] = '\0';
     if (buffer == nullptr || size == 0)
         return VLM_OK;
