@@ -1,6 +1,8 @@
-// User store and accounts: the library frame, the security store and its primitives, user
-// names and mailboxes, user records and enumeration, administration, and access rights.
-// Every operation here runs with the library lock held (the exports take it).
+// The security store itself: the library frame (the mailbox root and the store path that
+// follows from it), the store's keyed reads and writes, its line scans, the stored passwords,
+// the rule and comparison of user names, where a user's mailbox lies, and the numeric
+// identifiers as the store holds them. Every operation here runs with the library lock held
+// (the exports take it).
 #pragma once
 
 #include "include/vlmdef.h"
@@ -9,15 +11,15 @@
 
 namespace vlm {
 
-// Reserved names and the keys of the store.
-inline constexpr const char* kSysAdmin = "SYSADMIN";
-inline constexpr const char* kPostmaster = "POSTMASTER";
-inline constexpr const char* kAnonymous = "ANONYMOUS";
-inline constexpr const char* kStoreFileName = VLM_STORE_FILE_NAME;
-inline constexpr const char* kWinIniSection = VLM_WININI_SECTION;
-inline constexpr const char* kMailBoxKey = "MailBox";
+// --- Reserved names, keys and limits ---
+inline constexpr const char* kSysAdmin = "SYSADMIN";        // the administrator
+inline constexpr const char* kPostmaster = "POSTMASTER";    // borrows SYSADMIN's mailbox when he has none
+inline constexpr const char* kAnonymous = "ANONYMOUS";      // logs in without a password from kind 7
+inline constexpr const char* kStoreFileName = VLM_STORE_FILE_NAME;   // the store, in the mailbox root
+inline constexpr const char* kWinIniSection = VLM_WININI_SECTION;    // WIN.INI's section of the mailbox root
+inline constexpr const char* kMailBoxKey = "MailBox";       // a user's mailbox; also the root's key in WIN.INI
 inline constexpr const char* kSingleUserKey = "SingleUserName";   // in SYSADMIN's section
-inline constexpr int kMaxUserName = 32;
+inline constexpr int kMaxUserName = 32;                   // characters of a user name
 inline constexpr int kMaxRoot = VLM_MAX_ROOT;   // leaves room for "VLMSECUR.INI" in the 261-character store path
 
 // --- Library frame ---
@@ -27,9 +29,27 @@ int LibraryStart(HINSTANCE instance);
 // too long for the store path.
 bool SetRootAndStorePath(LPCSTR root);
 
+// --- Keyed reads and writes ---
+// A key of a section into buffer (at most size - 1 characters), the default without a store
+// or one that cannot serve; returns the number of characters placed.
+int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
+// Writes one key (a null value removes it, a null key the section) in one write of the file.
+BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value);
+// Every change of one section of the store in one write: all of them or none reach the file.
+BOOL WriteStoreKeys(LPCSTR section, const plat::ProfileKeyChange* changes, int count);
+
+// --- Line scans ---
+// Opens the store read-only for a scan; HFILE_ERROR when it cannot be opened.
+HFILE OpenStoreForScan();
+// Next line of an open store (a piece of at most size - 1 bytes); nullptr at the end.
+LPSTR ReadStoreLine(HFILE file, LPSTR buffer, int size);
+// Section header name of a line, cut at the closing bracket, into name (at most size - 1);
+// false when the line is no header.
+bool SectionHeaderName(LPCSTR line, LPSTR name, int size);
+
 // --- Passwords in the store ---
-inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;
-inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;
+inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;                 // characters of a clear password
+inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;   // letters of a stored form
 inline constexpr const char* kPasswordKey = "Password";   // the stored form's key in a user's section
 // Reads the user's stored form into buffer (at most size - 1 characters) and returns its
 // length; empty when the user has no password. A value that is no stored form is told of
@@ -38,21 +58,16 @@ int ReadStoredPassword(LPCSTR userName, LPSTR buffer, int size);
 // Writes the user's stored form as his "Password" value, in one write of the store.
 BOOL WriteStoredPassword(LPCSTR userName, LPCSTR value);
 
-// --- Security store primitives ---
-int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
-BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value);
-// Every change of one section of the store in one write: all of them or none reach the file.
-BOOL WriteStoreKeys(LPCSTR section, const plat::ProfileKeyChange* changes, int count);
-// Next line of an open store (a piece of at most size - 1 bytes); nullptr at the end.
-LPSTR ReadStoreLine(HFILE file, LPSTR buffer, int size);
-// Section header name of a line, cut at the closing bracket, into name (at most size - 1);
-// false when the line is no header.
-bool SectionHeaderName(LPCSTR line, LPSTR name, int size);
-// Opens the store read-only for a scan; HFILE_ERROR when it cannot be opened.
-HFILE OpenStoreForScan();
-int FindCanonicalName(LPCSTR name, LPSTR out, int outSize);
+// --- User names ---
+// 1 to 32 characters, each an ASCII letter or digit.
 bool IsValidUserName(LPCSTR name);
+// Compares two names with ASCII letters folded, every other byte exactly.
+bool SameUser(LPCSTR a, LPCSTR b);
+// The spelling of the first section header that names the user, else the name itself, into
+// out (name and out may be one buffer); returns its length.
+int FindCanonicalName(LPCSTR name, LPSTR out, int outSize);
 
+// --- Mailboxes ---
 enum class MailboxOutcome { Explicit, Default, Unavailable };
 // Whether a lookup that finds no mailbox of the user's own proposes one (MakeDefaultMailbox,
 // which looks at the disk for a free name), or leaves the path empty: for callers that only
@@ -76,9 +91,7 @@ bool MakeDefaultMailbox(LPCSTR name, char (&proposal)[VLM_USERINFO_MAILBOX_SIZE]
 // a mere proposal, 4 no room, 8 no store or one that cannot serve, 12 one out of reach.
 WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size);
 
-// Compares two names with ASCII letters folded, every other byte exactly.
-bool SameUser(LPCSTR a, LPCSTR b);
-
+// --- Identifiers ---
 // The numeric identifier rule of "Uid" and "Gid": absent or empty gives 0xFFFFFFFF.
 DWORD ParseIdentifier(LPCSTR text);
 
