@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "security/desktop/desktop.h"
+#include "security/state/shared_record.h"
 
 namespace vlmtest {
 namespace {
