@@ -16,9 +16,9 @@
 //   change refused: change=set-mailbox-root root="D:\MAIL" result=1 by="BOB" session=3
 #include <cstring>
 
+#include "platform/win16.h"
 #include "security/audit/audit.h"
 #include "security/audit/audit_line.h"
-#include "platform/win16.h"
 
 namespace vlm {
 

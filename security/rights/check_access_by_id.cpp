@@ -3,8 +3,8 @@
 // exists only while its CheckAccess runs. Granted requests are cached.
 #include <cstring>
 
-#include "security/rights/rights.h"
 #include "security/rights/access_cache.h"
+#include "security/rights/rights.h"
 
 namespace vlm {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "security/userinfo/userinfo.h"
 #include "security/store/store_index.h"
+#include "security/userinfo/userinfo.h"
 
 namespace vlm {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "security/session/session.h"
-#include "security/userinfo/userinfo.h"
 #include "security/store/store_index.h"
+#include "security/userinfo/userinfo.h"
 
 namespace vlm {
 
