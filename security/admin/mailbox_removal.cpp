@@ -84,7 +84,8 @@ bool SharesNoMailbox(LPCSTR name, const Components& mine)
 // POSTMASTER that borrows SYSADMIN's mailbox has no directory of its own).
 bool OwnMailbox(LPCSTR name, LPSTR mailbox, int size)
 {
-    if (!IsValidUserName(name) || LookUpMailbox(name, MailboxProposal::Skip).outcome != MailboxOutcome::Explicit)
+    if (!IsValidUserName(name)
+        || LookUpMailbox(name, MailboxProposal::Skip).outcome != MailboxOutcome::Explicit)
         return false;
     ReadStoreKey(name, kMailBoxKey, "", mailbox, size);
     return IsFullMailboxPath(mailbox);

@@ -203,8 +203,8 @@ WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSi
     if (StoreUnreadable())
         return VLM_ERR_WRITE;
     if (!AdministratorAllows(session, name)) {
-        AuditChangeRefused(record == nullptr ? AuditedChange::DeleteUser : AuditedChange::SetUser, ActorOf(session),
-                           name, VLM_ERR_PERMISSION);
+        const AuditedChange change = record == nullptr ? AuditedChange::DeleteUser : AuditedChange::SetUser;
+        AuditChangeRefused(change, ActorOf(session), name, VLM_ERR_PERMISSION);
         return VLM_ERR_PERMISSION;
     }
     // The name may lie in the caller's record (its Name field, as GetUserInfo filled it),

@@ -91,11 +91,18 @@ void AuditUserStored(const AuditActor& actor, LPCSTR name, bool isNew, const Aud
                      LPCSTR passwordKey)
 {
     if (isNew) {
-        AuditLine("user added").Name("user", name).Actor(actor.session, actor.user).Send(EVENTLOG_AUDIT_SUCCESS);
+        AuditLine("user added")
+            .Name("user", name)
+            .Actor(actor.session, actor.user)
+            .Send(EVENTLOG_AUDIT_SUCCESS);
         return;
     }
-    if (written.Has(passwordKey))
-        AuditLine("password changed").Name("user", name).Actor(actor.session, actor.user).Send(EVENTLOG_AUDIT_SUCCESS);
+    if (written.Has(passwordKey)) {
+        AuditLine("password changed")
+            .Name("user", name)
+            .Actor(actor.session, actor.user)
+            .Send(EVENTLOG_AUDIT_SUCCESS);
+    }
     char fields[kFieldListRoom];
     written.Join(fields, sizeof fields, passwordKey);
     if (fields[0] != '\0') {
@@ -109,7 +116,10 @@ void AuditUserStored(const AuditActor& actor, LPCSTR name, bool isNew, const Aud
 
 void AuditUserDeleted(const AuditActor& actor, LPCSTR name)
 {
-    AuditLine("user deleted").Name("user", name).Actor(actor.session, actor.user).Send(EVENTLOG_AUDIT_SUCCESS);
+    AuditLine("user deleted")
+        .Name("user", name)
+        .Actor(actor.session, actor.user)
+        .Send(EVENTLOG_AUDIT_SUCCESS);
 }
 
 void AuditRightsSet(const AuditActor& actor, LPCSTR user, LPCSTR path, LPCSTR letters)
@@ -132,7 +142,10 @@ void AuditRootSet(const AuditActor& actor, LPCSTR root, LPCSTR previous)
 
 void AuditRootRemoved(const AuditActor& actor, LPCSTR root)
 {
-    AuditLine("mailbox root removed").Path("root", root).Actor(actor.session, actor.user).Send(EVENTLOG_AUDIT_SUCCESS);
+    AuditLine("mailbox root removed")
+        .Path("root", root)
+        .Actor(actor.session, actor.user)
+        .Send(EVENTLOG_AUDIT_SUCCESS);
 }
 
 // A user's own directory information is his to keep: only another's hand is written down.

@@ -12,7 +12,7 @@ namespace vlm {
 
 namespace {
 
-inline constexpr int kLookupRoom = VLM_USERINFO_MAILBOX_SIZE;   // a lookup's path holds at most 261 characters
+inline constexpr int kLookupRoom = VLM_USERINFO_MAILBOX_SIZE;   // a lookup's path: 261 characters
 inline constexpr int kBaseNameLength = 8;
 inline constexpr unsigned kLastSuffix = 0xFFF;
 static_assert(sizeof(MailboxLookup::path) == kLookupRoom);

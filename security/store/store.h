@@ -12,14 +12,16 @@
 namespace vlm {
 
 // --- Reserved names, keys and limits ---
-inline constexpr const char* kSysAdmin = "SYSADMIN";        // the administrator
-inline constexpr const char* kPostmaster = "POSTMASTER";    // borrows SYSADMIN's mailbox when he has none
-inline constexpr const char* kAnonymous = "ANONYMOUS";      // logs in without a password from kind 7
-inline constexpr const char* kStoreFileName = VLM_STORE_FILE_NAME;   // the store, in the mailbox root
-inline constexpr const char* kWinIniSection = VLM_WININI_SECTION;    // WIN.INI's section of the mailbox root
-inline constexpr const char* kMailBoxKey = "MailBox";       // a user's mailbox; also the root's key in WIN.INI
+inline constexpr const char* kSysAdmin = "SYSADMIN";       // the administrator
+inline constexpr const char* kPostmaster = "POSTMASTER";   // has SYSADMIN's mailbox without one of his own
+inline constexpr const char* kAnonymous = "ANONYMOUS";     // kind 7 logs him in without a password
+// The store's file name in the mailbox root, and WIN.INI's section that names the root.
+inline constexpr const char* kStoreFileName = VLM_STORE_FILE_NAME;
+inline constexpr const char* kWinIniSection = VLM_WININI_SECTION;
+// A user's mailbox directory in his section; the mailbox root in WIN.INI's section.
+inline constexpr const char* kMailBoxKey = "MailBox";
 inline constexpr const char* kSingleUserKey = "SingleUserName";   // in SYSADMIN's section
-inline constexpr int kMaxUserName = 32;                   // characters of a user name
+inline constexpr int kMaxUserName = 32;         // characters of a user name
 inline constexpr int kMaxRoot = VLM_MAX_ROOT;   // leaves room for "VLMSECUR.INI" in the 261-character store path
 
 // --- Library frame ---
@@ -48,8 +50,8 @@ LPSTR ReadStoreLine(HFILE file, LPSTR buffer, int size);
 bool SectionHeaderName(LPCSTR line, LPSTR name, int size);
 
 // --- Passwords in the store ---
-inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;                 // characters of a clear password
-inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;   // letters of a stored form
+inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;               // characters of a clear password
+inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;  // letters of a stored form
 inline constexpr const char* kPasswordKey = "Password";   // the stored form's key in a user's section
 // Reads the user's stored form into buffer (at most size - 1 characters) and returns its
 // length; empty when the user has no password. A value that is no stored form is told of
