@@ -5,9 +5,13 @@
 // into WEP); the table makes every name from its ordinal, so that rule always holds.
 #include "security/exports.h"
 
+#include "security/admin/admin.h"
+#include "security/login/login.h"
 #include "security/profile/profile.h"
+#include "security/rights/rights.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 
 using vlm::LibraryLock;
 

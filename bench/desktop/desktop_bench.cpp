@@ -12,9 +12,11 @@
 
 #include "platform/shared/shared.h"
 #include "platform/win16.h"
-#include "security/desktop.h"
+#include "security/desktop/desktop.h"
+#include "security/login/login.h"
+#include "security/rights/rights.h"
 #include "security/session/session.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
 
 namespace {

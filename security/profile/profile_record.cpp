@@ -6,8 +6,10 @@
 #include <iterator>
 
 #include "platform/bounded_copy.h"
+#include "security/admin/admin.h"
 #include "security/audit/audit.h"
 #include "security/profile/profile_internal.h"
+#include "security/session/session.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 
@@ -152,7 +154,7 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
     if (StoreUnreadable())
         return ProfileResult(VLM_ERR_PERMISSION);
     if (!AdministratorAllows(session, user)) {
-        AuditChangeRefused(AuditedChange::SetProfileRecord, session, user, VLM_ERR_USER);
+        AuditChangeRefused(AuditedChange::SetProfileRecord, ActorOf(session), user, VLM_ERR_USER);
         return ProfileResult(VLM_ERR_USER);
     }
     VLM_PROFILERECORD current;
@@ -168,7 +170,7 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
     TerminateFields(given);
     AuditFields written;
     const WORD result = WriteChangedFields(given, current, !exists, written);
-    AuditProfileRecordStored(session, exists ? current.UserName : given.UserName, written);
+    AuditProfileRecordStored(ActorOf(session), exists ? current.UserName : given.UserName, written);
     return ProfileResult(result);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "security/admin/admin.h"
 #include "security/admin/store_fixture.h"
 
 namespace {

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "security/admin/admin.h"
+#include "security/admin/mailbox_directory.h"
 #include "security/admin/store_fixture.h"
 #include "security/store/store_index.h"
-#include "security/store/mailbox_directory.h"
 
 namespace {
 

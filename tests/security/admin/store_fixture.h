@@ -17,7 +17,7 @@
 
 #include "platform/win16.h"
 #include "security/session/session.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
 
 class StoreFixture : public ::testing::Test {

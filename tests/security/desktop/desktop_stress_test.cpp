@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "security/desktop.h"
+#include "security/desktop/desktop.h"
 
 namespace vlmtest {
 namespace {

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "security/login/login.h"
 #include "security/login/login_fixture.h"
 
 namespace vlmtest {

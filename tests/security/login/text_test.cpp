@@ -1,4 +1,5 @@
 // The library's string table as LoadText gives it, its dialog templates, and CenterDialog.
+#include "security/login/login.h"
 #include "security/login/login_fixture.h"
 
 namespace vlmtest {

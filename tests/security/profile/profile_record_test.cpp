@@ -6,6 +6,7 @@
 
 #include "security/admin/store_fixture.h"
 #include "security/profile/profile.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "security/admin/store_fixture.h"
+#include "security/rights/rights.h"
 
 namespace {
 

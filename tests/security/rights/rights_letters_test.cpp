@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "security/admin/store_fixture.h"
+#include "security/rights/rights.h"
 
 namespace {
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "security/login/login.h"
 #include "security/session/session.h"
 #include "security/store/store_fixture.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/win16.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "security/store/store_fixture.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 

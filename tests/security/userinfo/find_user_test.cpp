@@ -3,6 +3,7 @@
 #include <string>
 
 #include "security/store/store_fixture.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 

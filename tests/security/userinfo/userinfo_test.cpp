@@ -4,6 +4,7 @@
 
 #include "security/session/session.h"
 #include "security/store/store_fixture.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 
