@@ -1,5 +1,5 @@
 // What the copy engine's tests share: a prefix with C:\SRC and C:\DST, the streams of
-// tests/data/copy, and the checks that a copy left no block and no file open.
+// tests/data/dcl, and the checks that a copy left no block and no file open.
 #pragma once
 
 #include <fstream>
@@ -15,10 +15,10 @@
 
 namespace testing_support {
 
-// Contents of a file of tests/data/copy.
+// Contents of a file of tests/data/dcl.
 inline std::string DataFile(const std::string& name)
 {
-    std::ifstream in(std::string(VLM_SOURCE_DIR) + "/tests/data/copy/" + name, std::ios::binary);
+    std::ifstream in(std::string(VLM_SOURCE_DIR) + "/tests/data/dcl/" + name, std::ios::binary);
     if (!in)
         ADD_FAILURE() << "missing test data " << name;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
