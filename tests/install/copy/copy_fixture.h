@@ -2,6 +2,7 @@
 // tests/data/dcl, and the checks that a copy left no block and no file open.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -10,10 +11,31 @@
 #include <gtest/gtest.h>
 
 #include "install/copy/copy.h"
-#include "install/copy/temp_prefix.h"
 #include "platform/dcl/crc32.h"
+#include "support/temp_prefix.h"
 
 namespace testing_support {
+
+// DOS packed date and time.
+constexpr unsigned DosDate(unsigned year, unsigned month, unsigned day)
+{
+    return (year - 1980) * 512 + month * 32 + day;
+}
+constexpr unsigned DosTime(unsigned hour, unsigned minute, unsigned second)
+{
+    return hour * 2048 + minute * 32 + second / 2;
+}
+
+// Number of open descriptors of the process: a copy must leave it as it found it.
+inline int OpenDescriptorCount()
+{
+    int count = 0;
+    std::error_code ignored;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ignored);
+         it != std::filesystem::directory_iterator(); ++it)
+        ++count;
+    return count;
+}
 
 // Contents of a file of tests/data/dcl.
 inline std::string DataFile(const std::string& name)
