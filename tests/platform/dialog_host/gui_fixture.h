@@ -14,6 +14,7 @@
 
 #include "platform/win16.h"
 #include "x_session.h"
+#include "support/temp_prefix.h"
 
 namespace guitest {
 
@@ -31,23 +32,13 @@ protected:
                 GTEST_SKIP() << tool << " is not installed: the gui dialog host is not tested here";
         std::string problem;
         ASSERT_TRUE(server_.Start(&problem)) << problem;
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-gui-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = temp_.Root();
         MakeStore();
     }
 
     void TearDown() override
     {
         children_.clear();
-        if (root_.empty())
-            return;
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-            if (!entry.is_symlink())
-                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(root_, ignored);
     }
 
     std::string Prefix() const { return root_ + "/prefix"; }
@@ -119,6 +110,7 @@ protected:
     }
 
     XServer server_;
+    testing_support::TempPrefix temp_{{.name = "vlm-gui", .prefixBelow = true, .use = false}};
     std::string root_;
 
 private:

@@ -12,23 +12,20 @@
 
 #include "platform/dos/prefix.h"
 #include "platform/profile/profile.h"
+#include "support/temp_prefix.h"
 
 class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-profile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        plat::SetPrefixDirectory(root_ + "/prefix");
+        root_ = temp_.Root();
+        plat::SetPrefixDirectory(temp_.Prefix());
         plat::FlushProfileCache();
     }
 
     void TearDown() override
     {
         plat::FlushProfileCache();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
 
     // A host path inside the test's directory.
@@ -58,6 +55,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    testing_support::TempPrefix temp_{{.name = "vlm-profile", .prefixBelow = true, .use = false}};
     std::string root_;   // the test's temporary directory
 };
 

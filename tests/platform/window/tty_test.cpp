@@ -1,6 +1,7 @@
 // The terminal host under a pseudo-terminal: a probe program shows the sign-in dialog on
 // it, the test types as a person would and reads what the screen shows.
 #include <gtest/gtest.h>
+#include "support/temp_prefix.h"
 
 #include <cerrno>
 #include <cstring>
@@ -111,16 +112,8 @@ class TtyHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-tty-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = temp_.Root();
         resultFile_ = root_ + "/result";
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
 
     std::string Result(const std::string& key)
@@ -133,6 +126,7 @@ protected:
         return "<missing>";
     }
 
+    testing_support::TempPrefix temp_{{.name = "vlm-tty", .prefixBelow = true, .use = false}};
     std::string root_;
     std::string resultFile_;
 };
