@@ -20,6 +20,7 @@
 #include "platform/log/test_log_socket.h"
 #include "security/desktop/app_process.h"
 #include "security/session/session.h"
+#include "support/temp_prefix.h"
 
 namespace vlmtest {
 
@@ -55,10 +56,8 @@ class TrailFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-audit-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        prefix_ = root_ + "/prefix";
+        root_ = temp_.Root();
+        prefix_ = temp_.Prefix();
         std::filesystem::create_directories(prefix_ + "/drive_c/WINDOWS/SYSTEM");
         std::filesystem::create_directories(prefix_ + "/drive_c/MAIL");
         WriteWinIni("");
@@ -68,11 +67,6 @@ protected:
     {
         apps_.clear();
         log_.reset();
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-            if (!entry.is_symlink())
-                chmod(entry.path().c_str(), 0755);
-        std::filesystem::remove_all(root_, ignored);
     }
 
     // WIN.INI naming C:\MAIL\ as the mailbox root, with more lines after it.
@@ -123,6 +117,7 @@ protected:
         return *apps_.back();
     }
 
+    testing_support::TempPrefix temp_{{.name = "vlm-audit", .prefixBelow = true, .use = false}};
     std::string root_;
     std::string prefix_;
     std::unique_ptr<LogSocket> log_;

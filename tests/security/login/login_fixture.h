@@ -18,6 +18,7 @@
 #include "security/session/session.h"
 #include "security/state.h"
 #include "security/store/store.h"
+#include "support/temp_prefix.h"
 
 namespace vlmtest {
 
@@ -53,11 +54,8 @@ class LoginFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-login-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        plat::SetPrefixDirectory(root_ + "/prefix");
-        plat::PrefixDirectory();
+        root_ = temp_.Root();
+        temp_.Use();
         ASSERT_TRUE(WriteProfileString(vlm::kWinIniSection, "MailBox", "C:\\MAIL\\"));
         ASSERT_EQ(_mkdir("C:\\MAIL"), 0);
         AddUser("JSmith", kAbcStored, "0x1F4", "0x64");
@@ -77,11 +75,6 @@ protected:
         DrainMessages();
         for (HWND window : windows_)
             DestroyWindow(window);
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-            if (!entry.is_symlink())
-                chmod(entry.path().c_str(), 0755);
-        std::filesystem::remove_all(root_, ignored);
     }
 
     // Writes a key of the store as a person with an editor would. The library leaves the
@@ -246,6 +239,7 @@ protected:
     std::vector<plat::DialogAction> script_;
     size_t waits_ = 0;
     std::vector<HWND> windows_;
+    testing_support::TempPrefix temp_{{.name = "vlm-login", .prefixBelow = true, .use = false}};
     std::string root_;
 
 private:
