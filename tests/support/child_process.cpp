@@ -106,6 +106,22 @@ int WaitBounded(pid_t child, std::chrono::milliseconds timeout, bool* timedOut)
     return status;
 }
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> environment;
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        bool changed = false;
+        for (const std::string& change : changes)
+            changed = changed || nameOf(change) == nameOf(text);
+        if (!changed)
+            environment.push_back(text);
+    }
+    environment.insert(environment.end(), changes.begin(), changes.end());
+    return environment;
+}
+
 ChildResult RunChild(const ChildRun& run)
 {
     ChildResult result;

@@ -42,6 +42,9 @@ struct ChildResult {
 
 ChildResult RunChild(const ChildRun& run);
 
+// The test's own environment with the entries NAME=VALUE set in it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);
+
 // Waits for a child up to a time limit, then kills it and reaps it. Returns the status
 // as waitpid gives it; *timedOut tells whether the limit ended it.
 int WaitBounded(pid_t child, std::chrono::milliseconds timeout, bool* timedOut = nullptr);
