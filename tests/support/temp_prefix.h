@@ -1,10 +1,12 @@
 // A temporary directory of a test's own, made unique by mkdtemp below $TMPDIR, laid out as
 // a prefix and removed with everything in it at the end. The prefix is the directory
-// itself or, for tests that keep other files beside it, its subdirectory "prefix".
+// itself or, for tests that keep other files beside it, its subdirectory "prefix". A fixture
+// whose tests start afresh within one test (TearDown, SetUp) holds it in a std::optional.
 #pragma once
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace testing_support {

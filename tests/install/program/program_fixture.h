@@ -38,7 +38,8 @@ class InstallRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = temp_.Root();
+        temp_.emplace(TempPrefix::Options{.name = "vlm-install-run", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
         for (const char* directory : {"prefix/drive_c/DIST", "prefix/drive_c/APP", "prefix/drive_c/WINDOWS/SYSTEM",
                                       "stub", "work", "home"})
             std::filesystem::create_directories(root_ + "/" + directory);
@@ -46,6 +47,8 @@ protected:
         WriteStub(root_ + "/stub/VLMINST");
         path_ = root_ + "/stub:/usr/bin:/bin";
     }
+
+    void TearDown() override { temp_.reset(); }
 
     // Host path of a path below drive C:, with forward slashes.
     std::string C(const std::string& belowC) const { return root_ + "/prefix/drive_c/" + belowC; }
@@ -171,7 +174,7 @@ protected:
     std::string WinIni() const { return ReadFile(C("WINDOWS/WIN.INI")); }
     std::string Stub() const { return root_ + "/stub/VLMINST"; }
 
-    TempPrefix temp_{{.name = "vlm-install-run", .prefixBelow = true, .use = false}};
+    std::optional<TempPrefix> temp_;
     std::string root_;
     std::string ui_ = "none";
     std::string path_;    // PATH of the child: the stub's directory first

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,15 @@ protected:
                 GTEST_SKIP() << tool << " is not installed: the gui dialog host is not tested here";
         std::string problem;
         ASSERT_TRUE(server_.Start(&problem)) << problem;
-        root_ = temp_.Root();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-gui", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
         MakeStore();
     }
 
     void TearDown() override
     {
         children_.clear();
+        temp_.reset();
     }
 
     std::string Prefix() const { return root_ + "/prefix"; }
@@ -110,7 +113,7 @@ protected:
     }
 
     XServer server_;
-    testing_support::TempPrefix temp_{{.name = "vlm-gui", .prefixBelow = true, .use = false}};
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
 
 private:

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/dos/dosfile.h"
@@ -24,9 +25,9 @@ protected:
         char cwd[PATH_MAX];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         savedCwd_ = cwd;
-        root_ = temp_.Root();
-        prefix_ = temp_.Prefix();
-        temp_.Use();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-dos", .prefixBelow = true});
+        root_ = temp_->Root();
+        prefix_ = temp_->Prefix();
         unsetenv("VLM_WINVER");
         unsetenv("VLM_FAKE_TIME");
     }
@@ -36,6 +37,7 @@ protected:
         if (!savedCwd_.empty()) {
             EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
         }
+        temp_.reset();
         unsetenv("VLM_WINVER");
         unsetenv("VLM_FAKE_TIME");
     }
@@ -64,7 +66,7 @@ protected:
         return ok;
     }
 
-    testing_support::TempPrefix temp_{{.name = "vlm-dos", .prefixBelow = true, .use = false}};
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;       // the test's temporary directory, real form
     std::string prefix_;     // the prefix inside it
     std::string savedCwd_;   // working directory to go back to

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,8 +34,8 @@ class EventLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = temp_.Root();
-        temp_.Use();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-eventlog", .prefixBelow = true});
+        root_ = temp_->Root();
         socketPath_ = root_ + "/log.sock";
         log_ = std::make_unique<LogSocket>(socketPath_);
         setenv("VLM_AUDIT_SOCKET", socketPath_.c_str(), 1);
@@ -49,6 +50,7 @@ protected:
         unsetenv("VLM_AUDIT_SOCKET");
         unsetenv("VLM_AUDIT");
         log_.reset();
+        temp_.reset();
     }
 
     BOOL Report(WORD type, std::vector<LPCSTR> strings)
@@ -70,7 +72,7 @@ protected:
         return lines.empty() ? LogLine{} : lines.front();
     }
 
-    testing_support::TempPrefix temp_{{.name = "vlm-eventlog", .prefixBelow = true, .use = false}};
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
     std::string socketPath_;
     std::unique_ptr<LogSocket> log_;

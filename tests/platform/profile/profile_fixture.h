@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/dos/prefix.h"
@@ -18,14 +19,16 @@ class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = temp_.Root();
-        plat::SetPrefixDirectory(temp_.Prefix());
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-profile", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
+        plat::SetPrefixDirectory(temp_->Prefix());
         plat::FlushProfileCache();
     }
 
     void TearDown() override
     {
         plat::FlushProfileCache();
+        temp_.reset();
     }
 
     // A host path inside the test's directory.
@@ -55,7 +58,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    testing_support::TempPrefix temp_{{.name = "vlm-profile", .prefixBelow = true, .use = false}};
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;   // the test's temporary directory
 };
 

@@ -48,8 +48,8 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = temp_.Root();
-        temp_.Use();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-program", .prefixBelow = true});
+        root_ = temp_->Root();
         ASSERT_EQ(plat::DosToHost("C:\\WINDOWS", windows_), 0);
         ASSERT_EQ(plat::DosToHost("C:\\WINDOWS\\SYSTEM", system_), 0);
         current_ = root_ + "/current";
@@ -67,6 +67,7 @@ protected:
     {
         fs::current_path(previousDirectory_);
         setenv("PATH", previousPath_.c_str(), 1);
+        temp_.reset();
     }
 
     // A program that writes its arguments, one a line, to <root>/<mark>.out.
@@ -82,7 +83,7 @@ protected:
 
     std::string Output(const std::string& mark) { return root_ + "/" + mark + ".out"; }
 
-    testing_support::TempPrefix temp_{{.name = "vlm-program", .prefixBelow = true, .use = false}};
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_, windows_, system_, current_, path_;
     fs::path previousDirectory_;
     std::string previousPath_;

@@ -112,9 +112,12 @@ class TtyHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = temp_.Root();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-tty", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
         resultFile_ = root_ + "/result";
     }
+
+    void TearDown() override { temp_.reset(); }
 
     std::string Result(const std::string& key)
     {
@@ -126,7 +129,7 @@ protected:
         return "<missing>";
     }
 
-    testing_support::TempPrefix temp_{{.name = "vlm-tty", .prefixBelow = true, .use = false}};
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
     std::string resultFile_;
 };

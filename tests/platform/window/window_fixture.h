@@ -51,8 +51,8 @@ protected:
 
     void SetUp() override
     {
-        root_ = temp_.Root();
-        temp_.Use();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-window", .prefixBelow = true});
+        root_ = temp_->Root();
         WNDCLASS windowClass = {};
         windowClass.lpfnWndProc = RecordingWindowProc;
         windowClass.lpszClassName = kClass;
@@ -70,6 +70,7 @@ protected:
                 DestroyWindow(window);
         Drain();
         UnregisterClass(kClass, 0);
+        temp_.reset();
     }
 
     // Empties the thread's queue, the quit flag included, so tests do not see each other's messages.
@@ -88,7 +89,7 @@ protected:
         return window;
     }
 
-    testing_support::TempPrefix temp_{{.name = "vlm-window", .prefixBelow = true, .use = false}};
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
     plat::ScriptedDialogHost host_;
     std::vector<HWND> windows_;

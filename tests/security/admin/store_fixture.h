@@ -25,8 +25,9 @@ class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = temp_.Root();
-        prefix_ = temp_.Prefix();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-admin", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
+        prefix_ = temp_->Prefix();
         unsetenv("VLM_FAKE_TIME");
         plat::SetPrefixDirectory(prefix_);
         plat::PrefixDirectory();
@@ -44,6 +45,7 @@ protected:
     {
         lock_.reset();
         unsetenv("VLM_FAKE_TIME");
+        temp_.reset();
     }
 
     // Host path of a path below drive C:, given with forward slashes ("MAIL/BOB").
@@ -114,7 +116,7 @@ protected:
         return handle;
     }
 
-    testing_support::TempPrefix temp_{{.name = "vlm-admin", .prefixBelow = true, .use = false}};
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;     // the test's temporary directory, real form
     std::string prefix_;   // the prefix inside it
     std::unique_ptr<vlm::LibraryLock> lock_;

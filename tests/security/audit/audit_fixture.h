@@ -56,8 +56,9 @@ class TrailFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = temp_.Root();
-        prefix_ = temp_.Prefix();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-audit", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
+        prefix_ = temp_->Prefix();
         std::filesystem::create_directories(prefix_ + "/drive_c/WINDOWS/SYSTEM");
         std::filesystem::create_directories(prefix_ + "/drive_c/MAIL");
         WriteWinIni("");
@@ -67,6 +68,7 @@ protected:
     {
         apps_.clear();
         log_.reset();
+        temp_.reset();
     }
 
     // WIN.INI naming C:\MAIL\ as the mailbox root, with more lines after it.
@@ -117,7 +119,7 @@ protected:
         return *apps_.back();
     }
 
-    testing_support::TempPrefix temp_{{.name = "vlm-audit", .prefixBelow = true, .use = false}};
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
     std::string prefix_;
     std::unique_ptr<LogSocket> log_;

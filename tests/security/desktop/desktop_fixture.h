@@ -53,6 +53,7 @@ protected:
         RemovePrefix(root_);
         for (const std::string& other : otherRoots_)
             RemovePrefix(other);
+        temps_.clear();
     }
 
     // A new prefix with C:\MAIL\ as mailbox root and the users; returns its temporary root.

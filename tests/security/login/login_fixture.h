@@ -54,8 +54,8 @@ class LoginFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = temp_.Root();
-        temp_.Use();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-login", .prefixBelow = true});
+        root_ = temp_->Root();
         ASSERT_TRUE(WriteProfileString(vlm::kWinIniSection, "MailBox", "C:\\MAIL\\"));
         ASSERT_EQ(_mkdir("C:\\MAIL"), 0);
         AddUser("JSmith", kAbcStored, "0x1F4", "0x64");
@@ -75,6 +75,7 @@ protected:
         DrainMessages();
         for (HWND window : windows_)
             DestroyWindow(window);
+        temp_.reset();
     }
 
     // Writes a key of the store as a person with an editor would. The library leaves the
@@ -239,7 +240,7 @@ protected:
     std::vector<plat::DialogAction> script_;
     size_t waits_ = 0;
     std::vector<HWND> windows_;
-    testing_support::TempPrefix temp_{{.name = "vlm-login", .prefixBelow = true, .use = false}};
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
 
 private:

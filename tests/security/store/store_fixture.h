@@ -23,6 +23,7 @@ class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        prefix_.emplace(testing_support::TempPrefix::Options{.name = "vlm-core"});
         std::filesystem::create_directories(Host("MAIL"));
         StartWithRoot("C:\\MAIL\\");
     }
@@ -30,6 +31,7 @@ protected:
     void TearDown() override
     {
         plat::FlushProfileCache();
+        prefix_.reset();
     }
 
     // Writes WIN.INI's mailbox root (none for nullptr) and starts the library afresh.
@@ -42,7 +44,7 @@ protected:
     }
 
     // A host path below drive C:.
-    std::string Host(const std::string& below) const { return prefix_.Host(below); }
+    std::string Host(const std::string& below) const { return prefix_->Host(below); }
     std::string StoreHost() const { return Host("MAIL/VLMSECUR.INI"); }
 
     // Replaces the store's text, as a person with an editor would.
@@ -63,7 +65,7 @@ protected:
         return "[" + name + "]\r\n" + keys;
     }
 
-    testing_support::TempPrefix prefix_{{.name = "vlm-core"}};
+    std::optional<testing_support::TempPrefix> prefix_;
     vlm::LibraryLock lock_;   // the tests call the operations as the exports do
 };
 

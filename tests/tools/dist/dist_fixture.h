@@ -57,13 +57,16 @@ class DistTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = temp_.Root();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-dist", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
         for (const char* directory : {"prefix/dosdevices", "prefix/drive_c/WINDOWS/SYSTEM", "src", "work"})
             std::filesystem::create_directories(root_ + "/" + directory);
         std::filesystem::create_directory_symlink(root_ + "/dist", root_ + "/prefix/dosdevices/a:");
         environment_["VLM_PREFIX"] = root_ + "/prefix";
         environment_["VLM_UI"] = "none";
     }
+
+    void TearDown() override { temp_.reset(); }
 
     std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
     std::string Windows(const std::string& name) const { return Path("prefix/drive_c/WINDOWS/" + name); }
@@ -99,7 +102,7 @@ protected:
         return text;
     }
 
-    testing_support::TempPrefix temp_{{.name = "vlm-dist", .use = false}};
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
     std::map<std::string, std::string> environment_;
 };
