@@ -1,12 +1,12 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
-#include <cerrno>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 extern char** environ;
