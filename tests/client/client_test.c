@@ -21,7 +21,7 @@
 #include "vlmdef.h"
 
 static void* library;       /* the loaded libvlmdef.so */
-static char prefix[64];     /* the scenario's prefix */
+static char prefix[160];    /* the scenario's prefix */
 static int failures;        /* checks that failed */
 
 #define CHECK_EQ(expected, got)                                                                   \
@@ -75,7 +75,8 @@ static void MakeDirectory(const char* below)
 /* A prefix with WIN.INI (naming C:\MAIL\ when withRoot) and the store's text, if any. */
 static void MakePrefix(int withRoot, const char* store)
 {
-    snprintf(prefix, sizeof prefix, "/tmp/vlm-client-XXXXXX");
+    const char* base = getenv("TMPDIR");
+    snprintf(prefix, sizeof prefix, "%s/vlm-client-XXXXXX", base != NULL && *base != '\0' ? base : "/tmp");
     if (mkdtemp(prefix) == NULL) {
         perror("mkdtemp");
         exit(1);

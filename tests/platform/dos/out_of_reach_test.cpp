@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dos_fixture.h"
+#include "support/child_process.h"
 #include "platform/dos/plain_file.h"
 
 namespace {
@@ -23,23 +24,7 @@ namespace {
 // Runs a program with its arguments, its output thrown away; its exit status, -1 on failure.
 int Command(const std::vector<std::string>& argv)
 {
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        std::vector<char*> pointers;
-        for (const std::string& word : argv)
-            pointers.push_back(const_cast<char*>(word.c_str()));
-        pointers.push_back(nullptr);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_support::RunChild({.argv = argv, .discardOutput = true}).ExitCode();
 }
 
 class OutOfReach : public DosFixture {

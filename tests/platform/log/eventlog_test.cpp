@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/log/log_socket.h"
 #include "platform/log/test_log_socket.h"
 #include "platform/profile/profile.h"
+#include "support/temp_prefix.h"
 
 namespace {
 
@@ -32,11 +34,8 @@ class EventLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-eventlog-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        plat::SetPrefixDirectory(root_ + "/prefix");
-        plat::PrefixDirectory();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-eventlog", .prefixBelow = true});
+        root_ = temp_->Root();
         socketPath_ = root_ + "/log.sock";
         log_ = std::make_unique<LogSocket>(socketPath_);
         setenv("VLM_AUDIT_SOCKET", socketPath_.c_str(), 1);
@@ -51,8 +50,7 @@ protected:
         unsetenv("VLM_AUDIT_SOCKET");
         unsetenv("VLM_AUDIT");
         log_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        temp_.reset();
     }
 
     BOOL Report(WORD type, std::vector<LPCSTR> strings)
@@ -74,6 +72,7 @@ protected:
         return lines.empty() ? LogLine{} : lines.front();
     }
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
     std::string socketPath_;
     std::unique_ptr<LogSocket> log_;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/copy/temp_prefix.h"
+#include "support/temp_prefix.h"
 #include "platform/win16.h"
 
 namespace {

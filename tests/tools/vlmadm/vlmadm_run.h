@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_prefix.h"
+
 namespace vlmadm::test {
 
 struct Outcome {
@@ -55,6 +57,7 @@ protected:
     // (blocks of 512 bytes) when one is given, through a shell's ulimit.
     std::vector<std::string> VlmadmArgv(const std::vector<std::string>& arguments, int fileSizeBlocks = 0) const;
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::vector<std::string> environment_;   // added to vlmadm's environment by Run and Start
     std::string directory_;      // the test's temporary directory
     std::string prefix_;         // the prefix inside it
