@@ -71,7 +71,7 @@ public:
             if (!vlm::JoinDesktopState(0))
                 state.SkipWithError("the desktop's state cannot be joined");
         } else {
-            vlm::LibraryLock lock;      // leaving the desktop left a state never started
+            vlm::LibraryLock lock;   // leaving the desktop left a state never started
             vlm::ResetState();
             vlm::LibraryStart(0);
         }

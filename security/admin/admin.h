@@ -25,7 +25,8 @@ bool AdministratorAllows(DWORD session, LPCSTR name);
 WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize);
 
 // Whether PrepareMailboxDirectory found the directory there or made it.
-enum class MailboxMade { Found, Made };
+enum class MailboxMade { Found,
+                         Made };
 // Names (from the record, else a default) and makes the record's mailbox directory, and
 // writes it back into the record with its trailing backslash: 0, or 1 when none could be
 // named or made.

@@ -10,8 +10,7 @@ namespace vlm {
 // there is none: the file that was the store may hold one. Nobody is an administrator by it.
 bool NoAdministratorYet()
 {
-    return !StoreUnreadable()
-           && LookUpMailbox(kSysAdmin, MailboxProposal::Skip).outcome != MailboxOutcome::Explicit;
+    return !StoreUnreadable() && LookUpMailbox(kSysAdmin, MailboxProposal::Skip).outcome != MailboxOutcome::Explicit;
 }
 
 // True when the caller of the session (0: none) may change the entry of the user named.

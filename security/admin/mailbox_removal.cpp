@@ -84,8 +84,7 @@ bool SharesNoMailbox(LPCSTR name, const Components& mine)
 // POSTMASTER that borrows SYSADMIN's mailbox has no directory of its own).
 bool OwnMailbox(LPCSTR name, LPSTR mailbox, int size)
 {
-    if (!IsValidUserName(name)
-        || LookUpMailbox(name, MailboxProposal::Skip).outcome != MailboxOutcome::Explicit)
+    if (!IsValidUserName(name) || LookUpMailbox(name, MailboxProposal::Skip).outcome != MailboxOutcome::Explicit)
         return false;
     ReadStoreKey(name, kMailBoxKey, "", mailbox, size);
     return IsFullMailboxPath(mailbox);
@@ -144,8 +143,7 @@ bool RemoveUserEntry(LPCSTR name)
 {
     char mailbox[kMaxDosPath + 2];
     plat::DirectoryId judged;
-    const bool removable = OwnMailbox(name, mailbox, sizeof mailbox) && MailboxMayBeRemoved(name, mailbox)
-        && plat::FindDirectoryBelow(State().mailboxRoot, mailbox, &judged) == 0;
+    const bool removable = OwnMailbox(name, mailbox, sizeof mailbox) && MailboxMayBeRemoved(name, mailbox) && plat::FindDirectoryBelow(State().mailboxRoot, mailbox, &judged) == 0;
     if (!WriteStoreKey(name, nullptr, nullptr))
         return false;
     if (removable)

@@ -99,8 +99,7 @@ WORD MoveRoot(LPSTR root)
     directory[length] = '\0';
     std::snprintf(store, sizeof store, "%s%s", root, kStoreFileName);
     MadeForRoot made;
-    if (!PrepareRootDirectory(directory, store, made)
-        || !WriteProfileString(kWinIniSection, kMailBoxKey, root)) {
+    if (!PrepareRootDirectory(directory, store, made) || !WriteProfileString(kWinIniSection, kMailBoxKey, root)) {
         TakeAway(directory, store, made);
         return VLM_ERR_WRITE;
     }

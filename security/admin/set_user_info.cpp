@@ -14,8 +14,8 @@ namespace vlm {
 namespace {
 
 constexpr WORD kMinRecordSize = VLM_USERINFO_SIZE_WITHOUT_IDS;
-constexpr WORD kFullRecordSize = sizeof(VLM_USERINFO);           // 510: with the identifiers
-constexpr WORD kUnsettledFlags = VLM_FLAG_UNSETTLED;             // must stay clear for a user who exists
+constexpr WORD kFullRecordSize = sizeof(VLM_USERINFO);   // 510: with the identifiers
+constexpr WORD kUnsettledFlags = VLM_FLAG_UNSETTLED;     // must stay clear for a user who exists
 constexpr size_t kMaxComment = 128;
 
 size_t BoundedLength(const char* text, size_t room) { return strnlen(text, room); }
@@ -28,8 +28,7 @@ WORD CheckRecord(const VLM_USERINFO* record, WORD recordSize, bool isNew)
     size_t password = BoundedLength(record->Password, sizeof record->Password);
     if (password != 0 && password != static_cast<size_t>(kStoredFormLength))
         return VLM_ERR_PASSWORD;
-    if (BoundedLength(record->Comment, sizeof record->Comment) > kMaxComment
-        || BoundedLength(record->MailBox, sizeof record->MailBox) > static_cast<size_t>(kMaxDosPath))
+    if (BoundedLength(record->Comment, sizeof record->Comment) > kMaxComment || BoundedLength(record->MailBox, sizeof record->MailBox) > static_cast<size_t>(kMaxDosPath))
         return VLM_ERR_ARGUMENT;
     if (!isNew && (record->Flags & kUnsettledFlags) != 0)
         return VLM_ERR_ARGUMENT;
@@ -106,9 +105,9 @@ public:
     }
 
 private:
-    static constexpr int kMaxChanges = 6;       // MailBox, Comment, Password, Uid, Gid, SingleUserName
-    static constexpr int kIdentifierRoom = 16;  // "0x" and 8 digits
-    static constexpr int kIdentifiers = 2;      // Uid and Gid
+    static constexpr int kMaxChanges = 6;        // MailBox, Comment, Password, Uid, Gid, SingleUserName
+    static constexpr int kIdentifierRoom = 16;   // "0x" and 8 digits
+    static constexpr int kIdentifiers = 2;       // Uid and Gid
     plat::ProfileKeyChange changes_[kMaxChanges] = {};
     int count_ = 0;
     char identifiers_[kIdentifiers][kIdentifierRoom] = {};

@@ -40,7 +40,8 @@ enum class SessionEnd {
 
 // Where a failed login was decided: by the call itself, or by the login dialog (it was
 // cancelled or destroyed, or could not be made).
-enum class LoginStep { Call, Dialog };
+enum class LoginStep { Call,
+                       Dialog };
 
 void AuditSessionOpened(const SessionEntry& session, LoginSettled settled);
 void AuditSessionEnded(const SessionEntry& session, SessionEnd reason);
@@ -98,7 +99,11 @@ void AuditRootRemoved(const AuditActor& actor, LPCSTR root);
 void AuditProfileRecordStored(const AuditActor& actor, LPCSTR user, const AuditFields& written);
 
 // The changes that the administrator rule (or its like for rights and the root) guards.
-enum class AuditedChange { SetUser, DeleteUser, SetRights, SetMailboxRoot, SetProfileRecord };
+enum class AuditedChange { SetUser,
+                           DeleteUser,
+                           SetRights,
+                           SetMailboxRoot,
+                           SetProfileRecord };
 void AuditChangeRefused(AuditedChange change, const AuditActor& actor, LPCSTR name, WORD result);
 
 // --- The store ---

@@ -30,10 +30,10 @@ using plat::profile::LoadOutcome;
 
 // The versions of the store last looked into and last told of, in this process.
 struct StoreMemory {
-    FileIdentity lookedInto;            // the last version scanned for damage
+    FileIdentity lookedInto;   // the last version scanned for damage
     bool haveLookedInto = false;
-    FileIdentity toldOf;                // the version of the last finding told
-    char toldReason[24] = "";           // its reason
+    FileIdentity toldOf;                     // the version of the last finding told
+    char toldReason[24] = "";                // its reason
     char toldUser[VLM_NAME_SIZE + 1] = "";   // for a stored form: whose
 };
 
@@ -47,8 +47,7 @@ StoreMemory& Memory()
 bool AlreadyTold(const FileIdentity& version, LPCSTR reason, LPCSTR user)
 {
     StoreMemory& memory = Memory();
-    if (memory.toldOf == version && std::strcmp(memory.toldReason, reason) == 0
-        && lstrcmpi(memory.toldUser, user == nullptr ? "" : user) == 0)
+    if (memory.toldOf == version && std::strcmp(memory.toldReason, reason) == 0 && lstrcmpi(memory.toldUser, user == nullptr ? "" : user) == 0)
         return true;
     memory.toldOf = version;
     std::snprintf(memory.toldReason, sizeof memory.toldReason, "%s", reason);

@@ -23,27 +23,27 @@ namespace vlm {
 
 namespace {
 
-constexpr DWORD kSegmentMagic = 0x564C4D4C;    // "VLML"
+constexpr DWORD kSegmentMagic = 0x564C4D4C;   // "VLML"
 constexpr DWORD kSegmentVersion = 1;
 
 struct SharedLibrary {
-    DWORD magic;                        // kSegmentMagic once initialised
-    DWORD version;                      // kSegmentVersion
-    DWORD stateSize;                    // sizeof(LibraryState) of the build that made it
-    pthread_mutex_t lock;               // the library lock: robust, shared, recursive
-    plat::shared::AttachRegistry attached; // processes that have the library loaded
+    DWORD magic;                             // kSegmentMagic once initialised
+    DWORD version;                           // kSegmentVersion
+    DWORD stateSize;                         // sizeof(LibraryState) of the build that made it
+    pthread_mutex_t lock;                    // the library lock: robust, shared, recursive
+    plat::shared::AttachRegistry attached;   // processes that have the library loaded
     LibraryState state;
 };
 static_assert(std::is_standard_layout_v<SharedLibrary>);
 
 struct Joining {
-    HINSTANCE instance;     // this process's handle of the library
+    HINSTANCE instance;   // this process's handle of the library
 };
 
 // Plain data only: the unload routine runs after the static objects have been destroyed.
-SharedLibrary* gJoined = nullptr;       // the mapped segment; nullptr while private
-char gJoinedName[96];                   // its name
-pid_t gJoinedPid = 0;                   // the process that joined (not a child made by fork)
+SharedLibrary* gJoined = nullptr;   // the mapped segment; nullptr while private
+char gJoinedName[96];               // its name
+pid_t gJoinedPid = 0;               // the process that joined (not a child made by fork)
 
 bool Usable(const SharedLibrary& shared)
 {
@@ -105,7 +105,7 @@ bool StateSharingWanted()
     if (!plat::shared::DesktopSharingEnabled())
         return false;
     if (std::getenv("VLM_SHARED_STATE") != nullptr)
-        return true;    // set, and not to 0: the environment decides over WIN.INI
+        return true;   // set, and not to 0: the environment decides over WIN.INI
     return GetProfileInt("Platform", "SharedState", 1) != 0;
 }
 

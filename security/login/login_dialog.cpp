@@ -11,7 +11,7 @@ namespace vlm {
 
 namespace {
 
-constexpr int kFieldLimit = kMaxPassword;       // both stages take at most 32 characters
+constexpr int kFieldLimit = kMaxPassword;   // both stages take at most 32 characters
 constexpr int kFieldRoom = kFieldLimit + 1;
 constexpr WPARAM kMaskChar = '*';
 constexpr LPARAM kSelectAll = MAKELPARAM(0, 32767);

@@ -84,8 +84,7 @@ WORD ReplaceDataFile(const DataCallPaths& paths, LPCSTR section, LPCSTR key, LPC
     }
     // An old file that had already gone may have freed its name for the new one.
     char oldPath[kMaxProfilePath + 1];
-    if (oldName[0] == '\0' || SameUser(oldName, newName)
-        || !JoinProfilePath(paths.directory, oldName, oldPath, sizeof oldPath))
+    if (oldName[0] == '\0' || SameUser(oldName, newName) || !JoinProfilePath(paths.directory, oldName, oldPath, sizeof oldPath))
         return VLM_OK;
     if (RemoveOldFile(oldPath) || !plat::PathExists(oldPath))
         return VLM_OK;
@@ -180,8 +179,7 @@ DWORD GetUserProfileDataPath(LPCSTR user, LPCSTR section, LPCSTR key, LPSTR buff
     size_t length = std::strlen(dataPath);
     if (length >= size)
         return ProfileResult(VLM_ERR_TOO_LONG);
-    if (isNew && (!NamesOneKey(section, key)
-                  || SetUserProfileString(user, section, key, dataName) != VLM_OK))
+    if (isNew && (!NamesOneKey(section, key) || SetUserProfileString(user, section, key, dataName) != VLM_OK))
         return ProfileResult(VLM_ERR_DENIED);
     std::memcpy(buffer, dataPath, length + 1);
     return ProfileResult(VLM_OK);

@@ -104,8 +104,7 @@ WORD WriteChangedFields(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD&
     char stored[kStoredAddressRoom] = "";
     const RecordField& address = kFields[5];
     static_assert(kFields[5].offset == kPostalAddressOffset, "the postal address is the sixth field");
-    if (FieldChanged(given, current, address, allChanged)
-        && !EncodeProfileText(given.PostalAddress, stored, sizeof stored))
+    if (FieldChanged(given, current, address, allChanged) && !EncodeProfileText(given.PostalAddress, stored, sizeof stored))
         return VLM_ERR_PERMISSION;
     plat::ProfileKeyChange changes[std::size(kFields)];
     int count = 0;

@@ -33,8 +33,7 @@ bool AccessCacheHolds(DWORD uid, DWORD gid, WORD rights, LPCSTR path)
         return false;
     for (int i = 0; i < cache.inUse && i < kAccessCacheEntries; ++i) {
         const AccessCacheEntry& entry = cache.entries[i];
-        if (entry.uid == uid && entry.gid == gid && entry.rights == rights
-            && SamePath(entry.path, path))
+        if (entry.uid == uid && entry.gid == gid && entry.rights == rights && SamePath(entry.path, path))
             return true;
     }
     return false;

@@ -14,8 +14,8 @@ namespace vlm {
 namespace {
 
 constexpr int kMaxCheckedPath = 260;
-constexpr int kEntryValueRoom = 16;   // a value is read with room for 15 characters
-constexpr const char* kNoEntry = "?"; // the default read with, and a value that counts as none
+constexpr int kEntryValueRoom = 16;     // a value is read with room for 15 characters
+constexpr const char* kNoEntry = "?";   // the default read with, and a value that counts as none
 
 // Reads the entry for the path from the user's section; false when there is none.
 bool LookUpEntry(LPCSTR userName, LPCSTR path, WORD* rights)

@@ -12,14 +12,19 @@ namespace vlm {
 namespace {
 
 struct RightsLetter {
-    char letter;    // letter as written, upper case
-    WORD bits;      // bits it grants when read; any of them writes the letter
+    char letter;   // letter as written, upper case
+    WORD bits;     // bits it grants when read; any of them writes the letter
 };
 
 // In the order in which SetAccessRights writes the letters.
 constexpr RightsLetter kRightsLetters[] = {
-    {'R', VLM_RIGHT_R}, {'C', VLM_RIGHT_C}, {'O', VLM_RIGHT_O}, {'A', VLM_RIGHT_A},
-    {'D', VLM_RIGHT_D}, {'M', VLM_RIGHT_M}, {'L', VLM_RIGHT_L},
+    {'R', VLM_RIGHT_R},
+    {'C', VLM_RIGHT_C},
+    {'O', VLM_RIGHT_O},
+    {'A', VLM_RIGHT_A},
+    {'D', VLM_RIGHT_D},
+    {'M', VLM_RIGHT_M},
+    {'L', VLM_RIGHT_L},
 };
 
 }

@@ -21,14 +21,14 @@ static_assert(std::is_trivially_copyable_v<LibraryState>,
               "the state must stay a plain record, so that it can live in shared memory");
 static_assert(std::is_standard_layout_v<LibraryState>, "the state must have a fixed layout");
 
-LibraryState gPrivateState;         // the process's own state; zero until ResetState
-std::recursive_mutex gPrivateLock;  // the lock around it
+LibraryState gPrivateState;          // the process's own state; zero until ResetState
+std::recursive_mutex gPrivateLock;   // the lock around it
 
-LibraryState* gState = &gPrivateState;      // the state in use
-pthread_mutex_t* gSharedLock = nullptr;     // the desktop's lock; nullptr while private
-HINSTANCE gProcessInstance = 0;             // this process's handle of the library
-thread_local int tDepth = 0;        // how deep this thread holds the lock
-uint64_t gEpoch = 0;                // times the lock was taken from depth 0 in this process
+LibraryState* gState = &gPrivateState;    // the state in use
+pthread_mutex_t* gSharedLock = nullptr;   // the desktop's lock; nullptr while private
+HINSTANCE gProcessInstance = 0;           // this process's handle of the library
+thread_local int tDepth = 0;              // how deep this thread holds the lock
+uint64_t gEpoch = 0;                      // times the lock was taken from depth 0 in this process
 
 // What the first hold of the lock by a thread of this process does on the shared record.
 void EnterShared(plat::shared::LockOutcome outcome)

@@ -91,9 +91,15 @@ WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size)
     if (IsValidUserName(name)) {
         lookup = LookUpMailbox(name);
         switch (lookup.outcome) {
-        case MailboxOutcome::Explicit: code = VLM_OK; break;
-        case MailboxOutcome::Default: code = VLM_ERR_USER; break;
-        case MailboxOutcome::Unavailable: code = StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_NO_STORE; break;
+        case MailboxOutcome::Explicit:
+            code = VLM_OK;
+            break;
+        case MailboxOutcome::Default:
+            code = VLM_ERR_USER;
+            break;
+        case MailboxOutcome::Unavailable:
+            code = StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_NO_STORE;
+            break;
         }
     }
     if (buffer != nullptr) {

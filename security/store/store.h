@@ -21,8 +21,8 @@ inline constexpr const char* kWinIniSection = VLM_WININI_SECTION;
 // A user's mailbox directory in his section; the mailbox root in WIN.INI's section.
 inline constexpr const char* kMailBoxKey = "MailBox";
 inline constexpr const char* kSingleUserKey = "SingleUserName";   // in SYSADMIN's section
-inline constexpr int kMaxUserName = 32;         // characters of a user name
-inline constexpr int kMaxRoot = VLM_MAX_ROOT;   // leaves room for "VLMSECUR.INI" in the 261-character store path
+inline constexpr int kMaxUserName = 32;                           // characters of a user name
+inline constexpr int kMaxRoot = VLM_MAX_ROOT;                     // leaves room for "VLMSECUR.INI" in the 261-character store path
 
 // --- Library frame ---
 // Start routine: saves the instance, reads the mailbox root from WIN.INI. Returns 1.
@@ -50,9 +50,9 @@ LPSTR ReadStoreLine(HFILE file, LPSTR buffer, int size);
 bool SectionHeaderName(LPCSTR line, LPSTR name, int size);
 
 // --- Passwords in the store ---
-inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;               // characters of a clear password
-inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;  // letters of a stored form
-inline constexpr const char* kPasswordKey = "Password";   // the stored form's key in a user's section
+inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;                // characters of a clear password
+inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;   // letters of a stored form
+inline constexpr const char* kPasswordKey = "Password";              // the stored form's key in a user's section
 // Reads the user's stored form into buffer (at most size - 1 characters) and returns its
 // length; empty when the user has no password. A value that is no stored form is told of
 // in the trail.
@@ -70,11 +70,14 @@ bool SameUser(LPCSTR a, LPCSTR b);
 int FindCanonicalName(LPCSTR name, LPSTR out, int outSize);
 
 // --- Mailboxes ---
-enum class MailboxOutcome { Explicit, Default, Unavailable };
+enum class MailboxOutcome { Explicit,
+                            Default,
+                            Unavailable };
 // Whether a lookup that finds no mailbox of the user's own proposes one (MakeDefaultMailbox,
 // which looks at the disk for a free name), or leaves the path empty: for callers that only
 // ask whether the user exists.
-enum class MailboxProposal { Make, Skip };
+enum class MailboxProposal { Make,
+                             Skip };
 // What a lookup found: the user's own mailbox (Explicit), none (Default, with a proposal
 // when one was asked for and could be made) or no store to look in (Unavailable).
 struct MailboxLookup {

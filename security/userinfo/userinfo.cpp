@@ -11,13 +11,13 @@ namespace vlm {
 namespace {
 
 // Keyed reads, with room for the characters each key may have.
-inline constexpr int kMailBoxRoom = VLM_PATH_SIZE;          // at most 260 characters
-inline constexpr int kPasswordRoom = VLM_STORED_FORM_SIZE;  // 64 letters
-inline constexpr int kCommentRoom = 129;                    // 128 characters
-inline constexpr int kNameRoom = VLM_USERINFO_NAME_SIZE;    // the Name field
-inline constexpr int kSingleUserRoom = VLM_NAME_SIZE;       // 32 characters
-inline constexpr int kUidRoom = 32;                         // 31 characters
-inline constexpr int kGidRoom = 16;                         // 15 characters
+inline constexpr int kMailBoxRoom = VLM_PATH_SIZE;           // at most 260 characters
+inline constexpr int kPasswordRoom = VLM_STORED_FORM_SIZE;   // 64 letters
+inline constexpr int kCommentRoom = 129;                     // 128 characters
+inline constexpr int kNameRoom = VLM_USERINFO_NAME_SIZE;     // the Name field
+inline constexpr int kSingleUserRoom = VLM_NAME_SIZE;        // 32 characters
+inline constexpr int kUidRoom = 32;                          // 31 characters
+inline constexpr int kGidRoom = 16;                          // 15 characters
 
 static_assert(sizeof(VLM_USERINFO::MailBox) >= kMailBoxRoom);
 static_assert(sizeof(VLM_USERINFO::Password) >= kPasswordRoom);

@@ -82,7 +82,7 @@ TEST_F(OrdinalTest, ModuleNamesResolveToTheirFiles)
         bool loads;
     };
     const Case cases[] = {
-        {"VLMDEF", true},       // libvlmdef.so beside this program
+        {"VLMDEF", true},   // libvlmdef.so beside this program
         {"vlmdef", true},
         {"VlmDef.dll", true},
         {"NOSUCHLIB", false},

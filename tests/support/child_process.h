@@ -14,12 +14,12 @@
 namespace testing_support {
 
 struct ChildRun {
-    std::vector<std::string> argv;                     // argv[0] is the program's path
-    std::optional<std::vector<std::string>> environment;  // NAME=VALUE; unset: the test's own
-    std::string directory;                             // working directory; empty: the test's
-    std::optional<std::string> input;                  // standard input; unset: /dev/null
-    bool discardOutput = false;                        // output and errors go to /dev/null
-    bool newSession = false;                           // no controlling terminal
+    std::vector<std::string> argv;                         // argv[0] is the program's path
+    std::optional<std::vector<std::string>> environment;   // NAME=VALUE; unset: the test's own
+    std::string directory;                                 // working directory; empty: the test's
+    std::optional<std::string> input;                      // standard input; unset: /dev/null
+    bool discardOutput = false;                            // output and errors go to /dev/null
+    bool newSession = false;                               // no controlling terminal
     std::chrono::milliseconds timeout{std::chrono::minutes(2)};
     // Runs in the child just before the program is started (another user, limits); a
     // nonzero result ends the child with that status instead.

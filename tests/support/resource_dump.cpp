@@ -24,11 +24,21 @@ std::string Quoted(const char* text)
     for (const char* c = text; *c != '\0'; ++c) {
         const unsigned char byte = static_cast<unsigned char>(*c);
         switch (byte) {
-        case '"': quoted += "\\\""; break;
-        case '\\': quoted += "\\\\"; break;
-        case '\r': quoted += "\\r"; break;
-        case '\n': quoted += "\\n"; break;
-        case '\t': quoted += "\\t"; break;
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
         default:
             if (byte < 0x20 || byte > 0x7E) {
                 char escape[5];

@@ -73,12 +73,12 @@ public:
     static std::string CrcText(const std::string& bytes) { return std::to_string(Crc32(bytes.data(), bytes.size())); }
 
 protected:
-
     void WriteStub(const std::string& path) const
     {
         std::string record = root_ + "/record.txt";
         WriteFile(path, "#!/bin/sh\n"
-                        "printf '%s\\n' \"$0\" \"$@\" > '" + record + ".tmp' && mv '" + record + ".tmp' '" + record + "'\n");
+                        "printf '%s\\n' \"$0\" \"$@\" > '" +
+                            record + ".tmp' && mv '" + record + ".tmp' '" + record + "'\n");
         chmod(path.c_str(), 0755);
     }
 
@@ -93,7 +93,11 @@ protected:
         }
         WriteFile(C(belowC), crlf);
     }
-    void DialogScript(const std::string& text) { WriteFile(root_ + "/ui.txt", text); ui_ = "script:" + root_ + "/ui.txt"; }
+    void DialogScript(const std::string& text)
+    {
+        WriteFile(root_ + "/ui.txt", text);
+        ui_ = "script:" + root_ + "/ui.txt";
+    }
 
     // Starts DIST\INSTALL (or another copy) with the arguments; its process id.
     pid_t Start(const std::vector<std::string>& arguments, const std::string& program = "DIST/INSTALL")
@@ -177,10 +181,10 @@ protected:
     std::optional<TempPrefix> temp_;
     std::string root_;
     std::string ui_ = "none";
-    std::string path_;    // PATH of the child: the stub's directory first
+    std::string path_;   // PATH of the child: the stub's directory first
     std::vector<std::string> extraEnvironment_;
     std::function<void()> inChild_;   // runs in the child just before the program starts
-    std::string uiLog_;   // the child's standard error: the dialog host's log
+    std::string uiLog_;               // the child's standard error: the dialog host's log
 };
 
 }

@@ -231,4 +231,4 @@ TEST_F(VlmdclProgram, BadUsageExitsWith2)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -38,7 +38,8 @@ protected:
             GTEST_SKIP() << "needs /usr/sbin/useradd, to add a second Unix user";
         name_ = "vlmdos" + std::to_string(getpid());
         ASSERT_EQ(Command({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell",
-                           "/usr/sbin/nologin", "--user-group", name_}), 0)
+                           "/usr/sbin/nologin", "--user-group", name_}),
+                  0)
             << "useradd " << name_;
         added_ = true;
         const struct passwd* entry = getpwnam(name_.c_str());
@@ -112,7 +113,7 @@ TEST_F(OutOfReach, OnlyADirectoryLookedInSaysThatAFileIsNotThere)
     MakeDirectory("OPEN", 0755);
     MakeDirectory("SHUT/SUB", 0755);
     chmod((DriveC() + "/SHUT").c_str(), 0700);   // the second user may not search it
-    MakeDirectory("BLIND", 0711);                 // searched by exact name, never listed
+    MakeDirectory("BLIND", 0711);                // searched by exact name, never listed
     struct Case {
         const char* path;
         unsigned error;

@@ -88,11 +88,12 @@ TEST_F(PrefixTest, MapDriveMakesAndReplacesLinks)
 }
 
 struct DirectoryCase {
-    UINT (*call)(LPSTR, UINT);
+    UINT (*call)
+    (LPSTR, UINT);
     const char* expected;
-    UINT size;        // buffer size offered
-    UINT result;      // what the call answers
-    bool written;     // whether the buffer holds the text afterwards
+    UINT size;      // buffer size offered
+    UINT result;    // what the call answers
+    bool written;   // whether the buffer holds the text afterwards
 };
 
 TEST_F(PrefixTest, WindowsAndSystemDirectoriesFollowTheBufferRules)

@@ -87,16 +87,16 @@ struct SourceCase {
 
 const SourceCase kSourceCases[] = {
     {nullptr, "vlmdef", true},
-    {"", "vlmdef", true},                       // an empty server is this machine
-    {"\\\\FILESERVER", "vlmdef", false},        // no other machine's log
+    {"", "vlmdef", true},                  // an empty server is this machine
+    {"\\\\FILESERVER", "vlmdef", false},   // no other machine's log
     {nullptr, "", false},
     {nullptr, nullptr, false},
     {nullptr, "my.source_1-x", true},
-    {nullptr, "a b", false},                    // a blank would end the tag
-    {nullptr, "tag[1]", false},                 // brackets hold the pid
-    {nullptr, "tag:", false},                   // the colon ends the tag
-    {nullptr, "01234567890123456789012345678901", true},    // 32 characters
-    {nullptr, "012345678901234567890123456789012", false},  // 33
+    {nullptr, "a b", false},                                 // a blank would end the tag
+    {nullptr, "tag[1]", false},                              // brackets hold the pid
+    {nullptr, "tag:", false},                                // the colon ends the tag
+    {nullptr, "01234567890123456789012345678901", true},     // 32 characters
+    {nullptr, "012345678901234567890123456789012", false},   // 33
 };
 
 TEST_F(EventLogTest, SourcesAreTags)
@@ -197,12 +197,12 @@ struct SettingCase {
 };
 
 const SettingCase kSettingCases[] = {
-    {nullptr, nullptr, true},                 // on by default
+    {nullptr, nullptr, true},   // on by default
     {nullptr, "AuditLog=0", false},
     {nullptr, "AuditLog=1", true},
-    {"", "AuditLog=0", false},                // empty is unset
+    {"", "AuditLog=0", false},   // empty is unset
     {"0", nullptr, false},
-    {"1", "AuditLog=0", true},                // the environment decides over WIN.INI
+    {"1", "AuditLog=0", true},   // the environment decides over WIN.INI
     {"0", "AuditLog=1", false},
 };
 
@@ -216,7 +216,8 @@ TEST_F(EventLogTest, SettingsTurnReportingOff)
         else
             setenv("VLM_AUDIT", c.environment, 1);
         std::ofstream(winIni, std::ios::binary | std::ios::trunc)
-            << "[Platform]\r\n" << (c.winIni != nullptr ? c.winIni : "Version=3.10") << "\r\n";
+            << "[Platform]\r\n"
+            << (c.winIni != nullptr ? c.winIni : "Version=3.10") << "\r\n";
         plat::FlushProfileCache();   // a change by hand: read again at once, not a second later
         EXPECT_EQ(c.reported, plat::EventLogEnabled()) << "row " << row;
         EXPECT_TRUE(Report(EVENTLOG_INFORMATION_TYPE, {"switch"})) << "row " << row << ": off is no failure";

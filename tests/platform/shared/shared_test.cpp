@@ -173,4 +173,4 @@ TEST(AttachRegistry, FullRegistryTakesNoMore)
     EXPECT_EQ(plat::shared::CountProcesses(registry), plat::shared::kMaxAttached);
 }
 
-}  // namespace
+}   // namespace

@@ -189,7 +189,7 @@ TEST_F(TtyHostTest, MessageBoxWaitsForItsButton)
     session.Type("bob\r\r");   // Enter ends the name, then presses OK in the last field
     ASSERT_TRUE(session.WaitFor("Really?")) << session.screen();
     ASSERT_TRUE(session.WaitFor("(Enter: No)")) << session.screen();
-    session.Type("x");     // no button of this box: ignored
+    session.Type("x");   // no button of this box: ignored
     session.Type("y");
     EXPECT_EQ(session.Finish(), 0);
     EXPECT_EQ(Result("result"), "1");

@@ -75,7 +75,8 @@ protected:
     void WriteWinIni(const std::string& more)
     {
         std::ofstream(prefix_ + "/drive_c/WINDOWS/WIN.INI", std::ios::binary | std::ios::trunc)
-            << "[Velmora Systems Corporation]\r\nMailBox=C:\\MAIL\\\r\n" << more;
+            << "[Velmora Systems Corporation]\r\nMailBox=C:\\MAIL\\\r\n"
+            << more;
     }
     std::string StorePath() const { return prefix_ + "/drive_c/MAIL/VLMSECUR.INI"; }
     void WriteStore(const std::string& text)

@@ -46,7 +46,7 @@ protected:
 
 struct ChangeRow {
     const char* comment;
-    const char* user;          // whose session changes the password
+    const char* user;   // whose session changes the password
     const char* old;
     const char* first;
     const char* again;
@@ -130,8 +130,7 @@ TEST_F(ChangePasswordTest, UnknownHandleGivesOneWithoutADialog)
 
 TEST_F(ChangePasswordTest, CancelGivesTenAndStoresNothing)
 {
-    Script({Press(IDCANCEL, {{vlm::kOldPasswordId, "abc"}, {vlm::kNewPasswordId, "n"},
-                             {vlm::kNewPasswordAgainId, "n"}})});
+    Script({Press(IDCANCEL, {{vlm::kOldPasswordId, "abc"}, {vlm::kNewPasswordId, "n"}, {vlm::kNewPasswordAgainId, "n"}})});
     EXPECT_EQ(CallChange(owner_, session_), VLM_ERR_BUSY);
     EXPECT_EQ(StoredPassword("JSmith"), kAbcStored);
     EXPECT_TRUE(host_.boxes.empty());

@@ -104,7 +104,7 @@ TEST_F(PathForms, SetAccessRightsStoresThePlainForm)
         {"C:\\..\\..", "C:"},
         {"C:", "C:"},
         {"C:\\DATA", "C:\\DATA"},
-        {"C:/DATA", nullptr},           // the entry's own rules stay as they are
+        {"C:/DATA", nullptr},   // the entry's own rules stay as they are
         {"C:\\DATA\\", nullptr},
         {"C:DATA", nullptr},
     };

@@ -61,13 +61,13 @@ protected:
 TEST_F(DesktopRepairTest, TheSessionListIsRebuiltOldestFirst)
 {
     vlm::SessionTable& table = state_->sessions;
-    table.nextHandle = 3;           // handles wrapped: 0xFFFFFFFE and 0xFFFFFFFF are older
+    table.nextHandle = 3;   // handles wrapped: 0xFFFFFFFE and 0xFFFFFFFF are older
     Occupy(5, 2, "B");
     Occupy(9, 0xFFFFFFFE, "Y");
     Occupy(2, 1, "A");
     Occupy(7, 0xFFFFFFFF, "Z");
-    Occupy(3, 0, "cut short");      // AddSession died before it gave the handle
-    table.last = 9;                 // and a list that names the wrong last entry
+    Occupy(3, 0, "cut short");   // AddSession died before it gave the handle
+    table.last = 9;              // and a list that names the wrong last entry
     vlm::RepairState(*state_);
     std::vector<uint32_t> expected = {0xFFFFFFFE, 0xFFFFFFFF, 1, 2};
     EXPECT_EQ(Walk(), expected);
@@ -78,7 +78,7 @@ TEST_F(DesktopRepairTest, TheSessionListIsRebuiltOldestFirst)
 
 TEST_F(DesktopRepairTest, AnEmptyTableStaysEmpty)
 {
-    state_->sessions.last = 4;      // the last Logout died after freeing the slot
+    state_->sessions.last = 4;   // the last Logout died after freeing the slot
     vlm::RepairState(*state_);
     EXPECT_EQ(state_->sessions.last, vlm::kNoSlot);
     EXPECT_TRUE(Walk().empty());
@@ -129,7 +129,6 @@ TEST_F(DesktopRepairTest, DialogFlagsOfEndedProcessesAreCleared)
         }
     }
 }
-
 
 // Login and ChangePassword set their flag and then its owner, under the lock; a flag without
 // an owner after a death holding the lock was the dead process's, cut short between the two.

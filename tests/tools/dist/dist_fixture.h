@@ -79,8 +79,7 @@ protected:
             changes.push_back(name + "=" + value);
         // The demo builds and runs the whole suite: it is given as long as a test may take.
         const testing_support::ChildResult child = testing_support::RunChild(
-            {.argv = arguments, .environment = testing_support::EnvironmentWith(changes), .directory = Path("work"),
-             .timeout = std::chrono::minutes(10)});
+            {.argv = arguments, .environment = testing_support::EnvironmentWith(changes), .directory = Path("work"), .timeout = std::chrono::minutes(10)});
         ProgramRun run;
         run.status = child.ExitCode();
         run.output = child.out;

@@ -49,7 +49,8 @@ protected:
             GTEST_SKIP() << "needs /usr/sbin/useradd, to add a second Unix user for the attacks";
         name_ = "vlmatk" + std::to_string(getpid());
         ASSERT_EQ(Command({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell",
-                           "/usr/sbin/nologin", "--user-group", name_}), 0)
+                           "/usr/sbin/nologin", "--user-group", name_}),
+                  0)
             << "useradd " << name_;
         added_ = true;
         const struct passwd* entry = getpwnam(name_.c_str());

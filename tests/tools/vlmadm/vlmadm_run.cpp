@@ -120,8 +120,7 @@ Outcome VlmadmTest::Run(const std::vector<std::string>& arguments, const std::st
 {
     // A session of its own: no controlling terminal, so /dev/tty cannot be opened.
     const testing_support::ChildResult child = testing_support::RunChild(
-        {.argv = VlmadmArgv(arguments, fileSizeBlocks), .environment = ChildEnvironment(prefix_, ui, environment_),
-         .input = input, .newSession = true, .timeout = kRunTimeout});
+        {.argv = VlmadmArgv(arguments, fileSizeBlocks), .environment = ChildEnvironment(prefix_, ui, environment_), .input = input, .newSession = true, .timeout = kRunTimeout});
     if (!child.started) {
         ADD_FAILURE() << "cannot start " << VLMADM_PROGRAM;
         return Outcome{};
