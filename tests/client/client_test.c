@@ -616,8 +616,7 @@ static uint32_t MakeStoreCall(int call, VLM_SESSION session)
     case kLogin:
         code = BIND(VLMDEF_2)(0, 1, "SYSADMIN", "", name, sizeof name, &opened);
         if (opened != 0)
-            BIND(VLMDEF_3)
-            (opened);
+            (void)BIND(VLMDEF_3)(opened);
         return code;
     case kVerify:
         return BIND(VLMDEF_27)("SYSADMIN", "", NULL, NULL);
@@ -652,8 +651,7 @@ static uint32_t StoreCallWithFault(const void* argument)
     uint32_t got = MakeStoreCall(reach->call, session);
     FailFileCalls(kFailNothing, NULL, 0, 0);
     if (session != 0)
-        BIND(VLMDEF_3)
-        (session);
+        (void)BIND(VLMDEF_3)(session);
     return got;
 }
 

@@ -88,8 +88,7 @@ TEST_F(PrefixTest, MapDriveMakesAndReplacesLinks)
 }
 
 struct DirectoryCase {
-    UINT (*call)
-    (LPSTR, UINT);
+    decltype(&GetWindowsDirectory) call;   // GetWindowsDirectory or GetSystemDirectory
     const char* expected;
     UINT size;      // buffer size offered
     UINT result;    // what the call answers
