@@ -13,11 +13,12 @@ function(vlm_add_subdirectories)
 endfunction()
 
 # vlm_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
-# A GoogleTest program whose cases are registered with CTest one by one.
+# A GoogleTest program whose cases are registered with CTest one by one, linked with the
+# scaffolding the tests share (tests/support).
 function(vlm_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} vlm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
     VLM_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VLM_BINARY_DIR="${PROJECT_BINARY_DIR}")

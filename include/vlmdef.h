@@ -23,42 +23,42 @@ extern "C" {
 #define VLMDEF_API
 #endif
 
-typedef uint32_t VLM_SESSION;   /* session handle; 0 names no session */
+typedef uint32_t VLM_SESSION; /* session handle; 0 names no session */
 
 /* Result codes. The profile family returns them widened to 32 bits, high word 0. */
-#define VLM_OK 0u                /* success; for access checks: granted */
-#define VLM_ERR_USER 1u          /* no such user, invalid name, no such session, not allowed */
-#define VLM_ERR_PASSWORD 2u      /* wrong password (profile family: no such user) */
-#define VLM_ERR_PERMISSION 3u    /* permission refused (profile family: file or store failed) */
-#define VLM_ERR_BUFFER 4u        /* buffer missing or too small (profile family: key has no value) */
-#define VLM_ERR_CANNOT 5u        /* cannot be served as asked (profile family: size too large) */
-#define VLM_ERR_DENIED 6u        /* access denied, or a file needed cannot be opened */
-#define VLM_ERR_TOO_LONG 7u      /* too long for its limit */
-#define VLM_ERR_NO_STORE 8u      /* no store configured */
-#define VLM_ERR_PRIMARY 9u       /* another user holds the primary session */
-#define VLM_ERR_BUSY 10u         /* busy or cancelled */
-#define VLM_ERR_ARGUMENT 11u     /* invalid argument */
-#define VLM_ERR_WRITE 12u        /* the store, or WIN.INI, cannot be opened or written */
-#define VLM_ERR_TABLE_FULL 13u   /* the session table is full */
+#define VLM_OK 0u                   /* success; for access checks: granted */
+#define VLM_ERR_USER 1u             /* no such user, invalid name, no such session, not allowed */
+#define VLM_ERR_PASSWORD 2u         /* wrong password (profile family: no such user) */
+#define VLM_ERR_PERMISSION 3u       /* permission refused (profile family: file or store failed) */
+#define VLM_ERR_BUFFER 4u           /* buffer missing or too small (profile family: key has no value) */
+#define VLM_ERR_CANNOT 5u           /* cannot be served as asked (profile family: size too large) */
+#define VLM_ERR_DENIED 6u           /* access denied, or a file needed cannot be opened */
+#define VLM_ERR_TOO_LONG 7u         /* too long for its limit */
+#define VLM_ERR_NO_STORE 8u         /* no store configured */
+#define VLM_ERR_PRIMARY 9u          /* another user holds the primary session */
+#define VLM_ERR_BUSY 10u            /* busy or cancelled */
+#define VLM_ERR_ARGUMENT 11u        /* invalid argument */
+#define VLM_ERR_WRITE 12u           /* the store, or WIN.INI, cannot be opened or written */
+#define VLM_ERR_TABLE_FULL 13u      /* the session table is full */
 #define VLM_ERR_UNAVAILABLE 0xFFFFu /* not available, or the dialog cannot be created */
 
 /* Application kinds with a meaning of their own. */
 #define VLM_KIND_IS_PRIMARY(k) ((k) == 3 || (k) == 6 || (k) == 11)
 #define VLM_KIND_IS_KEPT(k) ((k) == 2 || (k) == 7 || (k) == 8 || (k) == 13 || (k) == 14 || (k) == 15)
-#define VLM_KIND_ANONYMOUS 7u    /* may log in as ANONYMOUS without a password */
-#define VLM_KIND_NO_PASSWORD 8u  /* logs in without a password when none is passed */
-#define VLM_KIND_TEMPORARY 15u   /* the temporary session of VLMDEF_28 */
+#define VLM_KIND_ANONYMOUS 7u   /* may log in as ANONYMOUS without a password */
+#define VLM_KIND_NO_PASSWORD 8u /* logs in without a password when none is passed */
+#define VLM_KIND_TEMPORARY 15u  /* the temporary session of VLMDEF_28 */
 /* The primary kinds whose login dialog is centred over its owner window. */
 #define VLM_KIND_IS_CENTRED(k) ((k) == 6 || (k) == 11)
 
 /* Limits of texts, and the buffer sizes that hold them with their terminator. */
-#define VLM_MAX_NAME 32u           /* letters or digits of a user name */
-#define VLM_NAME_SIZE 33u          /* a user name, as VLMDEF_2 gives it in nameOut */
-#define VLM_MAX_PASSWORD 32u       /* characters of a clear-text password */
-#define VLM_STORED_FORM_SIZE 65u   /* the stored form of a password: 64 letters A to P */
-#define VLM_MAX_PATH 260u          /* characters of a DOS path */
-#define VLM_PATH_SIZE 261u         /* a DOS path */
-#define VLM_MAX_ROOT 249u          /* characters of a mailbox root: VLMSECUR.INI fits behind it */
+#define VLM_MAX_NAME 32u         /* letters or digits of a user name */
+#define VLM_NAME_SIZE 33u        /* a user name, as VLMDEF_2 gives it in nameOut */
+#define VLM_MAX_PASSWORD 32u     /* characters of a clear-text password */
+#define VLM_STORED_FORM_SIZE 65u /* the stored form of a password: 64 letters A to P */
+#define VLM_MAX_PATH 260u        /* characters of a DOS path */
+#define VLM_PATH_SIZE 261u       /* a DOS path */
+#define VLM_MAX_ROOT 249u        /* characters of a mailbox root: VLMSECUR.INI fits behind it */
 /* The text fields of VLM_USERINFO, terminator included. */
 #define VLM_USERINFO_NAME_SIZE 34u
 #define VLM_USERINFO_MAILBOX_SIZE 262u
@@ -70,45 +70,45 @@ typedef uint32_t VLM_SESSION;   /* session handle; 0 names no session */
 #define VLM_RIGHT_C 0x02u
 #define VLM_RIGHT_O 0x04u
 #define VLM_RIGHT_A 0x08u
-#define VLM_RIGHT_D 0x50u   /* D grants both bits */
+#define VLM_RIGHT_D 0x50u /* D grants both bits */
 #define VLM_RIGHT_M 0x20u
 #define VLM_RIGHT_L 0x80u
 
 /* Flags of VLM_USERINFO. */
 #define VLM_FLAG_NEW_MAIL 0x0010u
 #define VLM_FLAG_SINGLE_USER 0x0100u
-#define VLM_FLAG_UNSETTLED 0x0007u   /* read as 0; a change of an existing user leaves them clear */
+#define VLM_FLAG_UNSETTLED 0x0007u /* read as 0; a change of an existing user leaves them clear */
 
 #pragma pack(push, 1)
 
 /* The account record: 510 bytes. */
 typedef struct VLM_USERINFO {
-    uint32_t Sessions;                          /*   0: open sessions of kinds not kept */
-    uint32_t KeptSessions;                      /*   4: open sessions of the kept kinds */
-    uint16_t Flags;                             /*   8: VLM_FLAG_* */
-    char Name[VLM_USERINFO_NAME_SIZE];          /*  10: canonical name */
-    char MailBox[VLM_USERINFO_MAILBOX_SIZE];    /*  44: mailbox directory */
-    char Password[VLM_USERINFO_PASSWORD_SIZE];  /* 306: stored form: empty or 64 letters */
-    char Comment[VLM_USERINFO_COMMENT_SIZE];    /* 372: comment */
-    uint32_t Uid;                               /* 502: user identifier; 0xFFFFFFFF: none */
-    uint32_t Gid;                               /* 506: group identifier; 0xFFFFFFFF: none */
+    uint32_t Sessions;                         /*   0: open sessions of kinds not kept */
+    uint32_t KeptSessions;                     /*   4: open sessions of the kept kinds */
+    uint16_t Flags;                            /*   8: VLM_FLAG_* */
+    char Name[VLM_USERINFO_NAME_SIZE];         /*  10: canonical name */
+    char MailBox[VLM_USERINFO_MAILBOX_SIZE];   /*  44: mailbox directory */
+    char Password[VLM_USERINFO_PASSWORD_SIZE]; /* 306: stored form: empty or 64 letters */
+    char Comment[VLM_USERINFO_COMMENT_SIZE];   /* 372: comment */
+    uint32_t Uid;                              /* 502: user identifier; 0xFFFFFFFF: none */
+    uint32_t Gid;                              /* 506: group identifier; 0xFFFFFFFF: none */
 } VLM_USERINFO;
 
 /* The directory information record: 1877 bytes. */
 typedef struct VLM_PROFILERECORD {
-    char UserName[33];        /*    0 */
-    char RealName[100];       /*   33 */
-    char FaxNumber[100];      /*  133 */
-    char VoiceNumber[100];    /*  233 */
-    char X400Email[257];      /*  333 */
-    char InetEmail[257];      /*  590 */
-    char PostalAddress[401];  /*  847 */
-    char Room[100];           /* 1248 */
-    char Title[100];          /* 1348 */
-    char Department[100];     /* 1448 */
-    char Office[100];         /* 1548 */
-    char Comment[129];        /* 1648 */
-    char Organization[100];   /* 1777 */
+    char UserName[33];       /*    0 */
+    char RealName[100];      /*   33 */
+    char FaxNumber[100];     /*  133 */
+    char VoiceNumber[100];   /*  233 */
+    char X400Email[257];     /*  333 */
+    char InetEmail[257];     /*  590 */
+    char PostalAddress[401]; /*  847 */
+    char Room[100];          /* 1248 */
+    char Title[100];         /* 1348 */
+    char Department[100];    /* 1448 */
+    char Office[100];        /* 1548 */
+    char Comment[129];       /* 1648 */
+    char Organization[100];  /* 1777 */
 } VLM_PROFILERECORD;
 
 #pragma pack(pop)

@@ -24,10 +24,10 @@ struct Exports {
 template <typename Find>
 const char* BindExports(Exports& exports, Find find)
 {
-#define VLMDEF_EXPORT(ordinal, operation, result, parameters, arguments)               \
-    if (void* address = find(ordinal, "VLMDEF_" #ordinal); address != nullptr)          \
-        exports.operation = reinterpret_cast<decltype(exports.operation)>(address);     \
-    else                                                                                \
+#define VLMDEF_EXPORT(ordinal, operation, result, parameters, arguments)            \
+    if (void* address = find(ordinal, "VLMDEF_" #ordinal); address != nullptr)      \
+        exports.operation = reinterpret_cast<decltype(exports.operation)>(address); \
+    else                                                                            \
         return "VLMDEF_" #ordinal;
 #include "vlmdef_exports.def"
     return nullptr;

@@ -11,7 +11,7 @@ typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
-typedef uint16_t UINT;      // 16 bits, as on Windows 3.1
+typedef uint16_t UINT;   // 16 bits, as on Windows 3.1
 typedef int BOOL;
 typedef uint16_t WPARAM;
 typedef int32_t LPARAM;
@@ -35,7 +35,7 @@ public:
     friend constexpr auto operator<=>(Handle16 a, Handle16 b) = default;
     // Shown as its number wherever a stream shows it (logs, test messages).
     template <typename Stream>
-        requires requires(Stream& out) { out.flush(); }
+    requires requires(Stream& out) { out.flush(); }
     friend Stream& operator<<(Stream& out, Handle16 handle)
     {
         out << handle.value_;
@@ -55,7 +55,7 @@ struct BrushHandleKind;
 struct MenuHandleKind;
 struct DeviceContextHandleKind;
 
-typedef uint16_t HANDLE;    // a handle of no particular kind
+typedef uint16_t HANDLE;   // a handle of no particular kind
 typedef Handle16<WindowHandleKind> HWND;
 typedef Handle16<InstanceHandleKind> HINSTANCE;
 typedef Handle16<GlobalHandleKind> HGLOBAL;
@@ -64,7 +64,7 @@ typedef Handle16<CursorHandleKind> HCURSOR;
 typedef Handle16<BrushHandleKind> HBRUSH;
 typedef Handle16<MenuHandleKind> HMENU;
 typedef Handle16<DeviceContextHandleKind> HDC;
-typedef int HFILE;          // a DOS file handle: a small number, -1 for none
+typedef int HFILE;   // a DOS file handle: a small number, -1 for none
 
 static_assert(sizeof(HWND) == 2 && alignof(HWND) == 2 && sizeof(HINSTANCE) == 2 && sizeof(HGLOBAL) == 2);
 static_assert(std::is_trivial_v<HWND> && std::is_standard_layout_v<HWND>,

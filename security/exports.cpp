@@ -5,9 +5,13 @@
 // into WEP); the table makes every name from its ordinal, so that rule always holds.
 #include "security/exports.h"
 
+#include "security/admin/admin.h"
+#include "security/login/login.h"
 #include "security/profile/profile.h"
+#include "security/rights/rights.h"
 #include "security/session/session.h"
 #include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 
 using vlm::LibraryLock;
 
@@ -32,21 +36,20 @@ extern "C" {
 
 // Each export takes the library lock and calls its operation.
 #define VLMDEF_EXPORT(ordinal, operation, result, parameters, arguments) \
-    result VLMDEF_##ordinal parameters                                      \
-    {                                                                       \
-        return Guarded([&] {                                                \
-            LibraryLock lock;                                               \
-            return static_cast<result>(vlm::operation arguments);           \
-        });                                                                 \
+    result VLMDEF_##ordinal parameters                                   \
+    {                                                                    \
+        return Guarded([&] {                                             \
+            LibraryLock lock;                                            \
+            return static_cast<result>(vlm::operation arguments);        \
+        });                                                              \
     }
 // The reserved exports are never available.
-#define VLMDEF_RESERVED(ordinal) \
+#define VLMDEF_RESERVED(ordinal)                                                          \
     uint16_t VLMDEF_##ordinal(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) \
-    {                                                                                    \
-        return VLM_ERR_UNAVAILABLE;                                                      \
+    {                                                                                     \
+        return VLM_ERR_UNAVAILABLE;                                                       \
     }
 #include "include/vlmdef_exports.def"
-
 }
 
 namespace vlm {

@@ -7,10 +7,10 @@ namespace vlm {
 typedef void (*ExportAddress)();
 
 struct ExportEntry {
-    int ordinal;              // 1 for WEP, else the n of VLMDEF_<n>
-    const char* name;         // the exported symbol
-    const char* operation;    // what it does, by the name of its operation
-    ExportAddress address;    // the exported function
+    int ordinal;             // 1 for WEP, else the n of VLMDEF_<n>
+    const char* name;        // the exported symbol
+    const char* operation;   // what it does, by the name of its operation
+    ExportAddress address;   // the exported function
 };
 
 // The table, in ordinal order; count receives the number of entries.

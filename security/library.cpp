@@ -5,9 +5,9 @@
 #include <dlfcn.h>
 
 #include "platform/win16.h"
-#include "security/desktop.h"
+#include "security/desktop/desktop.h"
 #include "security/resources/resources.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
 
 namespace {

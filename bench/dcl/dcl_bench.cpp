@@ -164,4 +164,4 @@ void BM_ZlibCrc32(benchmark::State& state)
 BENCHMARK(BM_Crc32);
 BENCHMARK(BM_ZlibCrc32);
 
-}  // namespace
+}   // namespace

@@ -12,9 +12,11 @@
 
 #include "platform/shared/shared.h"
 #include "platform/win16.h"
-#include "security/desktop.h"
+#include "security/desktop/desktop.h"
+#include "security/login/login.h"
+#include "security/rights/rights.h"
 #include "security/session/session.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
 
 namespace {
@@ -69,7 +71,7 @@ public:
             if (!vlm::JoinDesktopState(0))
                 state.SkipWithError("the desktop's state cannot be joined");
         } else {
-            vlm::LibraryLock lock;      // leaving the desktop left a state never started
+            vlm::LibraryLock lock;   // leaving the desktop left a state never started
             vlm::ResetState();
             vlm::LibraryStart(0);
         }

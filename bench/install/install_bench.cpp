@@ -149,7 +149,6 @@ double Median(std::vector<double> values)
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-
 // Runs one of the two and gives its time in microseconds.
 template <typename Run>
 double Timed(Run run, bool& ok)
@@ -221,6 +220,5 @@ void BM_Growth(benchmark::State& state)
 
 }
 
-BENCHMARK(BM_InstallBesideTar)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)
-    ->MinTime(6.0)->UseRealTime();
+BENCHMARK(BM_InstallBesideTar)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
 BENCHMARK(BM_Growth)->Unit(benchmark::kMillisecond)->MinTime(10.0)->UseRealTime();

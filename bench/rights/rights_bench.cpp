@@ -11,8 +11,9 @@
 #include <string>
 
 #include "platform/win16.h"
+#include "security/rights/rights.h"
 #include "security/session/session.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
 
 namespace {

@@ -20,8 +20,9 @@
 #include <string>
 
 #include "platform/win16.h"
+#include "security/admin/admin.h"
 #include "security/session/session.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
 
 namespace {

@@ -18,8 +18,9 @@
 #include <string_view>
 
 #include "platform/win16.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 

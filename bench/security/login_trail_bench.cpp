@@ -30,8 +30,9 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "security/login/login.h"
 #include "security/session/session.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
 
 namespace {

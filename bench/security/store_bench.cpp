@@ -9,8 +9,9 @@
 #include <string>
 
 #include "platform/win16.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "vlmdef.h"
 
-#define APP_KIND 1u   /* an ordinary application */
+#define APP_KIND 1u /* an ordinary application */
 
 /* The exports this program uses, each in its own type. */
 static struct {
@@ -94,7 +94,7 @@ static int AddUser(const char* user, const char* adminFile, const char* userFile
     uint16_t result;
     if (!ReadPassword(adminFile, password, sizeof password) || !LogIn("SYSADMIN", password, &admin))
         return 1;
-    memset(&record, 0, sizeof record);   /* an empty MailBox: the library makes one */
+    memset(&record, 0, sizeof record); /* an empty MailBox: the library makes one */
     if (!ReadPassword(userFile, password, sizeof password) ||
         vlm.ScramblePassword(password, record.Password, sizeof record.Password) != VLM_OK) {
         vlm.Logout(admin);
@@ -140,6 +140,7 @@ int main(int argc, char** argv)
     if (argc == 4 && strcmp(argv[1], "login") == 0)
         return LoadVlmdef() ? ShowLogin(argv[2], argv[3]) : 69;
     fputs("usage: vlmhello add USER ADMIN-PASSWORD-FILE USER-PASSWORD-FILE\n"
-          "       vlmhello login USER PASSWORD-FILE\n", stderr);
+          "       vlmhello login USER PASSWORD-FILE\n",
+          stderr);
     return 64;
 }

@@ -31,17 +31,17 @@ constexpr WORD MakeMethodWord(WORD method, WORD condition, WORD crcSwitch)
 
 // Results of InstallCopy. 0 and 11 count as success for the file pass. An expanding copy
 // also returns explode's results 1 to 4, which share their numbers with the first four.
-inline constexpr WORD kCopyOk = 0;                // copied (and checked); or already up to date
-inline constexpr WORD kCopyCantOpenSource = 1;    // destination untouched
-inline constexpr WORD kCopyCantCreateDest = 2;    // a delete of the destination is attempted
-inline constexpr WORD kCopyReadFailed = 3;        // destination deleted
-inline constexpr WORD kCopyWriteFailed = 4;       // a short or failed write; destination deleted
-inline constexpr WORD kCopyCantGetTime = 5;       // destination deleted
-inline constexpr WORD kCopyCantSetTime = 6;       // destination deleted
-inline constexpr WORD kCopyCrcMismatch = 9;       // the complete copy stays
-inline constexpr WORD kCopyNoMemory = 10;         // destination untouched
-inline constexpr WORD kCopyDestExists = 11;       // condition 1: nothing done
-inline constexpr WORD kCopyBadMethod = 99;        // destination deleted
+inline constexpr WORD kCopyOk = 0;               // copied (and checked); or already up to date
+inline constexpr WORD kCopyCantOpenSource = 1;   // destination untouched
+inline constexpr WORD kCopyCantCreateDest = 2;   // a delete of the destination is attempted
+inline constexpr WORD kCopyReadFailed = 3;       // destination deleted
+inline constexpr WORD kCopyWriteFailed = 4;      // a short or failed write; destination deleted
+inline constexpr WORD kCopyCantGetTime = 5;      // destination deleted
+inline constexpr WORD kCopyCantSetTime = 6;      // destination deleted
+inline constexpr WORD kCopyCrcMismatch = 9;      // the complete copy stays
+inline constexpr WORD kCopyNoMemory = 10;        // destination untouched
+inline constexpr WORD kCopyDestExists = 11;      // condition 1: nothing done
+inline constexpr WORD kCopyBadMethod = 99;       // destination deleted
 
 // Copies source to destination as the method word says; checks the CRC-32 of the bytes
 // written against expectedCrc unless it is 0 or the CRC switch is 1. The destination's

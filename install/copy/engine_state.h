@@ -7,13 +7,13 @@
 namespace inst::detail {
 
 struct CopyEngineState {
-    HFILE source;         // open while a copy runs
-    HFILE destination;    // open while a copy runs
-    DWORD crcRegister;    // running CRC-32 of the bytes written
-    WORD shortWrite;      // set when a write put fewer bytes on disk than it was given
-    WORD readFailed;      // set when a read of the source failed (ReadSourceBlock gives 0 then)
-    WORD sourceDate;      // the source's DOS date
-    WORD sourceTime;      // and time
+    HFILE source;        // open while a copy runs
+    HFILE destination;   // open while a copy runs
+    DWORD crcRegister;   // running CRC-32 of the bytes written
+    WORD shortWrite;     // set when a write put fewer bytes on disk than it was given
+    WORD readFailed;     // set when a read of the source failed (ReadSourceBlock gives 0 then)
+    WORD sourceDate;     // the source's DOS date
+    WORD sourceTime;     // and time
 };
 
 CopyEngineState& TheCopyEngine();

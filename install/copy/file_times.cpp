@@ -32,7 +32,8 @@ int16_t CompareFileTimes(LPCSTR first, LPCSTR second)
         a = static_cast<WORD>(firstTime);
         b = static_cast<WORD>(secondTime);
     }
-    return a < b ? -1 : a > b ? 1 : 0;
+    return a < b ? -1 : a > b ? 1
+                              : 0;
 }
 
 }

@@ -213,7 +213,8 @@ WORD InstallCopy(LPCSTR source, LPCSTR destination, DWORD expectedCrc, WORD meth
     if (result == kCopyOk) {
         // Execute permission has no DOS word; the copy takes the source's.
         unsigned committed = replacement.Commit(engine.source);
-        result = committed == 0 ? kCopyOk : committed == DOSERR_DISK_FULL ? kCopyWriteFailed : kCopyCantCreateDest;
+        result = committed == 0 ? kCopyOk : committed == DOSERR_DISK_FULL ? kCopyWriteFailed
+                                                                          : kCopyCantCreateDest;
     }
     replacement.Abandon();
     engine.destination = HFILE_ERROR;

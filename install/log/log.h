@@ -20,12 +20,12 @@ namespace inst {
 
 inline constexpr WORD kLogWarning = 240;   // the installer's level: an exclamation beep
 inline constexpr const char* kLogFileName = "VLMINST.LOG";
-inline constexpr int kLogTextSize = 1026;  // each of the log's and boxes' text buffers
+inline constexpr int kLogTextSize = 1026;   // each of the log's and boxes' text buffers
 
 // Results of the logging routines.
 inline constexpr WORD kLogWritten = 0;
-inline constexpr WORD kLogCantOpen = 1;     // the log cannot be opened or created
-inline constexpr WORD kLogWriteFailed = 2;  // opened, but the entry did not reach the disk whole
+inline constexpr WORD kLogCantOpen = 1;      // the log cannot be opened or created
+inline constexpr WORD kLogWriteFailed = 2;   // opened, but the entry did not reach the disk whole
 
 // The program's instance, whose string table gives the log-open failure its texts.
 // WinMain sets it once it has registered the program's resources.

@@ -8,7 +8,7 @@ namespace inst {
 
 namespace {
 
-constexpr UINT kWindowsDirMost = 770;   // characters of the Windows directory we take
+constexpr UINT kWindowsDirMost = 770;                        // characters of the Windows directory we take
 constexpr int kLogPathSize = kWindowsDirMost + 1 + 11 + 1;   // directory, '\', name, terminator
 
 // The log's path: the Windows directory, a backslash unless it ends in one, the name.

@@ -7,11 +7,11 @@
 namespace inst::detail {
 
 struct LogState {
-    HINSTANCE instance;               // whose string table the log-open failure uses
-    char lastLine[kLogTextSize];      // the text most recently formatted for the log
-    char format[kLogTextSize];        // format loaded for the log or a box's text
-    char boxText[kLogTextSize];       // the box that StringMessageBox shows
-    char boxCaption[kLogTextSize];    // and its caption
+    HINSTANCE instance;              // whose string table the log-open failure uses
+    char lastLine[kLogTextSize];     // the text most recently formatted for the log
+    char format[kLogTextSize];       // format loaded for the log or a box's text
+    char boxText[kLogTextSize];      // the box that StringMessageBox shows
+    char boxCaption[kLogTextSize];   // and its caption
 };
 
 // wvsprintf writes at most WSPRINTF_LIMIT bytes, and LoadString is given the whole buffer.

@@ -21,7 +21,7 @@ void ShowProductName(HWND dialog)
         SetDlgItemText(dialog, kProgressProductId, name);
 }
 
-HWND gProgressDialog = 0;           // the dialog whose first line names the file being copied
+HWND gProgressDialog = 0;   // the dialog whose first line names the file being copied
 
 // The first line names the file as it is copied, so that a person sees the installation
 // move on (a window shown by the gui host follows each change at once).

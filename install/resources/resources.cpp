@@ -8,8 +8,10 @@ namespace inst {
 const plat::ModuleResources& InstallResources()
 {
     static const plat::ModuleResources resources = {
-        detail::kInstallDialogs, detail::kInstallDialogCount,
-        detail::kInstallStrings, detail::kInstallStringCount,
+        detail::kInstallDialogs,
+        detail::kInstallDialogCount,
+        detail::kInstallStrings,
+        detail::kInstallStringCount,
     };
     return resources;
 }

@@ -23,18 +23,18 @@ inline constexpr int kSharedDirPromptId = 5;
 inline constexpr int kSharedDirFieldId = 1000;
 
 // String-table numbers.
-inline constexpr UINT kStrCantLoadFormat = 1;     // "Logprintf: Can't load format string %d\r\n"
-inline constexpr UINT kStrNotice = 6;             // "Notice"
-inline constexpr UINT kStrCouldntCopy = 7;        // "Couldn't Copy %s to %s; InstallCopy error %d.\r\n"
-inline constexpr UINT kStrCantOpenLog = 35;       // "Can't Open Log File"
+inline constexpr UINT kStrCantLoadFormat = 1;   // "Logprintf: Can't load format string %d\r\n"
+inline constexpr UINT kStrNotice = 6;           // "Notice"
+inline constexpr UINT kStrCouldntCopy = 7;      // "Couldn't Copy %s to %s; InstallCopy error %d.\r\n"
+inline constexpr UINT kStrCantOpenLog = 35;     // "Can't Open Log File"
 inline constexpr UINT kStrRegisterClassFailed = 101;
 inline constexpr UINT kStrCreateWindowFailed = 102;
 inline constexpr UINT kStrCreatePathQuestion = 104;
 inline constexpr UINT kStrCreateDirFailed = 105;
-inline constexpr UINT kStrNotNetworkCopy = 106;   // the directory holds an ordinary installation
-inline constexpr UINT kStrNetworkError = 107;     // caption "Network Installation Error"
-inline constexpr UINT kStrNotSharedSource = 108;  // /n on an ordinary distribution
-inline constexpr UINT kStrSharedFromShared = 109; // /a on a shared copy
+inline constexpr UINT kStrNotNetworkCopy = 106;     // the directory holds an ordinary installation
+inline constexpr UINT kStrNetworkError = 107;       // caption "Network Installation Error"
+inline constexpr UINT kStrNotSharedSource = 108;    // /n on an ordinary distribution
+inline constexpr UINT kStrSharedFromShared = 109;   // /a on a shared copy
 
 // Entries of this system beyond the installer's first table: the messages and log lines
 // that no failure may go without.

@@ -18,7 +18,7 @@ ScriptState& TheScriptState()
 
 namespace {
 
-CopyWatcher gCopyWatcher = nullptr;     // the progress dialog, while it runs the passes
+CopyWatcher gCopyWatcher = nullptr;   // the progress dialog, while it runs the passes
 
 // Logs the failed copy (an exclamation beep and a line in the log) and shows that line.
 void ReportFailedCopy(LPCSTR source, LPCSTR destination, WORD result)

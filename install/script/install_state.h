@@ -12,23 +12,23 @@ inline constexpr WORD kModeOrdinary = 0;
 inline constexpr WORD kModeShared = 'a';        // making a central shared copy
 inline constexpr WORD kModeWorkstation = 'n';   // a workstation from a shared copy
 
-inline constexpr int kDirectoryChars = 259;          // a source directory or script path
-inline constexpr int kSharedDirChars = 260;          // 259 typed and the backslash added
+inline constexpr int kDirectoryChars = 259;   // a source directory or script path
+inline constexpr int kSharedDirChars = 260;   // 259 typed and the backslash added
 inline constexpr int kSecondStageChars = 1025;
 
 inline constexpr const char* kScriptName = "INSTALL.INF";
 inline constexpr const char* kSecondStageName = "VLMINST";
 
 struct InstallState {
-    HINSTANCE instance;                              // resources, dialogs, window class
-    HWND mainWindow;                                 // hidden; owner of the dialogs
-    WORD mode;                                       // kModeOrdinary, kModeShared, kModeWorkstation
-    char sourceDirectory[kDirectoryChars + 1];       // of the program file, ends in a backslash
-    char scriptPath[kDirectoryChars + 1];            // the source directory and INSTALL.INF
-    char sharedDirectory[kSharedDirChars + 1];       // ends in a backslash once accepted
-    char secondStage[kSecondStageChars + 1];         // the command line handed to WinExec
-    int exitCode;                                    // what the program ends with (0 unless a
-                                                     // failure that callers must see)
+    HINSTANCE instance;                          // resources, dialogs, window class
+    HWND mainWindow;                             // hidden; owner of the dialogs
+    WORD mode;                                   // kModeOrdinary, kModeShared, kModeWorkstation
+    char sourceDirectory[kDirectoryChars + 1];   // of the program file, ends in a backslash
+    char scriptPath[kDirectoryChars + 1];        // the source directory and INSTALL.INF
+    char sharedDirectory[kSharedDirChars + 1];   // ends in a backslash once accepted
+    char secondStage[kSecondStageChars + 1];     // the command line handed to WinExec
+    int exitCode;                                // what the program ends with (0 unless a
+                                                 // failure that callers must see)
 };
 
 static_assert(sizeof(InstallState::sharedDirectory) == 261);

@@ -11,8 +11,8 @@
 
 namespace inst {
 
-inline constexpr int kEntryPathChars = 255;     // each path of an entry
-inline constexpr int kDestFileChars = 15;       // a longer DestFile value is cut
+inline constexpr int kEntryPathChars = 255;   // each path of an entry
+inline constexpr int kDestFileChars = 15;     // a longer DestFile value is cut
 inline constexpr int kSectionChars = 15;
 inline constexpr int kProductNameChars = 1023;
 
@@ -41,7 +41,7 @@ static_assert(sizeof(InstallFileEntry::sourcePath) == 256 && sizeof(InstallFileE
 static_assert(offsetof(InstallFileEntry, method) == 512);
 
 // Results of ReadFileEntry.
-inline constexpr WORD kListEnded = 0;       // no SourceFile for this number
+inline constexpr WORD kListEnded = 0;   // no SourceFile for this number
 inline constexpr WORD kEntryRead = 1;
 inline constexpr WORD kSourceTooLong = 2;   // the source path would not fit 255 characters
 inline constexpr WORD kDestTooLong = 3;     // nor the destination path

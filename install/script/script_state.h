@@ -13,10 +13,10 @@ namespace inst::detail {
 inline constexpr int kWorkPathSize = 1024;
 
 struct ScriptState {
-    char section[kSectionChars + 1];        // "Files", or "NetFiles" in shared mode
-    WORD entryNumber;                       // the entry ReadFileEntry reads next
-    bool numbersUsedUp;                     // entry 65535 was read: the list ends there
-    char refusedSource[kWorkPathSize];      // the paths of an entry refused for length
+    char section[kSectionChars + 1];     // "Files", or "NetFiles" in shared mode
+    WORD entryNumber;                    // the entry ReadFileEntry reads next
+    bool numbersUsedUp;                  // entry 65535 was read: the list ends there
+    char refusedSource[kWorkPathSize];   // the paths of an entry refused for length
     char refusedDest[kWorkPathSize];
 };
 

@@ -17,7 +17,7 @@ inline constexpr unsigned LITERAL_SYMBOLS = 256;
 inline constexpr unsigned LENGTH_SYMBOLS = 16;
 inline constexpr unsigned DISTANCE_SYMBOLS = 64;
 inline constexpr unsigned MIN_MATCH = 2;
-inline constexpr unsigned MAX_MATCH = 518;      // 519 would be the end code
+inline constexpr unsigned MAX_MATCH = 518;   // 519 would be the end code
 inline constexpr unsigned END_LENGTH = 519;
 inline constexpr unsigned LONGEST_LITERAL_CODE = 13;
 inline constexpr unsigned LONGEST_LENGTH_CODE = 7;
@@ -26,14 +26,14 @@ inline constexpr unsigned SHORT_MATCH_LOW_BITS = 2;   // a match of length 2 car
 
 // Code lengths of the coded literals, by byte value.
 inline constexpr std::array<uint8_t, LITERAL_SYMBOLS> kLiteralCodeLengths = {
-    11, 12, 12, 12, 12, 12, 12, 12, 12,  8,  7, 12, 12,  7, 12, 12,   // 0x00-0x0F
+    11, 12, 12, 12, 12, 12, 12, 12, 12, 8, 7, 12, 12, 7, 12, 12,      // 0x00-0x0F
     12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 13, 12, 12, 12, 12, 12,   // 0x10-0x1F
-     4, 10,  8, 12, 10, 12, 10,  8,  7,  7,  8,  9,  7,  6,  7,  8,   // 0x20-0x2F
-     7,  6,  7,  7,  7,  7,  8,  7,  7,  8,  8, 12, 11,  7,  9, 11,   // 0x30-0x3F
-    12,  6,  7,  6,  6,  5,  7,  8,  8,  6, 11,  9,  6,  7,  6,  6,   // 0x40-0x4F
-     7, 11,  6,  6,  6,  7,  9,  8,  9,  9, 11,  8, 11,  9, 12,  8,   // 0x50-0x5F
-    12,  5,  6,  6,  6,  5,  6,  6,  6,  5, 11,  7,  5,  6,  5,  5,   // 0x60-0x6F
-     6, 10,  5,  5,  5,  5,  8,  7,  8,  8, 10, 11, 11, 12, 12, 12,   // 0x70-0x7F
+    4, 10, 8, 12, 10, 12, 10, 8, 7, 7, 8, 9, 7, 6, 7, 8,              // 0x20-0x2F
+    7, 6, 7, 7, 7, 7, 8, 7, 7, 8, 8, 12, 11, 7, 9, 11,                // 0x30-0x3F
+    12, 6, 7, 6, 6, 5, 7, 8, 8, 6, 11, 9, 6, 7, 6, 6,                 // 0x40-0x4F
+    7, 11, 6, 6, 6, 7, 9, 8, 9, 9, 11, 8, 11, 9, 12, 8,               // 0x50-0x5F
+    12, 5, 6, 6, 6, 5, 6, 6, 6, 5, 11, 7, 5, 6, 5, 5,                 // 0x60-0x6F
+    6, 10, 5, 5, 5, 5, 8, 7, 8, 8, 10, 11, 11, 12, 12, 12,            // 0x70-0x7F
     13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,   // 0x80-0x8F
     13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,   // 0x90-0x9F
     13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13,   // 0xA0-0xAF
@@ -61,8 +61,8 @@ inline constexpr std::array<uint8_t, DISTANCE_SYMBOLS> kDistanceCodeLengths = {
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 
 struct StreamCode {
-    uint16_t bits;     // the code's bits in arrival order, the first in bit 0
-    uint8_t length;    // number of bits
+    uint16_t bits;    // the code's bits in arrival order, the first in bit 0
+    uint8_t length;   // number of bits
 };
 
 // True when the lengths describe a complete prefix code (every bit string decodes), so that
@@ -119,4 +119,4 @@ static_assert(kLiteralCodes[0].bits == 0x490 && kLiteralCodes[0].length == 11);
 // The end code is the last length symbol with all eight extra bits set.
 static_assert(kLengthBase[LENGTH_SYMBOLS - 1] + 255 == END_LENGTH);
 
-}  // namespace dcl
+}   // namespace dcl

@@ -103,8 +103,8 @@ constexpr uint64_t FoldConstant(unsigned distance)
     return reversed;
 }
 
-constexpr unsigned kLanes = 4;                        // blocks folded side by side
-constexpr unsigned kStride = kLanes * 16;             // bytes taken per round
+constexpr unsigned kLanes = 4;              // blocks folded side by side
+constexpr unsigned kStride = kLanes * 16;   // bytes taken per round
 constexpr uint64_t kFar[2] = {FoldConstant(64 + 8 * kStride), FoldConstant(8 * kStride)};
 constexpr uint64_t kNear[2] = {FoldConstant(64 + 128), FoldConstant(128)};
 
@@ -147,7 +147,7 @@ bool CanFold()
 
 #endif
 
-}  // namespace
+}   // namespace
 
 DWORD Crc32Update(DWORD reg, const void* data, size_t length)
 {

@@ -26,11 +26,11 @@ namespace {
 
 using namespace dcl;
 
-constexpr unsigned kInputChunk = 2048;      // the most explode asks the read routine for
-constexpr unsigned kInputSlack = 8;         // room for the bytes kept over from the last block
-constexpr unsigned kHistory = 4096;         // the largest dictionary
-constexpr unsigned kFlushChunk = 7168;      // output handed to the write routine at a time
-constexpr unsigned kCopySlack = 8;          // an 8-byte copy may run past a match's end
+constexpr unsigned kInputChunk = 2048;   // the most explode asks the read routine for
+constexpr unsigned kInputSlack = 8;      // room for the bytes kept over from the last block
+constexpr unsigned kHistory = 4096;      // the largest dictionary
+constexpr unsigned kFlushChunk = 7168;   // output handed to the write routine at a time
+constexpr unsigned kCopySlack = 8;       // an 8-byte copy may run past a match's end
 constexpr unsigned kWindowSize = kHistory + kFlushChunk + MAX_MATCH + kCopySlack;
 // Longest symbol: flag, length code, 8 extra bits, distance code, 6 low bits.
 constexpr unsigned kMaxSymbolBits = 1 + LONGEST_LENGTH_CODE + 8 + LONGEST_DISTANCE_CODE + 6;
@@ -39,11 +39,11 @@ constexpr unsigned kMaxSymbolBits = 1 + LONGEST_LENGTH_CODE + 8 + LONGEST_DISTAN
 
 constexpr unsigned kPrimaryBits = 8;   // literal codes up to 8 bits resolve in one look-up
 constexpr unsigned kSecondaryBits = LONGEST_LITERAL_CODE - kPrimaryBits;
-constexpr uint8_t kLinkLength = 0xFF;  // primary entry that names a secondary table
+constexpr uint8_t kLinkLength = 0xFF;   // primary entry that names a secondary table
 
 struct DecodeEntry {
-    uint8_t symbol;    // decoded symbol, or the secondary table's number for a link
-    uint8_t length;    // bits the code takes (from the first bit of the look-up)
+    uint8_t symbol;   // decoded symbol, or the secondary table's number for a link
+    uint8_t length;   // bits the code takes (from the first bit of the look-up)
 };
 
 // Direct table indexed by the next `bits` stream bits, for codes no longer than that.
@@ -111,20 +111,20 @@ constexpr auto kDistanceDecode =
 // ---- State -----------------------------------------------------------------------------
 
 struct ExplodeState {
-    DCL_READ_CONTEXT read;         // the caller's read routine
-    DCL_WRITE_CONTEXT write;       // the caller's write routine
-    void* context;                 // handed to both
-    uint64_t bitBuffer;            // bits not yet used, the next one in bit 0
-    unsigned bitCount;             // how many of them are stream bits
-    unsigned inPos;                // next unread byte of input
-    unsigned inEnd;                // end of the bytes in input
-    bool inputEnded;               // the read routine answered 0
-    bool codedLiterals;            // literal coding byte was 1
-    unsigned dictionaryBits;       // low distance bits of a match longer than 2
-    uint64_t produced;             // bytes expanded so far
-    unsigned outPos;               // next free byte of window; [0, kHistory) is history
+    DCL_READ_CONTEXT read;                   // the caller's read routine
+    DCL_WRITE_CONTEXT write;                 // the caller's write routine
+    void* context;                           // handed to both
+    uint64_t bitBuffer;                      // bits not yet used, the next one in bit 0
+    unsigned bitCount;                       // how many of them are stream bits
+    unsigned inPos;                          // next unread byte of input
+    unsigned inEnd;                          // end of the bytes in input
+    bool inputEnded;                         // the read routine answered 0
+    bool codedLiterals;                      // literal coding byte was 1
+    unsigned dictionaryBits;                 // low distance bits of a match longer than 2
+    uint64_t produced;                       // bytes expanded so far
+    unsigned outPos;                         // next free byte of window; [0, kHistory) is history
     BYTE input[kInputChunk + kInputSlack];   // compressed bytes from the read routine
-    BYTE window[kWindowSize];                 // recent output, then the bytes not yet written
+    BYTE window[kWindowSize];                // recent output, then the bytes not yet written
 };
 static_assert(sizeof(ExplodeState) + alignof(ExplodeState) - 1 <= EXPLODE_WORK_SIZE,
               "explode's state must fit the work area wherever it is aligned");
@@ -251,7 +251,9 @@ void CopyMatch(ExplodeState& state, unsigned length, unsigned distance)
     state.produced += length;
 }
 
-enum class Step { More, End, Corrupt };
+enum class Step { More,
+                  End,
+                  Corrupt };
 
 // Decodes one match (the flag bit already used), or the end code.
 Step DecodeMatch(ExplodeState& state, uint64_t bits, unsigned used)
@@ -311,7 +313,7 @@ UINT Expand(ExplodeState& state)
     }
 }
 
-}  // namespace
+}   // namespace
 
 UINT explode(DCL_READ read, DCL_WRITE write, char* workArea)
 {

@@ -16,15 +16,15 @@ namespace {
 
 using namespace dcl;
 
-constexpr unsigned kBlock = 4096;                     // the largest dictionary; also the slide step
+constexpr unsigned kBlock = 4096;                        // the largest dictionary; also the slide step
 constexpr unsigned kDataSize = 2 * kBlock + MAX_MATCH;   // history, new bytes and a look-ahead
 constexpr unsigned kHashBits = 11;
 constexpr unsigned kHashSize = 1u << kHashBits;
-constexpr unsigned kMaxChain = 48;                    // candidates tried for one position
-constexpr unsigned kOutputSize = 2048;                // compressed bytes handed on at a time
-constexpr unsigned kReadSize = 4096;                  // most bytes asked of the read routine
-constexpr uint16_t kNoPosition = 0;                   // chain links hold a position + 1
-constexpr unsigned kShortestExpandable = 5;           // explode needs more than 4 bytes
+constexpr unsigned kMaxChain = 48;            // candidates tried for one position
+constexpr unsigned kOutputSize = 2048;        // compressed bytes handed on at a time
+constexpr unsigned kReadSize = 4096;          // most bytes asked of the read routine
+constexpr uint16_t kNoPosition = 0;           // chain links hold a position + 1
+constexpr unsigned kShortestExpandable = 5;   // explode needs more than 4 bytes
 
 struct ImplodeState {
     DCL_READ_CONTEXT read;          // the caller's read routine
@@ -230,14 +230,18 @@ void Compress(ImplodeState& state)
 unsigned DictionaryBits(UINT dictionarySize)
 {
     switch (dictionarySize) {
-    case 1024: return 4;
-    case 2048: return 5;
-    case 4096: return 6;
-    default: return 0;
+    case 1024:
+        return 4;
+    case 2048:
+        return 5;
+    case 4096:
+        return 6;
+    default:
+        return 0;
     }
 }
 
-}  // namespace
+}   // namespace
 
 UINT implode(DCL_READ read, DCL_WRITE write, char* workArea, UINT literalCoding,
              UINT dictionarySize)

@@ -20,9 +20,9 @@ namespace {
 constexpr int kFd = plat::hostproto::kChannelFd;
 
 struct Reader {
-    char* buffer = nullptr;       // a locked slot: the bytes not yet handled
+    char* buffer = nullptr;   // a locked slot: the bytes not yet handled
     size_t used = 0;
-    bool overlong = false;        // the line under way is longer than a line may be
+    bool overlong = false;   // the line under way is longer than a line may be
 };
 
 Reader gReader;

@@ -19,7 +19,7 @@ namespace dlghost {
 
 namespace {
 
-constexpr int kMaxEditLength = 1023;        // what a window text holds
+constexpr int kMaxEditLength = 1023;   // what a window text holds
 
 bool Focusable(const Control& control)
 {
@@ -71,7 +71,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data)
     case GDK_KEY_ISO_Enter: {
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog.window));
         if (focus != nullptr && GTK_IS_BUTTON(focus))
-            return FALSE;       // the focused button presses itself
+            return FALSE;   // the focused button presses itself
         SendPress(dialog, DefaultButtonId(dialog));
         return TRUE;
     }
@@ -83,7 +83,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data)
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
 {
     SendClose(*static_cast<Dialog*>(data));
-    return TRUE;        // the platform decides; it ends the dialog if the procedure does
+    return TRUE;   // the platform decides; it ends the dialog if the procedure does
 }
 
 gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer data)
@@ -124,11 +124,12 @@ GtkWidget* MakeStatic(const Control& control)
 {
     GtkWidget* label = gtk_label_new(nullptr);
     unsigned long align = control.style & kStaticAlignMask;
-    float x = align == 1 ? 0.5f : align == 2 ? 1.0f : 0.0f;
+    float x = align == 1 ? 0.5f : align == 2 ? 1.0f
+                                             : 0.0f;
     gtk_label_set_xalign(GTK_LABEL(label), x);
     gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_justify(GTK_LABEL(label), align == 1 ? GTK_JUSTIFY_CENTER : align == 2 ? GTK_JUSTIFY_RIGHT
-                                                                                   : GTK_JUSTIFY_LEFT);
+                                                                                         : GTK_JUSTIFY_LEFT);
     if (control.cy >= 16) {
         gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
         gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);

@@ -8,41 +8,44 @@
 
 namespace dlghost {
 
-enum class ControlKind { Static, Edit, Button, Other };
+enum class ControlKind { Static,
+                         Edit,
+                         Button,
+                         Other };
 
 // Window styles of the platform that the host looks at.
-inline constexpr unsigned long kVisible = 0x10000000;       // WS_VISIBLE
-inline constexpr unsigned long kDisabled = 0x08000000;      // WS_DISABLED
-inline constexpr unsigned long kBorder = 0x00800000;        // WS_BORDER
-inline constexpr unsigned long kTabStop = 0x00010000;       // WS_TABSTOP
-inline constexpr unsigned long kStaticAlignMask = 0x03;     // SS_LEFT, SS_CENTER, SS_RIGHT
-inline constexpr unsigned long kEditPassword = 0x0020;      // ES_PASSWORD
+inline constexpr unsigned long kVisible = 0x10000000;     // WS_VISIBLE
+inline constexpr unsigned long kDisabled = 0x08000000;    // WS_DISABLED
+inline constexpr unsigned long kBorder = 0x00800000;      // WS_BORDER
+inline constexpr unsigned long kTabStop = 0x00010000;     // WS_TABSTOP
+inline constexpr unsigned long kStaticAlignMask = 0x03;   // SS_LEFT, SS_CENTER, SS_RIGHT
+inline constexpr unsigned long kEditPassword = 0x0020;    // ES_PASSWORD
 inline constexpr unsigned long kButtonTypeMask = 0x0F;
 inline constexpr unsigned long kDefaultPushButton = 0x01;   // BS_DEFPUSHBUTTON
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 
 struct Control {
-    int handle;                 // the platform's window handle
-    int id;                     // control identifier
+    int handle;   // the platform's window handle
+    int id;       // control identifier
     ControlKind kind;
     unsigned long style;
-    int x, y, cx, cy;           // dialog units in the dialog's client area
-    int limit;                  // edit fields: EM_LIMITTEXT, 0 for none
-    int passwordChar;           // edit fields: the character shown for each typed one, 0 for none
-    std::string text;           // statics and buttons, in code page 1252
+    int x, y, cx, cy;   // dialog units in the dialog's client area
+    int limit;          // edit fields: EM_LIMITTEXT, 0 for none
+    int passwordChar;   // edit fields: the character shown for each typed one, 0 for none
+    std::string text;   // statics and buttons, in code page 1252
     GtkWidget* widget;
 };
 
 struct Dialog {
-    int handle;                 // the platform's window handle of the dialog
-    int owner;                  // the dialog that owns it, when the host shows that one; else 0
-    int x, y, cx, cy;           // client area in dialog units of the platform's screen
-    std::string caption;        // code page 1252
+    int handle;                      // the platform's window handle of the dialog
+    int owner;                       // the dialog that owns it, when the host shows that one; else 0
+    int x, y, cx, cy;                // client area in dialog units of the platform's screen
+    std::string caption;             // code page 1252
     std::vector<Control> controls;   // in the template's order
-    double unitX, unitY;        // pixels per dialog unit, fixed when the window is shown
+    double unitX, unitY;             // pixels per dialog unit, fixed when the window is shown
     GtkWidget* window;
-    GtkWidget* fixed;           // the GtkLayout of the client area
+    GtkWidget* fixed;   // the GtkLayout of the client area
     bool shown;
 };
 

@@ -16,7 +16,13 @@ namespace dlghost {
 
 namespace {
 
-enum Button { kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYes = 6, kNo = 7 };
+enum Button { kOk = 1,
+              kCancel = 2,
+              kAbort = 3,
+              kRetry = 4,
+              kIgnore = 5,
+              kYes = 6,
+              kNo = 7 };
 
 constexpr unsigned kTypeMask = 0x000F;
 constexpr unsigned kIconMask = 0x00F0;
@@ -33,36 +39,54 @@ struct Box {
 std::vector<int> ButtonsOf(unsigned type)
 {
     switch (type & kTypeMask) {
-    case 1: return {kOk, kCancel};
-    case 2: return {kAbort, kRetry, kIgnore};
-    case 3: return {kYes, kNo, kCancel};
-    case 4: return {kYes, kNo};
-    case 5: return {kRetry, kCancel};
-    default: return {kOk};
+    case 1:
+        return {kOk, kCancel};
+    case 2:
+        return {kAbort, kRetry, kIgnore};
+    case 3:
+        return {kYes, kNo, kCancel};
+    case 4:
+        return {kYes, kNo};
+    case 5:
+        return {kRetry, kCancel};
+    default:
+        return {kOk};
     }
 }
 
 const char* LabelOf(int button)
 {
     switch (button) {
-    case kCancel: return "_Cancel";
-    case kAbort: return "_Abort";
-    case kRetry: return "_Retry";
-    case kIgnore: return "_Ignore";
-    case kYes: return "_Yes";
-    case kNo: return "_No";
-    default: return "_OK";
+    case kCancel:
+        return "_Cancel";
+    case kAbort:
+        return "_Abort";
+    case kRetry:
+        return "_Retry";
+    case kIgnore:
+        return "_Ignore";
+    case kYes:
+        return "_Yes";
+    case kNo:
+        return "_No";
+    default:
+        return "_OK";
     }
 }
 
 const char* IconOf(unsigned type)
 {
     switch (type & kIconMask) {
-    case 0x10: return "dialog-error";           // MB_ICONHAND
-    case 0x20: return "dialog-question";        // MB_ICONQUESTION
-    case 0x30: return "dialog-warning";         // MB_ICONEXCLAMATION
-    case 0x40: return "dialog-information";     // MB_ICONASTERISK
-    default: return nullptr;
+    case 0x10:
+        return "dialog-error";   // MB_ICONHAND
+    case 0x20:
+        return "dialog-question";   // MB_ICONQUESTION
+    case 0x30:
+        return "dialog-warning";   // MB_ICONEXCLAMATION
+    case 0x40:
+        return "dialog-information";   // MB_ICONASTERISK
+    default:
+        return nullptr;
     }
 }
 

@@ -9,9 +9,9 @@ namespace {
 
 struct SecureBuffer {
     GtkEntryBuffer parent;
-    char* text;             // a slot of the arena, always terminated; nullptr when none was free
-    size_t bytes;           // UTF-8 bytes in text
-    guint chars;            // characters in text
+    char* text;     // a slot of the arena, always terminated; nullptr when none was free
+    size_t bytes;   // UTF-8 bytes in text
+    guint chars;    // characters in text
 };
 
 struct SecureBufferClass {

@@ -11,8 +11,8 @@ namespace {
 constexpr size_t kArenaBytes = kSecureSlotBytes * kSecureSlots;
 
 struct Arena {
-    char* base = nullptr;                   // kSecureSlots slots of kSecureSlotBytes
-    bool taken[kSecureSlots] = {};          // which slots are handed out
+    char* base = nullptr;            // kSecureSlots slots of kSecureSlotBytes
+    bool taken[kSecureSlots] = {};   // which slots are handed out
 };
 
 Arena gArena;

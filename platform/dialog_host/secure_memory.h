@@ -9,7 +9,7 @@ namespace dlghost {
 // One field's text in UTF-8: a window text holds 1023 characters of code page 1252,
 // each at most 3 bytes in UTF-8, and a terminator.
 inline constexpr size_t kSecureSlotBytes = 4096;
-inline constexpr int kSecureSlots = 31;          // fields open at once, and one line
+inline constexpr int kSecureSlots = 31;   // fields open at once, and one line
 
 // Sets the arena up; false when the pages could not be locked (they are still wiped).
 bool PrepareSecureMemory();

@@ -90,8 +90,7 @@ void OpenDialog(const Words& words)
         !Decode(words[7], &caption) || FindDialog(n[0]) != nullptr)
         return;
     auto dialog = std::make_unique<Dialog>();
-    *dialog = Dialog{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]), static_cast<int>(n[3]),
-                     static_cast<int>(n[4]), static_cast<int>(n[5]), caption, {}, 1.0, 1.0, nullptr, nullptr, false};
+    *dialog = Dialog{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]), static_cast<int>(n[3]), static_cast<int>(n[4]), static_cast<int>(n[5]), caption, {}, 1.0, 1.0, nullptr, nullptr, false};
     CreateDialogWindow(*dialog, WindowOf(n[1]));
     gDialogs.push_back(std::move(dialog));
 }
@@ -118,10 +117,7 @@ void AddDescribedControl(const Words& words)
     SecretText text(words[12]);
     if (dialog == nullptr || dialog->shown || !text.ok())
         return;
-    Control control = {static_cast<int>(head[1]), static_cast<int>(head[2]), KindNamed(words[4]),
-                       static_cast<unsigned long>(style[0]), static_cast<int>(place[0]), static_cast<int>(place[1]),
-                       static_cast<int>(place[2]), static_cast<int>(place[3]), static_cast<int>(edit[0]),
-                       static_cast<int>(edit[1]), {}, nullptr};
+    Control control = {static_cast<int>(head[1]), static_cast<int>(head[2]), KindNamed(words[4]), static_cast<unsigned long>(style[0]), static_cast<int>(place[0]), static_cast<int>(place[1]), static_cast<int>(place[2]), static_cast<int>(place[3]), static_cast<int>(edit[0]), static_cast<int>(edit[1]), {}, nullptr};
     if (control.kind == ControlKind::Edit) {
         AddControl(*dialog, control, text.data(), text.length());
         return;

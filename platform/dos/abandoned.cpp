@@ -27,8 +27,8 @@ namespace {
 constexpr size_t kRemembered = 1024;
 
 struct SweptDirectories {
-    std::mutex lock;                                   // guards the list
-    std::vector<std::pair<dev_t, ino_t>> directories;  // at most kRemembered
+    std::mutex lock;                                    // guards the list
+    std::vector<std::pair<dev_t, ino_t>> directories;   // at most kRemembered
 };
 
 SweptDirectories& Swept()

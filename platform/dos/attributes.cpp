@@ -130,8 +130,7 @@ unsigned plat::detail::ParseDosAttrib(const unsigned char* data, size_t size)
     if (data == nullptr)
         return 0;
     const void* nul = std::memchr(data, '\0', size);
-    size_t textSize = nul == nullptr ? size : static_cast<size_t>(
-                                                  static_cast<const unsigned char*>(nul) - data);
+    size_t textSize = nul == nullptr ? size : static_cast<size_t>(static_cast<const unsigned char*>(nul) - data);
     unsigned attributes = 0;
     if (nul != nullptr && ParseBinary(data + textSize + 1, size - textSize - 1, attributes))
         return attributes;

@@ -63,7 +63,7 @@ LONG _llseek(HFILE file, LONG offset, int origin);          // -1 on error
 HFILE _lclose(HFILE file);                                  // 0, or HFILE_ERROR
 HFILE _lcreat(LPCSTR path, int attributes);
 HFILE _lopen(LPCSTR path, int mode);
-LONG _filelength(HFILE file);                               // -1 on error
+LONG _filelength(HFILE file);   // -1 on error
 
 // DOS services of the run-time (the DOS run-time's `_dos_` family): 0 or a DOS error number.
 unsigned _dos_getfileattr(LPCSTR path, unsigned* attributes);
@@ -80,12 +80,12 @@ unsigned _dos_setftime(HFILE file, unsigned date, unsigned time);
 // Directory search. The record's name field has room for a host name of 255 bytes,
 // since host directories are not limited to 8.3 names.
 struct find_t {
-    DWORD search;           // the layer's handle of the search under way (0: none)
-    char attrib;            // attributes of the entry found
-    unsigned wr_time;       // DOS time of its last write
-    unsigned wr_date;       // DOS date of its last write
-    long size;              // its length in bytes
-    char name[256];         // its name
+    DWORD search;       // the layer's handle of the search under way (0: none)
+    char attrib;        // attributes of the entry found
+    unsigned wr_time;   // DOS time of its last write
+    unsigned wr_date;   // DOS date of its last write
+    long size;          // its length in bytes
+    char name[256];     // its name
 };
 unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry);
 unsigned _dos_findnext(find_t* entry);

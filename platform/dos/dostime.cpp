@@ -28,9 +28,9 @@ constexpr long long kSecondsPerDay = 86400;
 // gives the number of the zone in use: it grows with every zone taken.
 unsigned long KeepZoneCurrent()
 {
-    static std::mutex lock;              // guards the three below
-    static unsigned long taken = 0;      // zones taken so far
-    static std::string zone = "\x01";    // TZ at the last take ("\x01" for unset, which no zone is)
+    static std::mutex lock;             // guards the three below
+    static unsigned long taken = 0;     // zones taken so far
+    static std::string zone = "\x01";   // TZ at the last take ("\x01" for unset, which no zone is)
     const char* now = std::getenv("TZ");
     const char* seen = now == nullptr ? "\x01" : now;
     std::lock_guard<std::mutex> guard(lock);

@@ -97,8 +97,8 @@ struct FaultGuard {
 };
 
 thread_local FaultGuard* volatile activeGuard = nullptr;   // this thread's mapped copy
-std::mutex guardMutex;             // one mapped copy at a time: SIGBUS's handler is the process's
-struct sigaction busActionBefore;  // SIGBUS's disposition outside mapped copies
+std::mutex guardMutex;                                     // one mapped copy at a time: SIGBUS's handler is the process's
+struct sigaction busActionBefore;                          // SIGBUS's disposition outside mapped copies
 
 void OnBusError(int signal, siginfo_t* info, void*)
 {

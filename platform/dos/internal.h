@@ -15,22 +15,23 @@ namespace plat::detail {
 // directory of the path once, and leaves what it saw of the last two steps here, so that
 // the call that resolved the path need not look again.
 struct DosPath {
-    char drive = 0;                       // drive letter, upper case
-    std::vector<std::string> components;  // directories and name below the root, as given
-    std::string full;                     // "X:\A\B", "." and ".." resolved
-    std::string host;                     // the host path it names
-    std::string parentHost;               // the host directory that holds the last component
-    std::string name;                     // the last component's host name ("" for a root)
-    struct stat parent {};                // that directory's status, links followed
-    bool exists = false;                  // the last component names an entry
-    int missing = 0;                      // else why not: the errno of its look (ENOENT)
-    struct stat entry {};                 // and its status, a link not followed
+    char drive = 0;                        // drive letter, upper case
+    std::vector<std::string> components;   // directories and name below the root, as given
+    std::string full;                      // "X:\A\B", "." and ".." resolved
+    std::string host;                      // the host path it names
+    std::string parentHost;                // the host directory that holds the last component
+    std::string name;                      // the last component's host name ("" for a root)
+    struct stat parent {};                 // that directory's status, links followed
+    bool exists = false;                   // the last component names an entry
+    int missing = 0;                       // else why not: the errno of its look (ENOENT)
+    struct stat entry {};                  // and its status, a link not followed
 };
 
 // Whether the walk looks at the last component, or leaves it to the caller, who opens or
 // looks at it beside its directory anyway (`exists` is then false, and `host` and `name`
 // hold the name as given; a case-folded match is the caller's to find).
-enum class LastComponent { Look, Leave };
+enum class LastComponent { Look,
+                           Leave };
 
 // Resolves a DOS path: 0, or the DOS error (3 path not found, 15 invalid drive).
 int ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent last = LastComponent::Look);

@@ -258,7 +258,9 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count)
 
 LONG _llseek(HFILE file, LONG offset, int origin)
 {
-    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR
+                                      : origin == 2   ? SEEK_END
+                                                      : -1;
     if (whence < 0)
         return -1;
     off_t position = lseek(file, offset, whence);

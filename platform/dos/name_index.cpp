@@ -24,15 +24,15 @@ namespace {
 constexpr size_t kMaxIndexes = 32;
 
 struct NameIndex {
-    dev_t device = 0;                 // the directory's identity
+    dev_t device = 0;   // the directory's identity
     ino_t inode = 0;
-    struct timespec modified {};      // the directory's time that the names stand for
-    off_t size = 0;                   // and its size and link count, which some file systems
-    nlink_t links = 0;                // change with every entry (tmpfs) even within a tick
-    bool settled = false;             // listed kSettleSeconds or more after that time
-    struct timespec unsettledSince {};  // while not settled: the time of the earliest change
-                                        // (by hand or the layer's) that may hide another
-    unsigned long lastUse = 0;        // for dropping the least recently used
+    struct timespec modified {};                                       // the directory's time that the names stand for
+    off_t size = 0;                                                    // and its size and link count, which some file systems
+    nlink_t links = 0;                                                 // change with every entry (tmpfs) even within a tick
+    bool settled = false;                                              // listed kSettleSeconds or more after that time
+    struct timespec unsettledSince {};                                 // while not settled: the time of the earliest change
+                                                                       // (by hand or the layer's) that may hide another
+    unsigned long lastUse = 0;                                         // for dropping the least recently used
     std::unordered_map<std::string, std::vector<std::string>> names;   // folded -> spellings
 };
 

@@ -21,10 +21,10 @@
 namespace {
 
 struct PrefixState {
-    std::mutex lock;                   // guards the members below
-    std::list<std::string> names;      // every prefix ever chosen; the last is current
-    bool chosen = false;               // the current prefix's name is settled
-    bool laidOut = false;              // its layout was checked since it was chosen
+    std::mutex lock;                // guards the members below
+    std::list<std::string> names;   // every prefix ever chosen; the last is current
+    bool chosen = false;            // the current prefix's name is settled
+    bool laidOut = false;           // its layout was checked since it was chosen
 };
 
 PrefixState& State()
@@ -36,15 +36,15 @@ PrefixState& State()
 // What was last worked out of a drive's link: its real target, and that directory's
 // identity, by which the next look through the link tells whether it still holds.
 struct KnownDrive {
-    std::string link;        // the link's host path (it names the prefix too)
-    std::string root;        // the real path of its target
-    dev_t device = 0;        // the target's identity
+    std::string link;   // the link's host path (it names the prefix too)
+    std::string root;   // the real path of its target
+    dev_t device = 0;   // the target's identity
     ino_t inode = 0;
 };
 
 struct DriveCache {
-    std::mutex lock;             // guards the drives
-    KnownDrive drives[26];       // A: to Z:
+    std::mutex lock;         // guards the drives
+    KnownDrive drives[26];   // A: to Z:
 };
 
 DriveCache& Drives()

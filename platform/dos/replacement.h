@@ -65,15 +65,15 @@ private:
     void NoteChange(const std::string& added);
     void CarryOver(HFILE executeFrom);
 
-    HFILE file_ = HFILE_ERROR;    // the new file
-    bool nameless_ = false;       // made with O_TMPFILE and not yet linked
-    std::string directory_;       // the destination's host directory
-    int directoryFd_ = -1;        // and a handle of it (O_PATH)
-    std::string name_;            // the destination's host name in it
-    std::string temporary_;       // the new file's name in the directory while it has one
-    struct stat parent_ {};       // the directory's status when Begin found it
-    bool existed_ = false;        // the destination was there
-    struct stat old_ {};          // and its status
+    HFILE file_ = HFILE_ERROR;   // the new file
+    bool nameless_ = false;      // made with O_TMPFILE and not yet linked
+    std::string directory_;      // the destination's host directory
+    int directoryFd_ = -1;       // and a handle of it (O_PATH)
+    std::string name_;           // the destination's host name in it
+    std::string temporary_;      // the new file's name in the directory while it has one
+    struct stat parent_ {};      // the directory's status when Begin found it
+    bool existed_ = false;       // the destination was there
+    struct stat old_ {};         // and its status
 };
 
 }

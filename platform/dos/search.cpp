@@ -30,11 +30,11 @@ namespace {
 constexpr size_t kMaxSearches = 1024;
 
 struct FoundEntry {
-    std::string name;    // the host name
-    unsigned attrib;     // its DOS attributes
-    unsigned date;       // DOS date of its last write
-    unsigned time;       // DOS time of its last write
-    long size;           // its length in bytes
+    std::string name;   // the host name
+    unsigned attrib;    // its DOS attributes
+    unsigned date;      // DOS date of its last write
+    unsigned time;      // DOS time of its last write
+    long size;          // its length in bytes
 };
 
 struct Search {
@@ -44,10 +44,10 @@ struct Search {
 };
 
 struct SearchTable {
-    std::mutex lock;                   // guards the members below
-    std::map<DWORD, Search> searches;  // the searches under way, by number
-    DWORD lastNumber = 0;              // the number given most recently
-    unsigned long long clock = 0;      // counts uses, for lastUse
+    std::mutex lock;                    // guards the members below
+    std::map<DWORD, Search> searches;   // the searches under way, by number
+    DWORD lastNumber = 0;               // the number given most recently
+    unsigned long long clock = 0;       // counts uses, for lastUse
 };
 
 SearchTable& Table()
@@ -65,7 +65,7 @@ bool MatchFrom(const std::string& pattern, const std::string& name)
     size_t width = name.size() + 1;
     std::vector<char> next(width, 0);   // row i + 1 of the table: pattern[i + 1..] against name[j..]
     std::vector<char> row(width, 0);
-    next[name.size()] = 1;               // an empty pattern matches only the empty end
+    next[name.size()] = 1;   // an empty pattern matches only the empty end
     for (size_t i = pattern.size(); i-- > 0;) {
         char p = pattern[i];
         for (size_t j = width; j-- > 0;) {

@@ -33,18 +33,16 @@ constexpr char kCutMark[] = "...";
 // again, so a process has at most kMaxSources names in its life.
 struct Source {
     std::atomic<bool> registered;
-    bool named;                        // guarded by gSourcesMutex
+    bool named;   // guarded by gSourcesMutex
     char name[kMaxSourceName + 1];
 };
 
 std::mutex gSourcesMutex;   // guards the registering and naming of gSources
 Source gSources[kMaxSources];
 
-
 bool IsTagCharacter(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.'
-        || c == '_' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
 }
 
 bool IsTag(LPCSTR name)
@@ -142,8 +140,7 @@ bool WinIniAllowsReporting()
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     const uint64_t current = plat::profile::ProfileCacheGeneration();
-    const bool stale = readAt.load(std::memory_order_relaxed) != now.tv_sec + 1
-        || generation.load(std::memory_order_relaxed) != current;
+    const bool stale = readAt.load(std::memory_order_relaxed) != now.tv_sec + 1 || generation.load(std::memory_order_relaxed) != current;
     if (stale) {
         allowed.store(GetProfileInt("Platform", "AuditLog", 1) != 0, std::memory_order_relaxed);
         generation.store(plat::profile::ProfileCacheGeneration(), std::memory_order_relaxed);

@@ -21,9 +21,9 @@ constexpr const char* kSystemLogSocket = "/dev/log";
 constexpr time_t kRetrySeconds = 1;   // how long an absent daemon is left alone
 
 struct Connection {
-    int socket = -1;                                  // connected, or -1
-    char path[sizeof(sockaddr_un::sun_path)] = {};    // what it is (or was to be) connected to
-    time_t retryAfter = 0;                            // monotonic second of the next connect
+    int socket = -1;                                 // connected, or -1
+    char path[sizeof(sockaddr_un::sun_path)] = {};   // what it is (or was to be) connected to
+    time_t retryAfter = 0;                           // monotonic second of the next connect
 };
 
 pthread_mutex_t gConnectionMutex = PTHREAD_MUTEX_INITIALIZER;   // guards gConnection
@@ -61,7 +61,7 @@ void Close(Connection& connection)
 // A socket of its own that never blocks, connected to the path.
 bool Connect(Connection& connection)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, connection.path, sizeof address.sun_path);
     const int opened = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

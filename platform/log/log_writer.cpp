@@ -21,33 +21,32 @@ namespace plat::log {
 namespace {
 
 constexpr int kSlots = 128;
-constexpr int kBatch = 16;              // lines the writer takes from the queue at a time
-constexpr int kWakeAt = kSlots * 3 / 4; // lines queued at which a lingering writer is woken
-constexpr int kLingerMs = 1;            // how long the writer looks for more before it sleeps
-constexpr int kWaitForDaemonMs = 1000;  // for room in the daemon's queue, a line
-constexpr int kExitWaitMs = 100;        // the same while the process ends
-constexpr int kExitBudgetMs = 1000;     // and in all
-constexpr size_t kHeaderRoom = 80;      // "<PRI>Mmm dd hh:mm:ss TAG[PID]: "
+constexpr int kBatch = 16;                // lines the writer takes from the queue at a time
+constexpr int kWakeAt = kSlots * 3 / 4;   // lines queued at which a lingering writer is woken
+constexpr int kLingerMs = 1;              // how long the writer looks for more before it sleeps
+constexpr int kWaitForDaemonMs = 1000;    // for room in the daemon's queue, a line
+constexpr int kExitWaitMs = 100;          // the same while the process ends
+constexpr int kExitBudgetMs = 1000;       // and in all
+constexpr size_t kHeaderRoom = 80;        // "<PRI>Mmm dd hh:mm:ss TAG[PID]: "
 
 struct Queue {
-    pthread_mutex_t mutex;   // guards everything below
-    pthread_cond_t wake;     // the writer waits on it
-    pthread_cond_t drained;  // FlushQueue waits on it
+    pthread_mutex_t mutex;    // guards everything below
+    pthread_cond_t wake;      // the writer waits on it
+    pthread_cond_t drained;   // FlushQueue waits on it
     QueuedLine slots[kSlots];
-    int head;                // oldest line
-    int count;               // lines queued
-    bool delivering;         // the writer holds lines taken from the queue
-    bool started;            // the writer runs
-    bool sleeping;           // the writer waits for a wake, not just lingers
-    bool stopping;           // the process ends: deliver what is left, then stop
-    int64_t lastReport;      // monotonic microseconds of the latest line queued or sent
+    int head;             // oldest line
+    int count;            // lines queued
+    bool delivering;      // the writer holds lines taken from the queue
+    bool started;         // the writer runs
+    bool sleeping;        // the writer waits for a wake, not just lingers
+    bool stopping;        // the process ends: deliver what is left, then stop
+    int64_t lastReport;   // monotonic microseconds of the latest line queued or sent
     pthread_t writer;
 };
 
 // The lock is held only to copy a line in or out: a reporter that finds it held spins a
 // moment rather than sleeping at once.
-Queue gQueue = {PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP, PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER,
-                {}, 0, 0, false, false, false, false, 0, {}};
+Queue gQueue = {PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP, PTHREAD_COND_INITIALIZER, PTHREAD_COND_INITIALIZER, {}, 0, 0, false, false, false, false, 0, {}};
 pthread_once_t gForkHandlers = PTHREAD_ONCE_INIT;
 
 std::atomic<DWORD> gLost{0};         // lines lost since the process began

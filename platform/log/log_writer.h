@@ -37,11 +37,11 @@ inline constexpr size_t kQueuedMessageRoom = 960;
 inline constexpr size_t kQueuedTagRoom = 33;
 
 struct QueuedLine {
-    time_t time;                            // when the event was reported
-    int severity;                           // of syslog.h
-    char tag[kQueuedTagRoom];               // the source's name
-    unsigned short length;                  // of the message
-    char message[kQueuedMessageRoom];       // printable ASCII, not terminated
+    time_t time;                        // when the event was reported
+    int severity;                       // of syslog.h
+    char tag[kQueuedTagRoom];           // the source's name
+    unsigned short length;              // of the message
+    char message[kQueuedMessageRoom];   // printable ASCII, not terminated
 };
 
 // Queues the line for the writer; false when it was lost (the queue full, or no writer

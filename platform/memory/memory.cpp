@@ -11,9 +11,9 @@ constexpr DWORD kLargestBlock = 0x00FF0000;   // 16 MB less 64 KB, as Windows 3.
 constexpr unsigned kSlots = 4096;             // blocks alive at once
 
 struct Block {
-    void* data;        // the host allocation; nullptr when the slot is free
-    DWORD size;        // bytes asked for
-    unsigned locks;    // GlobalLock count
+    void* data;       // the host allocation; nullptr when the slot is free
+    DWORD size;       // bytes asked for
+    unsigned locks;   // GlobalLock count
 };
 
 struct Heap {

@@ -21,9 +21,9 @@ inline constexpr UINT kFileNotFound = 2;
 inline constexpr UINT kNotAModule = 11;
 
 struct LoadedModule {
-    void* library;           // the dynamic linker's handle; nullptr for a free entry
-    std::string name;        // upper-case module name, the prefix of its ordinal exports
-    int uses;                // LoadLibrary calls not yet ended by FreeLibrary
+    void* library;      // the dynamic linker's handle; nullptr for a free entry
+    std::string name;   // upper-case module name, the prefix of its ordinal exports
+    int uses;           // LoadLibrary calls not yet ended by FreeLibrary
 };
 
 struct Modules {

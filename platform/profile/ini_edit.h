@@ -22,9 +22,9 @@
 namespace plat::ini {
 
 struct ProfileEdit {
-    std::string_view section;               // trimmed section name
-    std::optional<std::string_view> key;    // trimmed key; none deletes the section
-    std::optional<std::string_view> value;  // new value; none deletes the key
+    std::string_view section;                // trimmed section name
+    std::optional<std::string_view> key;     // trimmed key; none deletes the section
+    std::optional<std::string_view> value;   // new value; none deletes the key
 };
 
 // Applies `edit` to `text`. Returns false when the text would not change (nothing to
@@ -33,8 +33,8 @@ bool ApplyProfileEdit(std::string_view text, const ProfileEdit& edit, std::strin
 
 // One change of a batch on one section.
 struct KeyEdit {
-    std::optional<std::string_view> key;    // trimmed key; none deletes the section
-    std::optional<std::string_view> value;  // new value; none deletes the key
+    std::optional<std::string_view> key;     // trimmed key; none deletes the section
+    std::optional<std::string_view> value;   // new value; none deletes the key
 };
 
 // Where a batch changed the text: the bytes [begin, end) of the old text became the

@@ -72,8 +72,7 @@ std::shared_ptr<const ProfileIndex> ProfileIndex::Spliced(const ProfileIndex& ol
                                                           std::string text)
 {
     std::shared_ptr<ProfileIndex> index(new ProfileIndex(std::move(text)));
-    if (begin > index->text_.size() || inserted > index->text_.size() - begin
-        || !index->TakeSplice(old, begin, end, std::string_view(index->text_).substr(begin, inserted))) {
+    if (begin > index->text_.size() || inserted > index->text_.size() - begin || !index->TakeSplice(old, begin, end, std::string_view(index->text_).substr(begin, inserted))) {
         index->sections_.clear();
         index->keys_.clear();
         index->keySlots_.clear();
@@ -91,11 +90,8 @@ bool ProfileIndex::TakeSplice(const ProfileIndex& old, size_t begin, size_t end,
 {
     // The first line starts after a byte-order mark; every other one after a line end.
     const size_t firstLine = ByteOrderMarkLength(old.text_);
-    const bool lineStart = begin == firstLine
-                           || (begin > firstLine && (old.text_[begin - 1] == '\n' || old.text_[begin - 1] == '\r'));
-    if (begin > end || end > old.text_.size()
-        || text_.size() != old.text_.size() - (end - begin) + inserted.size()
-        || !lineStart || !HeaderOrEndAt(old.text_, end))
+    const bool lineStart = begin == firstLine || (begin > firstLine && (old.text_[begin - 1] == '\n' || old.text_[begin - 1] == '\r'));
+    if (begin > end || end > old.text_.size() || text_.size() != old.text_.size() - (end - begin) + inserted.size() || !lineStart || !HeaderOrEndAt(old.text_, end))
         return false;
     const int64_t shift = static_cast<int64_t>(inserted.size()) - static_cast<int64_t>(end - begin);
     size_t section = 0;
@@ -252,8 +248,7 @@ const IndexedKey* ProfileIndex::FindKey(const IndexedSection& section, std::stri
 
 std::string_view Unquote(std::string_view value)
 {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
-        && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
 }

@@ -29,8 +29,8 @@ struct IndexedSection {
 };
 
 struct IndexedKey {
-    Span name;            // trimmed key
-    Span value;           // trimmed value, quotes still on
+    Span name;    // trimmed key
+    Span value;   // trimmed value, quotes still on
 };
 
 // Hash of a name with ASCII letters folded: names equal without regard to case hash alike.
@@ -50,8 +50,8 @@ static_assert(sizeof(SectionSlot) == 20);
 
 // One slot of a section's table of key names: the first key line of each folded name.
 struct KeySlot {
-    uint32_t hash;       // FoldedHash of the name
-    uint32_t key;        // index among the section's keys plus 1; 0 marks an empty slot
+    uint32_t hash;   // FoldedHash of the name
+    uint32_t key;    // index among the section's keys plus 1; 0 marks an empty slot
 };
 static_assert(sizeof(KeySlot) == 8);
 

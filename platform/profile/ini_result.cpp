@@ -17,7 +17,8 @@ int CopyValue(std::string_view value, char* buffer, int size)
         return 0;
     value = UpToNul(value);
     const size_t count = value.size() < static_cast<size_t>(size - 1)
-                             ? value.size() : static_cast<size_t>(size - 1);
+                             ? value.size()
+                             : static_cast<size_t>(size - 1);
     std::memcpy(buffer, value.data(), count);
     buffer[count] = '\0';
     return static_cast<int>(count);

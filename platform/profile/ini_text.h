@@ -27,15 +27,19 @@ struct Span {
     uint32_t length = 0;   // number of bytes
 };
 
-enum class LineKind : uint8_t { Blank, Comment, Section, Key, Other };
+enum class LineKind : uint8_t { Blank,
+                                Comment,
+                                Section,
+                                Key,
+                                Other };
 
 struct Line {
     uint32_t start = 0;    // first byte of the line
     uint32_t length = 0;   // bytes before the line end
     uint32_t end = 0;      // first byte of the next line (past the line end)
     LineKind kind = LineKind::Blank;
-    Span name;             // trimmed section name or key (Section, Key)
-    Span value;            // trimmed value (Key)
+    Span name;    // trimmed section name or key (Section, Key)
+    Span value;   // trimmed value (Key)
 };
 
 // Files are held whole in memory with 32-bit offsets; a larger file is not read.

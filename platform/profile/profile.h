@@ -49,18 +49,21 @@ void FlushProfileCache();
 // follow it (the link stays, the file it names is read and replaced). A program that
 // keeps files in a directory others may write refuses it: a link planted there would
 // make it read, or replace, a file of its own choosing elsewhere.
-enum class ProfileLinks { Follow, Refuse };
+enum class ProfileLinks { Follow,
+                          Refuse };
 
 // Whether a read-only file refuses the write, as on DOS, or is written all the same
 // with its read-only attribute (and every other) kept throughout: for the one program
 // that owns the file and keeps it read-only between its accesses.
-enum class ProfileReadOnly { Refuse, WriteThrough };
+enum class ProfileReadOnly { Refuse,
+                             WriteThrough };
 
 // Whether a file that holds no settings at all (ini::HoldsSettings: random bytes, a run of
 // NULs) is written as Windows writes it, with the new section behind what is there, or
 // refused: for a program to which such a file means that its data were lost, and for
 // which a section written behind them would read as a fresh start.
-enum class ProfileContent { Any, SettingsOnly };
+enum class ProfileContent { Any,
+                            SettingsOnly };
 
 struct ProfileWriteRules {
     ProfileLinks links = ProfileLinks::Follow;

@@ -21,15 +21,15 @@ namespace plat::profile {
 namespace {
 
 struct CachedProfile {
-    FileIdentity identity;                         // the version that was parsed
-    std::shared_ptr<const ini::ProfileIndex> index;  // its parse
+    FileIdentity identity;                            // the version that was parsed
+    std::shared_ptr<const ini::ProfileIndex> index;   // its parse
 };
 
 // A process reads a handful of profile files; past this many, the cache starts over.
 constexpr size_t kMaxCachedFiles = 64;
 
-std::mutex cacheMutex;                                          // guards `cache`
-std::atomic<uint64_t> generation{0};                            // counts the drops
+std::mutex cacheMutex;                 // guards `cache`
+std::atomic<uint64_t> generation{0};   // counts the drops
 // Built on first use, not at load: the library's start routine reads profiles while
 // the shared object is still running its static constructors.
 std::unordered_map<std::string, CachedProfile>& Cache()

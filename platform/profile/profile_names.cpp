@@ -41,11 +41,11 @@ constexpr size_t kMaxNames = 256;
 
 // What a name led to. Never changed once made: a lookup holds it without the lock.
 struct NamedProfile {
-    const std::string* prefix;                      // PrefixDirectory's entry when it was found
-    std::string hostPath;                           // the real host path
-    FileIdentity identity;                          // the version of `index`
-    std::shared_ptr<const ini::ProfileIndex> index;  // its parse
-    uint64_t generation;                            // ProfileCacheGeneration before the parse was had
+    const std::string* prefix;                        // PrefixDirectory's entry when it was found
+    std::string hostPath;                             // the real host path
+    FileIdentity identity;                            // the version of `index`
+    std::shared_ptr<const ini::ProfileIndex> index;   // its parse
+    uint64_t generation;                              // ProfileCacheGeneration before the parse was had
 };
 
 // Hashes a name as a string view, so that a lookup by the caller's text builds no string.
@@ -57,7 +57,7 @@ struct NameHash {
 using NameTable = std::unordered_map<std::string, std::shared_ptr<const NamedProfile>, NameHash,
                                      std::equal_to<>>;
 
-std::mutex namesMutex;                                  // guards `names`
+std::mutex namesMutex;   // guards `names`
 // Built on first use, not at load: the library's start routine reads profiles while
 // the shared object is still running its static constructors.
 NameTable& Names()

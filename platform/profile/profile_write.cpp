@@ -109,8 +109,7 @@ int OpenForWriting(const std::string& target, int flags, ProfileWriteRules rules
         return fd;
     FileCloser reader(open(target.c_str(), (flags & ~(O_ACCMODE | O_CREAT)) | O_RDONLY));
     struct stat status {};
-    if (reader.Get() < 0 || fstat(reader.Get(), &status) != 0 || !S_ISREG(status.st_mode)
-        || !IsReadOnly(status) || fchmod(reader.Get(), (status.st_mode & 07777) | S_IWUSR) != 0) {
+    if (reader.Get() < 0 || fstat(reader.Get(), &status) != 0 || !S_ISREG(status.st_mode) || !IsReadOnly(status) || fchmod(reader.Get(), (status.st_mode & 07777) | S_IWUSR) != 0) {
         errno = EACCES;
         return -1;
     }
@@ -170,8 +169,7 @@ ProfileWriteError LockTarget(const std::string& target, ProfileWriteRules rules,
                 continue;
             return ProfileWriteError::IoError;
         }
-        if (LookAt(target, rules.links, now) == 0 && now.st_dev == locked.st_dev
-            && now.st_ino == locked.st_ino) {
+        if (LookAt(target, rules.links, now) == 0 && now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) {
             lockedFd = fd;
             file.Release();
             return ProfileWriteError::None;
@@ -315,8 +313,7 @@ bool WriteTemporary(const std::string& target, int lockedFd, const struct stat& 
     if (file.Get() < 0)
         return false;
     struct stat status {};
-    bool written = WriteWholeFile(file.Get(), text) && fsync(file.Get()) == 0
-                   && fstat(file.Get(), &status) == 0;
+    bool written = WriteWholeFile(file.Get(), text) && fsync(file.Get()) == 0 && fstat(file.Get(), &status) == 0;
     identity = FileIdentity::Of(status);
     if (written && nameless)
         written = NameTemporary(target, file.Get(), temporary);
@@ -389,8 +386,7 @@ bool RealTarget(const std::string& hostPath, ProfileLinks links, std::string& ta
 {
     struct stat status {};
     target = hostPath;
-    if (links == ProfileLinks::Refuse || lstat(hostPath.c_str(), &status) != 0
-        || !S_ISLNK(status.st_mode))
+    if (links == ProfileLinks::Refuse || lstat(hostPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
         return true;
     char* real = realpath(hostPath.c_str(), nullptr);
     if (real == nullptr)
@@ -562,8 +558,7 @@ ProfileWriteError CheckProfileWrite(LPCSTR section, LPCSTR key, LPCSTR value)
         return ProfileWriteError::BadSection;
     if (key != nullptr) {
         const std::string_view trimmed = ini::Trim(key);
-        if (trimmed.find('=') != std::string_view::npos
-            || (!trimmed.empty() && (trimmed.front() == '[' || trimmed.front() == ';')))
+        if (trimmed.find('=') != std::string_view::npos || (!trimmed.empty() && (trimmed.front() == '[' || trimmed.front() == ';')))
             return ProfileWriteError::BadKey;
     }
     return ProfileWriteError::None;

@@ -23,7 +23,7 @@ namespace plat::shared {
 
 namespace {
 
-constexpr int kOpenAttempts = 8;        // a name removed under a joiner is retried this often
+constexpr int kOpenAttempts = 8;   // a name removed under a joiner is retried this often
 constexpr mode_t kSegmentMode = 0600;
 
 // FNV-1a: a short, stable digest of the prefix's identity for the segment's name.
@@ -67,7 +67,7 @@ int OpenLocked(const std::string& name, size_t size, bool* created)
             close(fd);
             return -1;
         }
-        if (info.st_nlink == 0) {       // removed by the last process to leave; open anew
+        if (info.st_nlink == 0) {   // removed by the last process to leave; open anew
             close(fd);
             continue;
         }

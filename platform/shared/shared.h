@@ -47,7 +47,9 @@ void UnmapSegment(const std::string& name, void* base, size_t size, SegmentLeave
 bool InitSharedMutex(pthread_mutex_t* mutex, bool recursive);
 
 // The outcome of locking a robust mutex.
-enum class LockOutcome { Locked, OwnerDied, Failed };
+enum class LockOutcome { Locked,
+                         OwnerDied,
+                         Failed };
 
 // Locks; OwnerDied means the previous holder ended while holding it, and the caller owns the
 // mutex with the content possibly half-changed: it repairs the content, then calls
@@ -62,7 +64,7 @@ bool ProcessAlive(pid_t pid);
 // The processes attached to a segment. Changed under the segment's file lock only.
 inline constexpr int kMaxAttached = 256;
 struct AttachRegistry {
-    int32_t pids[kMaxAttached];         // attached processes; 0 for an empty place
+    int32_t pids[kMaxAttached];   // attached processes; 0 for an empty place
 };
 void PruneDeadProcesses(AttachRegistry& registry);
 bool AddProcess(AttachRegistry& registry, pid_t pid);   // false when every place is taken

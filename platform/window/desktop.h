@@ -17,11 +17,11 @@
 
 namespace plat::win {
 
-inline constexpr int kMaxWindows = 1022;       // slot + 1 fills the low 10 bits of a handle
+inline constexpr int kMaxWindows = 1022;   // slot + 1 fills the low 10 bits of a handle
 inline constexpr int kMaxClasses = 64;
-inline constexpr int kMaxQueues = 64;          // one per thread that owns windows or waits
-inline constexpr int kQueueCapacity = 256;     // posted messages a queue holds at once
-inline constexpr size_t kTextCapacity = 1024;  // window text, with its terminator
+inline constexpr int kMaxQueues = 64;           // one per thread that owns windows or waits
+inline constexpr int kQueueCapacity = 256;      // posted messages a queue holds at once
+inline constexpr size_t kTextCapacity = 1024;   // window text, with its terminator
 inline constexpr size_t kClassNameCapacity = 64;
 
 // A window handle is (generation << 10) | (slot + 1): never 0, never 0xFFFF
@@ -50,55 +50,59 @@ constexpr BYTE NextGeneration(BYTE generation)
 
 // Which kind of built-in behaviour a window has; the dialog and control procedures
 // look at it rather than at class names.
-enum class WindowKind : BYTE { Plain, Dialog, Edit, Static, Button };
+enum class WindowKind : BYTE { Plain,
+                               Dialog,
+                               Edit,
+                               Static,
+                               Button };
 
 typedef BOOL (*DialogProcedure)(HWND, UINT, WPARAM, LPARAM);
 
 struct ClassRecord {
-    bool used;                          // slot holds a class
-    bool builtIn;                       // BUTTON, EDIT, STATIC and the dialog class
-    WindowKind kind;                    // behaviour of the class's windows
-    char name[kClassNameCapacity];      // class name, matched without regard to case
-    WNDPROC_T procedure;                // the class's window procedure
-    HINSTANCE instance;                 // module that registered it
-    UINT style;                         // class style, kept for completeness
+    bool used;                       // slot holds a class
+    bool builtIn;                    // BUTTON, EDIT, STATIC and the dialog class
+    WindowKind kind;                 // behaviour of the class's windows
+    char name[kClassNameCapacity];   // class name, matched without regard to case
+    WNDPROC_T procedure;             // the class's window procedure
+    HINSTANCE instance;              // module that registered it
+    UINT style;                      // class style, kept for completeness
 };
 
 struct QueueId {
-    int slot;                           // index into the queue table, -1 for none
-    DWORD generation;                   // which owner of that slot
+    int slot;           // index into the queue table, -1 for none
+    DWORD generation;   // which owner of that slot
 };
 
 struct WindowRecord {
-    bool used;                          // slot holds a window
-    bool destroying;                    // DestroyWindow is under way
-    HWND handle;                        // this window's handle (slot and generation)
-    DWORD serial;                       // creation order
-    int classSlot;                      // index of its class
-    WindowKind kind;                    // copied from the class
-    WNDPROC_T procedure;                // window procedure
-    DialogProcedure dialogProcedure;    // for dialogs: the application's procedure
-    DWORD style;                        // WS_ and control styles
-    HWND parent;                        // parent of a child, owner of a popup, or 0
-    int id;                             // control identifier of a child window
-    HINSTANCE instance;                 // module that created it
-    RECT rect;                          // a child's: parent's client coordinates; else screen
-    QueueId queue;                      // queue of the thread that created it
-    char text[kTextCapacity];           // window text
-    int editLimit;                      // EM_LIMITTEXT, 0 for none
-    char passwordChar;                  // EM_SETPASSWORDCHAR, 0 when characters show
-    int selectionStart;                 // EM_SETSEL
+    bool used;                         // slot holds a window
+    bool destroying;                   // DestroyWindow is under way
+    HWND handle;                       // this window's handle (slot and generation)
+    DWORD serial;                      // creation order
+    int classSlot;                     // index of its class
+    WindowKind kind;                   // copied from the class
+    WNDPROC_T procedure;               // window procedure
+    DialogProcedure dialogProcedure;   // for dialogs: the application's procedure
+    DWORD style;                       // WS_ and control styles
+    HWND parent;                       // parent of a child, owner of a popup, or 0
+    int id;                            // control identifier of a child window
+    HINSTANCE instance;                // module that created it
+    RECT rect;                         // a child's: parent's client coordinates; else screen
+    QueueId queue;                     // queue of the thread that created it
+    char text[kTextCapacity];          // window text
+    int editLimit;                     // EM_LIMITTEXT, 0 for none
+    char passwordChar;                 // EM_SETPASSWORDCHAR, 0 when characters show
+    int selectionStart;                // EM_SETSEL
     int selectionEnd;
 };
 
 struct QueueRecord {
-    bool used;                          // slot owned by a thread
-    DWORD generation;                   // bumped each time the slot changes owner
-    bool quitPending;                   // PostQuitMessage was called
-    int quitCode;                       // its exit code
-    int head;                           // index of the oldest message
-    int count;                          // messages waiting
-    MSG messages[kQueueCapacity];       // ring of posted messages
+    bool used;                      // slot owned by a thread
+    DWORD generation;               // bumped each time the slot changes owner
+    bool quitPending;               // PostQuitMessage was called
+    int quitCode;                   // its exit code
+    int head;                       // index of the oldest message
+    int count;                      // messages waiting
+    MSG messages[kQueueCapacity];   // ring of posted messages
 };
 
 // Plain data, so that the tables can be copied into shared memory as they are (the
@@ -116,29 +120,30 @@ public:
     std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
 
     // Windows.
-    WindowRecord* Find(HWND window);                // nullptr for a stale or 0 handle
-    WindowRecord* Allocate();                       // a cleared record with a new handle
+    WindowRecord* Find(HWND window);   // nullptr for a stale or 0 handle
+    WindowRecord* Allocate();          // a cleared record with a new handle
     void Release(WindowRecord* record);
-    template <typename Visit> void ForEachWindow(Visit visit)
+    template <typename Visit>
+    void ForEachWindow(Visit visit)
     {
         for (WindowRecord& record : windows_)
             if (record.used)
                 visit(record);
     }
-    HWND focus = 0;                                 // the window with the keyboard focus
+    HWND focus = 0;   // the window with the keyboard focus
 
     // Classes.
-    int FindClass(LPCSTR name) const;               // slot, or -1
-    int AddClass(const ClassRecord& record);        // slot, or -1 when full or taken
+    int FindClass(LPCSTR name) const;          // slot, or -1
+    int AddClass(const ClassRecord& record);   // slot, or -1 when full or taken
     ClassRecord& Class(int slot) { return classes_[slot]; }
     bool ClassInUse(int slot) const;
 
     // Queues.
-    QueueId CurrentQueue();                         // the calling thread's, made on first use
-    QueueRecord* Queue(QueueId id);                 // nullptr when the owner is gone
-    bool Post(QueueId id, const MSG& message);      // false when full or gone
+    QueueId CurrentQueue();                      // the calling thread's, made on first use
+    QueueRecord* Queue(QueueId id);              // nullptr when the owner is gone
+    bool Post(QueueId id, const MSG& message);   // false when full or gone
     bool Take(QueueId id, HWND window, UINT first, UINT last, bool remove, MSG* message);
-    void Purge(HWND window);                        // drops messages posted to a window
+    void Purge(HWND window);   // drops messages posted to a window
     void Wait(std::unique_lock<std::mutex>& lock) { posted_.wait(lock); }
     void Notify() { posted_.notify_all(); }
     void ReleaseQueue(QueueId id);

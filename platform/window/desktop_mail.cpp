@@ -29,7 +29,7 @@ namespace plat::win {
 
 namespace {
 
-constexpr DWORD kMailMagic = 0x564C4D4D;       // "VLMM"
+constexpr DWORD kMailMagic = 0x564C4D4D;   // "VLMM"
 
 // One posted message on the wire; fixed widths, the same in every process of the build.
 struct Mail {
@@ -41,8 +41,8 @@ struct Mail {
 };
 static_assert(sizeof(Mail) == 20);
 
-std::atomic<int> gMailbox{-1};      // this process's receiving socket
-std::atomic<int> gSender{-1};       // an unbound socket to send from
+std::atomic<int> gMailbox{-1};   // this process's receiving socket
+std::atomic<int> gSender{-1};    // an unbound socket to send from
 
 // A directory that is the user's own: made with mode 0700 if missing, then accepted only
 // when it is a directory (not a link), owned by this user and open to nobody else.
@@ -115,7 +115,9 @@ DWORD MillisecondsNow()
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-enum class Received { Mail, Dropped, Closed };
+enum class Received { Mail,
+                      Dropped,
+                      Closed };
 
 // Reads one datagram: Mail when it is well-formed mail from this user.
 Received ReceiveMail(int socketFd, Mail* mail)
@@ -148,9 +150,8 @@ void Deliver(const Mail& mail)
     auto lock = desktop.Lock();
     const WindowRecord* record = desktop.Find(static_cast<HWND>(mail.window));
     if (record == nullptr)
-        return;     // destroyed since it was posted to
-    MSG posted = {static_cast<HWND>(mail.window), static_cast<UINT>(mail.message),
-                  static_cast<WPARAM>(mail.wParam), mail.lParam, MillisecondsNow(), {0, 0}};
+        return;   // destroyed since it was posted to
+    MSG posted = {static_cast<HWND>(mail.window), static_cast<UINT>(mail.message), static_cast<WPARAM>(mail.wParam), mail.lParam, MillisecondsNow(), {0, 0}};
     desktop.Post(record->queue, posted);
 }
 

@@ -19,30 +19,30 @@ namespace plat::win {
 
 namespace {
 
-constexpr DWORD kDesktopMagic = 0x564C4D44;    // "VLMD"
+constexpr DWORD kDesktopMagic = 0x564C4D44;   // "VLMD"
 constexpr DWORD kDesktopVersion = 1;
 
 struct SharedWindowSlot {
-    int32_t owner;          // process that owns the window; 0 when free
-    HWND handle;            // the handle given out for the slot
-    BYTE generation;        // the slot's generation, 0 to 63
+    int32_t owner;     // process that owns the window; 0 when free
+    HWND handle;       // the handle given out for the slot
+    BYTE generation;   // the slot's generation, 0 to 63
     BYTE reserved;
 };
 static_assert(sizeof(SharedWindowSlot) == 8);
 
 struct SharedDesktop {
-    DWORD magic;                            // kDesktopMagic once initialised
-    DWORD version;                          // kDesktopVersion
-    pthread_mutex_t lock;                   // robust, shared, not recursive
-    shared::AttachRegistry attached;        // processes joined; the last to leave removes it
+    DWORD magic;                       // kDesktopMagic once initialised
+    DWORD version;                     // kDesktopVersion
+    pthread_mutex_t lock;              // robust, shared, not recursive
+    shared::AttachRegistry attached;   // processes joined; the last to leave removes it
     SharedWindowSlot slots[kMaxWindows];
 };
 static_assert(std::is_standard_layout_v<SharedDesktop> && std::is_trivially_copyable_v<SharedWindowSlot>);
 
 struct Joined {
-    bool tried;             // a join was attempted in this process
-    SharedDesktop* desktop; // the mapped segment; nullptr while private
-    std::string name;       // the segment's name, which also names the mailboxes
+    bool tried;               // a join was attempted in this process
+    SharedDesktop* desktop;   // the mapped segment; nullptr while private
+    std::string name;         // the segment's name, which also names the mailboxes
 };
 
 Joined& Current()

@@ -20,17 +20,17 @@
 namespace {
 
 constexpr int kMaxControls = 256;
-constexpr WORD kClicked = 0;            // BN_CLICKED
+constexpr WORD kClicked = 0;   // BN_CLICKED
 
 // One modal loop under way in this process.
 struct ModalState {
-    HWND dialog;                        // the dialog it runs
-    bool ended;                         // EndDialog was called
-    int result;                         // what EndDialog was given
+    HWND dialog;   // the dialog it runs
+    bool ended;    // EndDialog was called
+    int result;    // what EndDialog was given
 };
 
 std::mutex gModalMutex;
-std::vector<ModalState*> gModalStates;  // innermost last
+std::vector<ModalState*> gModalStates;   // innermost last
 
 class ModalRegistration {
 public:

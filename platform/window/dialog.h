@@ -60,7 +60,12 @@ void FreeProcInstance(FARPROC procedure);
 namespace plat {
 
 // What changed in a window, as the window manager tells the dialog host.
-enum class WindowChange { Text, Style, Edit, Place, Focus, Destroyed };
+enum class WindowChange { Text,
+                          Style,
+                          Edit,
+                          Place,
+                          Focus,
+                          Destroyed };
 
 // Resource templates, declared as data by each module (one place per module).
 struct DialogItemTemplate {
@@ -72,8 +77,8 @@ struct DialogItemTemplate {
 };
 
 struct DialogTemplate {
-    LPCSTR name;        // named template, or nullptr
-    UINT number;        // numbered template (when name is nullptr)
+    LPCSTR name;   // named template, or nullptr
+    UINT number;   // numbered template (when name is nullptr)
     DWORD style;
     int x, y, cx, cy;   // dialog units
     LPCSTR caption;
@@ -106,7 +111,10 @@ HINSTANCE RegisterModule(LPCSTR moduleName, const ModuleResources* resources, LP
 // destroy the dialog from outside, or nothing yet (a message arrived meanwhile: the
 // loop handles it and asks again).
 struct DialogAction {
-    enum class Kind { Command, Destroy, Close, Nothing };
+    enum class Kind { Command,
+                      Destroy,
+                      Close,
+                      Nothing };
     Kind kind = Kind::Command;
     std::vector<std::pair<int, std::string>> fields;   // control id, text typed
     int command = IDCANCEL;
@@ -178,8 +186,8 @@ int DefaultMessageBoxButton(UINT type);
 
 // Properties of a dialog's edit control that hosts need to show it.
 struct EditState {
-    int limit;              // EM_LIMITTEXT, 0 for none
-    char passwordChar;      // EM_SETPASSWORDCHAR, 0 when characters show
+    int limit;           // EM_LIMITTEXT, 0 for none
+    char passwordChar;   // EM_SETPASSWORDCHAR, 0 when characters show
 };
 bool GetEditState(HWND control, EditState* state);
 

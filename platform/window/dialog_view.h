@@ -9,16 +9,19 @@
 namespace plat::win {
 
 struct ControlView {
-    enum class Kind { Static, Edit, Button, Other };
+    enum class Kind { Static,
+                      Edit,
+                      Button,
+                      Other };
     HWND handle;
     Kind kind;
     int id;
-    std::string text;           // as the control holds it (mnemonic '&' kept)
+    std::string text;   // as the control holds it (mnemonic '&' kept)
     DWORD style;
-    RECT rect;                  // in the dialog's client coordinates
-    int limit;                  // edit fields: EM_LIMITTEXT, 0 for none
-    char passwordChar;          // edit fields: 0 when characters show
-    bool isDefault;             // buttons: BS_DEFPUSHBUTTON
+    RECT rect;           // in the dialog's client coordinates
+    int limit;           // edit fields: EM_LIMITTEXT, 0 for none
+    char passwordChar;   // edit fields: 0 when characters show
+    bool isDefault;      // buttons: BS_DEFPUSHBUTTON
 };
 
 struct DialogView {

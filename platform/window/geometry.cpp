@@ -10,10 +10,10 @@ namespace plat::win {
 
 namespace {
 
-constexpr int kThickFrame = 4;      // SM_CXFRAME, SM_CXDLGFRAME of Windows 3.1 on VGA
-constexpr int kBorder = 1;          // SM_CXBORDER
-constexpr int kCaption = 18;        // caption bar below the frame's top edge
-constexpr int kMaxDepth = 64;       // parents followed before a chain is taken as broken
+constexpr int kThickFrame = 4;   // SM_CXFRAME, SM_CXDLGFRAME of Windows 3.1 on VGA
+constexpr int kBorder = 1;       // SM_CXBORDER
+constexpr int kCaption = 18;     // caption bar below the frame's top edge
+constexpr int kMaxDepth = 64;    // parents followed before a chain is taken as broken
 
 }
 

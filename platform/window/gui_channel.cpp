@@ -197,8 +197,8 @@ std::shared_ptr<HostChannel> HostChannel::Start(std::string* problem)
         close(pair[0]);
         StopProgram(child);
         *problem = greeting.rfind("error ", 0) == 0 ? program + ": " + greeting.substr(6)
-                   : greeting.empty()              ? program + " did not start"
-                                                   : program + " speaks another protocol (" + greeting + ")";
+                   : greeting.empty()               ? program + " did not start"
+                                                    : program + " speaks another protocol (" + greeting + ")";
         return nullptr;
     }
     std::shared_ptr<HostChannel> channel(new HostChannel(pair[0], child));
@@ -309,7 +309,7 @@ void HostChannel::ReadEvents()
         used -= start;
         explicit_bzero(buffer + used, sizeof buffer - used);
         if (used == sizeof buffer)
-            break;      // no line is this long: the program is not one of ours
+            break;   // no line is this long: the program is not one of ours
     }
     explicit_bzero(buffer, sizeof buffer);
     Finish();

@@ -16,11 +16,15 @@ namespace plat::win {
 
 // One line from the program.
 struct HostEvent {
-    enum class Kind { Field, Press, Close, Mapped, Answer };
+    enum class Kind { Field,
+                      Press,
+                      Close,
+                      Mapped,
+                      Answer };
     Kind kind;
-    int target;             // the dialog's handle; for Answer the box's number
-    int value;              // Field: the control's id; Press: the button; Answer: the button
-    std::string text;       // Field: what was typed (wiped when the event is dropped)
+    int target;         // the dialog's handle; for Answer the box's number
+    int value;          // Field: the control's id; Press: the button; Answer: the button
+    std::string text;   // Field: what was typed (wiped when the event is dropped)
 };
 
 class HostChannel {

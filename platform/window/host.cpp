@@ -18,9 +18,9 @@ namespace plat {
 namespace {
 
 std::mutex gHostMutex;
-DialogHost* gChosenHost = nullptr;                  // set by SetDialogHost
-std::unique_ptr<DialogHost> gEnvironmentHost;       // made from VLM_UI on first use
-bool gTerminalFirst = false;                        // PreferTerminalForDialogs was called
+DialogHost* gChosenHost = nullptr;              // set by SetDialogHost
+std::unique_ptr<DialogHost> gEnvironmentHost;   // made from VLM_UI on first use
+bool gTerminalFirst = false;                    // PreferTerminalForDialogs was called
 
 std::unique_ptr<DialogHost> TerminalOrNobody()
 {
@@ -133,8 +133,7 @@ int ParseButtonName(const std::string& name)
     static const struct {
         const char* name;
         int button;
-    } kNames[] = {{"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
-                  {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
+    } kNames[] = {{"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY}, {"ignore", IDIGNORE}, {"yes", IDYES}, {"no", IDNO}};
     for (const auto& entry : kNames)
         if (strcasecmp(entry.name, name.c_str()) == 0)
             return entry.button;
@@ -148,14 +147,22 @@ int ParseButtonName(const std::string& name)
 std::string ButtonName(int button)
 {
     switch (button) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "Abort";
-    case IDRETRY: return "Retry";
-    case IDIGNORE: return "Ignore";
-    case IDYES: return "Yes";
-    case IDNO: return "No";
-    default: return std::to_string(button);
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return "Cancel";
+    case IDABORT:
+        return "Abort";
+    case IDRETRY:
+        return "Retry";
+    case IDIGNORE:
+        return "Ignore";
+    case IDYES:
+        return "Yes";
+    case IDNO:
+        return "No";
+    default:
+        return std::to_string(button);
     }
 }
 

@@ -27,7 +27,7 @@ namespace plat::win {
 namespace {
 
 namespace proto = plat::hostproto;
-constexpr int kMapWaitMs = 3000;        // a window is on screen before its dialog works on
+constexpr int kMapWaitMs = 3000;   // a window is on screen before its dialog works on
 
 // Platform pixels to dialog units, as the base units make them.
 int UnitsX(int pixels)
@@ -43,10 +43,14 @@ int UnitsY(int pixels)
 const char* KindWord(ControlView::Kind kind)
 {
     switch (kind) {
-    case ControlView::Kind::Static: return "static";
-    case ControlView::Kind::Edit: return "edit";
-    case ControlView::Kind::Button: return "button";
-    default: return "other";
+    case ControlView::Kind::Static:
+        return "static";
+    case ControlView::Kind::Edit:
+        return "edit";
+    case ControlView::Kind::Button:
+        return "button";
+    default:
+        return "other";
     }
 }
 
@@ -163,7 +167,8 @@ public:
             WakeWaiters();
             return;
         }
-        HWND dialog = IsShown(window) ? window : IsShown(GetParent(window)) ? GetParent(window) : 0;
+        HWND dialog = IsShown(window) ? window : IsShown(GetParent(window)) ? GetParent(window)
+                                                                            : 0;
         if (dialog == 0)
             return;
         std::string line = ChangeLine(dialog, window, change);
@@ -304,9 +309,9 @@ private:
 
     std::shared_ptr<HostChannel> channel_;
     std::mutex mutex_;
-    std::vector<HWND> shown_;       // dialogs whose windows the program shows
-    HWND cancelled_ = 0;            // given Cancel after the program went
-    int lastBox_ = 0;               // number of the latest message box
+    std::vector<HWND> shown_;   // dialogs whose windows the program shows
+    HWND cancelled_ = 0;        // given Cancel after the program went
+    int lastBox_ = 0;           // number of the latest message box
 };
 
 }

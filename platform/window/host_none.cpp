@@ -44,7 +44,7 @@ public:
 
 private:
     std::mutex mutex_;
-    HWND cancelled_ = 0;     // the dialog that was last given Cancel
+    HWND cancelled_ = 0;   // the dialog that was last given Cancel
 };
 
 }

@@ -57,7 +57,7 @@ bool DecodeInto(std::string_view word, char* out, size_t capacity, size_t* lengt
             return false;
         char c = word[i];
         if (NeedsEscape(static_cast<unsigned char>(c)) && c != '%')
-            return false;       // a raw byte that a sender must have escaped
+            return false;   // a raw byte that a sender must have escaped
         if (c != '%') {
             out[used++] = c;
             continue;

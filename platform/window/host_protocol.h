@@ -17,8 +17,8 @@ namespace plat::hostproto {
 
 inline constexpr int kVersion = 1;
 inline constexpr std::string_view kGreeting = "vlm-dialog-host";   // "vlm-dialog-host 1"
-inline constexpr size_t kMaxLine = 4096;        // longest line either side sends, line feed included
-inline constexpr int kChannelFd = 3;            // the host program's end of the socket pair
+inline constexpr size_t kMaxLine = 4096;                           // longest line either side sends, line feed included
+inline constexpr int kChannelFd = 3;                               // the host program's end of the socket pair
 
 // Dialog units of the platform's screen (640 x 480 pixels at base units 8 x 16).
 inline constexpr int kScreenUnitsX = 320;

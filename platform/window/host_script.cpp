@@ -19,9 +19,9 @@ namespace plat::win {
 namespace {
 
 struct ScriptLine {
-    int number;             // line number in the file, for messages
-    std::string verb;       // type, press, destroy, answer, expect-dialog
-    std::string rest;       // what follows the verb and one blank
+    int number;         // line number in the file, for messages
+    std::string verb;   // type, press, destroy, answer, expect-dialog
+    std::string rest;   // what follows the verb and one blank
 };
 
 // Lines without comments and blank lines; a CR before the LF is dropped.
@@ -188,7 +188,7 @@ private:
     std::string path_;
     std::vector<ScriptLine> lines_;
     size_t cursor_ = 0;
-    HWND cancelled_ = 0;     // the dialog that was given Cancel after the script ended
+    HWND cancelled_ = 0;   // the dialog that was given Cancel after the script ended
 };
 
 }

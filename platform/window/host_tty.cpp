@@ -25,10 +25,10 @@ namespace plat::win {
 namespace {
 
 constexpr int kEscape = 0x1B;
-constexpr int kEndOfTransmission = 0x04;        // Ctrl-D
-constexpr int kKillLine = 0x15;                 // Ctrl-U
-constexpr int kEscapeSequenceWait = 30;         // ms in which the rest of a sequence arrives
-constexpr size_t kFieldCapacity = 1023;         // what a window text holds
+constexpr int kEndOfTransmission = 0x04;   // Ctrl-D
+constexpr int kKillLine = 0x15;            // Ctrl-U
+constexpr int kEscapeSequenceWait = 30;    // ms in which the rest of a sequence arrives
+constexpr size_t kFieldCapacity = 1023;    // what a window text holds
 
 // What a message box offers: its buttons and the key of each.
 struct BoxKey {
@@ -38,8 +38,7 @@ struct BoxKey {
 
 std::vector<BoxKey> BoxKeys(UINT type)
 {
-    static const BoxKey kKeys[] = {{IDOK, 'o'},    {IDCANCEL, 'c'}, {IDABORT, 'a'}, {IDRETRY, 'r'},
-                                   {IDIGNORE, 'i'}, {IDYES, 'y'},    {IDNO, 'n'}};
+    static const BoxKey kKeys[] = {{IDOK, 'o'}, {IDCANCEL, 'c'}, {IDABORT, 'a'}, {IDRETRY, 'r'}, {IDIGNORE, 'i'}, {IDYES, 'y'}, {IDNO, 'n'}};
     std::vector<BoxKey> keys;
     for (UINT index = 0; index < 3; ++index) {
         int button = DefaultMessageBoxButton((type & ~MB_DEFMASK) | (index << 8));
@@ -54,10 +53,10 @@ std::vector<BoxKey> BoxKeys(UINT type)
 // The fields of a waiting dialog as the person edits them.
 struct Editor {
     const DialogView& view;
-    std::vector<const ControlView*> fields;     // the edit controls, in creation (tab) order
-    std::vector<std::string> texts;             // their texts as typed so far, code page 1252
-    size_t current = 0;                         // the field being typed into
-    std::string pending;                        // the first bytes of a character being typed
+    std::vector<const ControlView*> fields;   // the edit controls, in creation (tab) order
+    std::vector<std::string> texts;           // their texts as typed so far, code page 1252
+    size_t current = 0;                       // the field being typed into
+    std::string pending;                      // the first bytes of a character being typed
 
     explicit Editor(const DialogView& dialogView) : view(dialogView)
     {
@@ -289,9 +288,9 @@ private:
     }
 
     std::mutex mutex_;
-    HWND drawn_ = 0;             // the dialog drawn last, when nothing was written since
-    HWND cancelled_ = 0;         // the dialog given Cancel for want of a person
-    bool endOfInput_ = false;    // the terminal's input has ended
+    HWND drawn_ = 0;            // the dialog drawn last, when nothing was written since
+    HWND cancelled_ = 0;        // the dialog given Cancel for want of a person
+    bool endOfInput_ = false;   // the terminal's input has ended
 };
 
 }

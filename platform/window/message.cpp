@@ -109,7 +109,7 @@ constexpr LPARAM kTokenMask = 0x00FFFFFF;
 constexpr int kTokenSlots = 64;
 
 struct TokenSlot {
-    const void* pointer;    // nullptr when free
+    const void* pointer;   // nullptr when free
     LPARAM token;
 };
 

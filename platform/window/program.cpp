@@ -45,8 +45,8 @@ bool IsExecutableFile(const std::string& path)
 
 // The programs that WinExec started and that still run.
 struct StartedPrograms {
-    std::mutex lock;                   // guards running
-    std::condition_variable ended;     // signalled when one ends
+    std::mutex lock;                 // guards running
+    std::condition_variable ended;   // signalled when one ends
     int running = 0;
 };
 

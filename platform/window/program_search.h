@@ -7,8 +7,8 @@
 namespace plat::win {
 
 struct ProgramCommand {
-    std::string program;                // up to the first blank, or the quoted name
-    std::vector<std::string> arguments; // the tail, split at blanks
+    std::string program;                  // up to the first blank, or the quoted name
+    std::vector<std::string> arguments;   // the tail, split at blanks
 };
 
 ProgramCommand SplitCommandLine(const char* commandLine);

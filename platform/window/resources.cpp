@@ -20,10 +20,10 @@ constexpr size_t kModuleNameCapacity = 64;
 constexpr size_t kHostFileCapacity = 4096;
 
 struct ModuleRecord {
-    bool used;                              // slot holds a module
-    char name[kModuleNameCapacity];         // module name, matched without regard to case
-    const ModuleResources* resources;       // its templates and strings, or nullptr
-    char hostFile[kHostFileCapacity];       // its file on the host; empty for the program
+    bool used;                          // slot holds a module
+    char name[kModuleNameCapacity];     // module name, matched without regard to case
+    const ModuleResources* resources;   // its templates and strings, or nullptr
+    char hostFile[kHostFileCapacity];   // its file on the host; empty for the program
 };
 
 std::mutex gModuleMutex;

@@ -67,7 +67,7 @@ std::string TerminalLines(const std::string& text)
 {
     std::string lines;
     size_t start = 0;
-    for (size_t end = text.find('\n'); ; end = text.find('\n', start)) {
+    for (size_t end = text.find('\n');; end = text.find('\n', start)) {
         std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
         lines += Printable(line);

@@ -5,7 +5,7 @@ namespace plat::win {
 
 namespace {
 
-thread_local int tQuiet = 0;    // QuietWindowChanges alive in this thread
+thread_local int tQuiet = 0;   // QuietWindowChanges alive in this thread
 
 }
 

@@ -19,7 +19,7 @@
 
 #include "platform/profile/profile_host.h"
 #include "platform/win16.h"
-#include "security/state.h"
+#include "security/state/state.h"
 
 namespace vlm {
 
@@ -40,7 +40,8 @@ enum class SessionEnd {
 
 // Where a failed login was decided: by the call itself, or by the login dialog (it was
 // cancelled or destroyed, or could not be made).
-enum class LoginStep { Call, Dialog };
+enum class LoginStep { Call,
+                       Dialog };
 
 void AuditSessionOpened(const SessionEntry& session, LoginSettled settled);
 void AuditSessionEnded(const SessionEntry& session, SessionEnd reason);
@@ -60,6 +61,14 @@ void AuditOldPasswordWrong(LPCSTR userName);
 
 // --- Changes ---
 
+// Who made a change: the session handle that the call gave (0: none) and the user of the
+// session that has it, null when none has. The callers look the session up (ActorOf in
+// the session room); the trail only writes it down.
+struct AuditActor {
+    DWORD session;
+    LPCSTR user;
+};
+
 // The names of the keys that one change wrote (never their values).
 class AuditFields {
 public:
@@ -76,21 +85,26 @@ private:
 };
 
 // SetUserInfo wrote a user's entry: "user added" for a new user; for one that existed,
-// "password changed" when the stored form was among the keys and "user changed" for the
-// others.
-void AuditUserStored(DWORD session, LPCSTR name, bool isNew, const AuditFields& written);
-void AuditUserDeleted(DWORD session, LPCSTR name);
+// "password changed" when the stored form's key (passwordKey) was among the keys and
+// "user changed" for the others.
+void AuditUserStored(const AuditActor& actor, LPCSTR name, bool isNew, const AuditFields& written,
+                     LPCSTR passwordKey);
+void AuditUserDeleted(const AuditActor& actor, LPCSTR name);
 // SetAccessRights wrote an entry: its letters (null: the entry was removed).
-void AuditRightsSet(DWORD session, LPCSTR user, LPCSTR path, LPCSTR letters);
-void AuditRootSet(DWORD session, LPCSTR root, LPCSTR previous);
-void AuditRootRemoved(DWORD session, LPCSTR root);
+void AuditRightsSet(const AuditActor& actor, LPCSTR user, LPCSTR path, LPCSTR letters);
+void AuditRootSet(const AuditActor& actor, LPCSTR root, LPCSTR previous);
+void AuditRootRemoved(const AuditActor& actor, LPCSTR root);
 // SetProfileRecord wrote fields of a user's record. Written only when the acting user is
 // not the user himself: an administrator changed another user's directory information.
-void AuditProfileRecordStored(DWORD session, LPCSTR user, const AuditFields& written);
+void AuditProfileRecordStored(const AuditActor& actor, LPCSTR user, const AuditFields& written);
 
 // The changes that the administrator rule (or its like for rights and the root) guards.
-enum class AuditedChange { SetUser, DeleteUser, SetRights, SetMailboxRoot, SetProfileRecord };
-void AuditChangeRefused(AuditedChange change, DWORD session, LPCSTR name, WORD result);
+enum class AuditedChange { SetUser,
+                           DeleteUser,
+                           SetRights,
+                           SetMailboxRoot,
+                           SetProfileRecord };
+void AuditChangeRefused(AuditedChange change, const AuditActor& actor, LPCSTR name, WORD result);
 
 // --- The store ---
 
@@ -103,9 +117,11 @@ void AuditChangeRefused(AuditedChange change, DWORD session, LPCSTR name, WORD r
 void AuditStoreLook(LPCSTR storePath, const std::string& hostPath,
                     plat::profile::LoadOutcome outcome, const struct stat& status,
                     const plat::ini::ProfileIndex* parse, bool cannotServe);
-// A user's "Password" value as read into a buffer of `size` bytes (count characters):
-// told of when it is no stored form (neither empty nor 64 letters A to P). Only what the
-// buffer took is judged.
-void AuditStoredForm(LPCSTR userName, LPCSTR value, int count, int size);
+// Whether a user's "Password" value, as read (count characters), is no stored form:
+// neither empty nor 64 letters A to P. Only what the buffer took is judged.
+bool StoredFormDamaged(LPCSTR userName, LPCSTR value, int count);
+// Tells of a user's "Password" value that is no stored form, in the version of the store
+// whose status is given.
+void AuditStoredFormDamaged(LPCSTR userName, LPCSTR storePath, const struct stat& status);
 
 }

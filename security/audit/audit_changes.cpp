@@ -16,10 +16,9 @@
 //   change refused: change=set-mailbox-root root="D:\MAIL" result=1 by="BOB" session=3
 #include <cstring>
 
+#include "platform/win16.h"
 #include "security/audit/audit.h"
 #include "security/audit/audit_line.h"
-#include "security/session/session.h"
-#include "security/store/store.h"
 
 namespace vlm {
 
@@ -46,10 +45,9 @@ LPCSTR ChangeWord(AuditedChange change)
 }
 
 // Whether the session's user is the user named: a change of his own.
-bool ActsForHimself(DWORD session, LPCSTR user)
+bool ActsForHimself(const AuditActor& actor, LPCSTR user)
 {
-    const SessionEntry* entry = session == 0 ? nullptr : FindSession(session);
-    return entry != nullptr && user != nullptr && SameUser(entry->userName, user);
+    return actor.user != nullptr && user != nullptr && lstrcmpi(actor.user, user) == 0;
 }
 
 }
@@ -89,68 +87,82 @@ void AuditFields::Join(LPSTR out, int size, LPCSTR except) const
     }
 }
 
-void AuditUserStored(DWORD session, LPCSTR name, bool isNew, const AuditFields& written)
+void AuditUserStored(const AuditActor& actor, LPCSTR name, bool isNew, const AuditFields& written,
+                     LPCSTR passwordKey)
 {
     if (isNew) {
-        AuditLine("user added").Name("user", name).Actor(session).Send(EVENTLOG_AUDIT_SUCCESS);
+        AuditLine("user added")
+            .Name("user", name)
+            .Actor(actor.session, actor.user)
+            .Send(EVENTLOG_AUDIT_SUCCESS);
         return;
     }
-    if (written.Has(kPasswordKey))
-        AuditLine("password changed").Name("user", name).Actor(session).Send(EVENTLOG_AUDIT_SUCCESS);
+    if (written.Has(passwordKey)) {
+        AuditLine("password changed")
+            .Name("user", name)
+            .Actor(actor.session, actor.user)
+            .Send(EVENTLOG_AUDIT_SUCCESS);
+    }
     char fields[kFieldListRoom];
-    written.Join(fields, sizeof fields, kPasswordKey);
+    written.Join(fields, sizeof fields, passwordKey);
     if (fields[0] != '\0') {
         AuditLine("user changed")
             .Name("user", name)
             .Word("fields", fields)
-            .Actor(session)
+            .Actor(actor.session, actor.user)
             .Send(EVENTLOG_AUDIT_SUCCESS);
     }
 }
 
-void AuditUserDeleted(DWORD session, LPCSTR name)
+void AuditUserDeleted(const AuditActor& actor, LPCSTR name)
 {
-    AuditLine("user deleted").Name("user", name).Actor(session).Send(EVENTLOG_AUDIT_SUCCESS);
+    AuditLine("user deleted")
+        .Name("user", name)
+        .Actor(actor.session, actor.user)
+        .Send(EVENTLOG_AUDIT_SUCCESS);
 }
 
-void AuditRightsSet(DWORD session, LPCSTR user, LPCSTR path, LPCSTR letters)
+void AuditRightsSet(const AuditActor& actor, LPCSTR user, LPCSTR path, LPCSTR letters)
 {
     AuditLine line(letters != nullptr ? "rights set" : "rights removed");
     line.Name("user", user).Path("path", path);
     if (letters != nullptr)
         line.Word("rights", letters);
-    line.Actor(session).Send(EVENTLOG_AUDIT_SUCCESS);
+    line.Actor(actor.session, actor.user).Send(EVENTLOG_AUDIT_SUCCESS);
 }
 
-void AuditRootSet(DWORD session, LPCSTR root, LPCSTR previous)
+void AuditRootSet(const AuditActor& actor, LPCSTR root, LPCSTR previous)
 {
     AuditLine("mailbox root set")
         .Path("root", root)
         .Path("previous", previous != nullptr && previous[0] != '\0' ? previous : nullptr)
-        .Actor(session)
+        .Actor(actor.session, actor.user)
         .Send(EVENTLOG_AUDIT_SUCCESS);
 }
 
-void AuditRootRemoved(DWORD session, LPCSTR root)
+void AuditRootRemoved(const AuditActor& actor, LPCSTR root)
 {
-    AuditLine("mailbox root removed").Path("root", root).Actor(session).Send(EVENTLOG_AUDIT_SUCCESS);
+    AuditLine("mailbox root removed")
+        .Path("root", root)
+        .Actor(actor.session, actor.user)
+        .Send(EVENTLOG_AUDIT_SUCCESS);
 }
 
 // A user's own directory information is his to keep: only another's hand is written down.
-void AuditProfileRecordStored(DWORD session, LPCSTR user, const AuditFields& written)
+void AuditProfileRecordStored(const AuditActor& actor, LPCSTR user, const AuditFields& written)
 {
-    if (written.Count() == 0 || ActsForHimself(session, user))
+    if (written.Count() == 0 || ActsForHimself(actor, user))
         return;
     char fields[kFieldListRoom];
     written.Join(fields, sizeof fields);
     AuditLine("profile record changed")
         .Name("user", user)
         .Word("fields", fields)
-        .Actor(session)
+        .Actor(actor.session, actor.user)
         .Send(EVENTLOG_AUDIT_SUCCESS);
 }
 
-void AuditChangeRefused(AuditedChange change, DWORD session, LPCSTR name, WORD result)
+void AuditChangeRefused(AuditedChange change, const AuditActor& actor, LPCSTR name, WORD result)
 {
     AuditLine line("change refused");
     line.Word("change", ChangeWord(change));
@@ -158,7 +170,7 @@ void AuditChangeRefused(AuditedChange change, DWORD session, LPCSTR name, WORD r
         line.Path("root", name);
     else
         line.Name("user", name);
-    line.Number("result", result).Actor(session).Send(EVENTLOG_AUDIT_FAILURE);
+    line.Number("result", result).Actor(actor.session, actor.user).Send(EVENTLOG_AUDIT_FAILURE);
 }
 
 }

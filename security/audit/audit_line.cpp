@@ -1,8 +1,6 @@
 // One line of the library's trail (see audit_line.h).
 #include "security/audit/audit_line.h"
 
-#include "security/session/session.h"
-
 namespace vlm {
 
 namespace {
@@ -50,13 +48,12 @@ AuditLine& AuditLine::Number(LPCSTR key, unsigned long value)
     return *this;
 }
 
-AuditLine& AuditLine::Actor(DWORD session)
+AuditLine& AuditLine::Actor(DWORD session, LPCSTR user)
 {
     if (!enabled_)
         return *this;
-    const SessionEntry* entry = session == 0 ? nullptr : FindSession(session);
-    if (entry != nullptr)
-        text_.Text("by", entry->userName, kNameLimit);
+    if (user != nullptr)
+        text_.Text("by", user, kNameLimit);
     else
         text_.Word("by", nullptr);
     text_.Number("session", session);

@@ -25,7 +25,7 @@ public:
     AuditLine& Number(LPCSTR key, unsigned long value);
     // by="USER" session=N for the user of the session; by=- when no session has the handle
     // (0 among them: the call named none).
-    AuditLine& Actor(DWORD session);
+    AuditLine& Actor(DWORD session, LPCSTR user);
 
     // Hands the line to the log as an event of this type.
     void Send(WORD type);

@@ -20,9 +20,6 @@
 #include "platform/profile/profile_io.h"
 #include "security/audit/audit.h"
 #include "security/audit/audit_line.h"
-#include "security/session/session.h"
-#include "security/store/store.h"
-#include "security/store/store_index.h"
 
 namespace vlm {
 
@@ -33,11 +30,11 @@ using plat::profile::LoadOutcome;
 
 // The versions of the store last looked into and last told of, in this process.
 struct StoreMemory {
-    FileIdentity lookedInto;            // the last version scanned for damage
+    FileIdentity lookedInto;   // the last version scanned for damage
     bool haveLookedInto = false;
-    FileIdentity toldOf;                // the version of the last finding told
-    char toldReason[24] = "";           // its reason
-    char toldUser[kMaxUserName + 2] = "";   // for a stored form: whose
+    FileIdentity toldOf;                     // the version of the last finding told
+    char toldReason[24] = "";                // its reason
+    char toldUser[VLM_NAME_SIZE + 1] = "";   // for a stored form: whose
 };
 
 StoreMemory& Memory()
@@ -50,8 +47,7 @@ StoreMemory& Memory()
 bool AlreadyTold(const FileIdentity& version, LPCSTR reason, LPCSTR user)
 {
     StoreMemory& memory = Memory();
-    if (memory.toldOf == version && std::strcmp(memory.toldReason, reason) == 0
-        && SameUser(memory.toldUser, user == nullptr ? "" : user))
+    if (memory.toldOf == version && std::strcmp(memory.toldReason, reason) == 0 && lstrcmpi(memory.toldUser, user == nullptr ? "" : user) == 0)
         return true;
     memory.toldOf = version;
     std::snprintf(memory.toldReason, sizeof memory.toldReason, "%s", reason);
@@ -112,7 +108,7 @@ bool IsStoredFormLetter(char c)
 
 bool IsStoredForm(LPCSTR value, int length)
 {
-    if (length != kStoredFormLength)
+    if (length != static_cast<int>(VLM_STORED_FORM_SIZE) - 1)
         return false;
     for (int index = 0; index < length; ++index) {
         if (!IsStoredFormLetter(value[index]))
@@ -157,14 +153,16 @@ void AuditStoreLook(LPCSTR storePath, const std::string& hostPath, LoadOutcome o
 
 // The value as the caller read it: a longer value cut to 64 letters of the form passes,
 // since reading it again whole would cost every check of a password a second lookup.
-void AuditStoredForm(LPCSTR userName, LPCSTR value, int count, int)
+bool StoredFormDamaged(LPCSTR userName, LPCSTR value, int count)
 {
-    if (count <= 0 || value == nullptr || userName == nullptr || IsStoredForm(value, count))
+    return count > 0 && value != nullptr && userName != nullptr && !IsStoredForm(value, count);
+}
+
+void AuditStoredFormDamaged(LPCSTR userName, LPCSTR storePath, const struct stat& status)
+{
+    if (!plat::EventLogEnabled())
         return;
-    struct stat status {};
-    if (!StatStore(&status) || !plat::EventLogEnabled())
-        return;
-    Tell("store damaged", State().storePath, FileIdentity::Of(status), "bad-stored-password", userName);
+    Tell("store damaged", storePath, FileIdentity::Of(status), "bad-stored-password", userName);
 }
 
 }

@@ -5,7 +5,7 @@
 
 #include "include/vlmdef.h"
 #include "platform/win16.h"
-#include "security/state.h"
+#include "security/state/state.h"
 
 namespace vlm {
 

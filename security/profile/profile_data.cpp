@@ -10,6 +10,7 @@
 
 #include "security/profile/profile_internal.h"
 #include "security/store/store.h"
+#include "security/userinfo/userinfo.h"
 
 namespace vlm {
 
@@ -18,14 +19,13 @@ namespace {
 constexpr WORD kRefusedSize = 65535;   // the data calls handle at most 65534 bytes
 constexpr UINT kReadError = 0xFFFF;    // what _lread answers on an error
 
-// The mailbox directory and the located profile file of the user, in the library's
-// buffers. Returns 0, 3 (no mailbox directory) or 6 (no profile file).
-WORD PrepareDataCall(LPCSTR user)
+// The mailbox directory and the located profile file of the user. Returns 0, 3 (no mailbox
+// directory) or 6 (no profile file).
+WORD PrepareDataCall(LPCSTR user, DataCallPaths& paths)
 {
-    ProfileState& profile = State().profile;
-    if (user == nullptr || GetMailboxDir(user, profile.directory, sizeof profile.directory) != VLM_OK)
+    if (user == nullptr || GetMailboxDir(user, paths.directory, sizeof paths.directory) != VLM_OK)
         return VLM_ERR_PERMISSION;
-    if (LocateProfileFile(user, profile.profilePath, sizeof profile.profilePath) != VLM_OK)
+    if (LocateProfileFile(user, paths.profilePath, sizeof paths.profilePath) != VLM_OK)
         return VLM_ERR_DENIED;
     return VLM_OK;
 }
@@ -37,12 +37,12 @@ bool NamesOneKey(LPCSTR section, LPCSTR key) { return section != nullptr && key 
 
 // The data file name that the key holds, or an empty name for none (also for a value
 // that is no plain file name).
-void ReadDataName(LPCSTR section, LPCSTR key, LPSTR name, int size)
+void ReadDataName(const DataCallPaths& paths, LPCSTR section, LPCSTR key, LPSTR name, int size)
 {
     name[0] = '\0';
     if (!NamesOneKey(section, key))
         return;
-    ReadUserIniString(section, key, "", name, size, State().profile.profilePath);
+    ReadUserIniString(section, key, "", name, size, paths.profilePath);
     if (!IsPlainFileName(name))
         name[0] = '\0';
 }
@@ -75,21 +75,20 @@ bool RemoveOldFile(LPCSTR path)
 // Points the key at the new file, then deletes the old one. When the old file stays
 // (read-only, say), the key is pointed back and the new file removed: the call fails
 // with everything as it was.
-WORD ReplaceDataFile(LPCSTR section, LPCSTR key, LPCSTR oldName, LPCSTR newName, LPCSTR newPath)
+WORD ReplaceDataFile(const DataCallPaths& paths, LPCSTR section, LPCSTR key, LPCSTR oldName,
+                     LPCSTR newName, LPCSTR newPath)
 {
-    ProfileState& profile = State().profile;
-    if (!WriteUserIniString(section, key, newName, profile.profilePath)) {
+    if (!WriteUserIniString(section, key, newName, paths.profilePath)) {
         _unlink(newPath);
         return VLM_ERR_PERMISSION;
     }
     // An old file that had already gone may have freed its name for the new one.
     char oldPath[kMaxProfilePath + 1];
-    if (oldName[0] == '\0' || SameUser(oldName, newName)
-        || !JoinProfilePath(profile.directory, oldName, oldPath, sizeof oldPath))
+    if (oldName[0] == '\0' || SameUser(oldName, newName) || !JoinProfilePath(paths.directory, oldName, oldPath, sizeof oldPath))
         return VLM_OK;
     if (RemoveOldFile(oldPath) || !plat::PathExists(oldPath))
         return VLM_OK;
-    WriteUserIniString(section, key, oldName, profile.profilePath);
+    WriteUserIniString(section, key, oldName, paths.profilePath);
     _unlink(newPath);
     return VLM_ERR_PERMISSION;
 }
@@ -102,20 +101,22 @@ DWORD GetUserProfileData(LPCSTR user, LPCSTR section, LPCSTR key, void* buffer, 
 {
     if (size == kRefusedSize)
         return ProfileResult(VLM_ERR_CANNOT);
-    WORD prepared = PrepareDataCall(user);
+    DataCallPaths paths;
+    WORD prepared = PrepareDataCall(user, paths);
     if (prepared != VLM_OK)
         return ProfileResult(prepared);
-    ProfileState& profile = State().profile;
-    ReadDataName(section, key, profile.dataName, sizeof profile.dataName);
-    if (profile.dataName[0] == '\0')
+    char dataName[kProfileNameRoom];
+    char dataPath[VLM_PATH_SIZE];
+    ReadDataName(paths, section, key, dataName, sizeof dataName);
+    if (dataName[0] == '\0')
         return ProfileResult(VLM_ERR_BUFFER);
-    if (!JoinProfilePath(profile.directory, profile.dataName, profile.dataPath, sizeof profile.dataPath))
+    if (!JoinProfilePath(paths.directory, dataName, dataPath, sizeof dataPath))
         return ProfileResult(VLM_ERR_PERMISSION);
     OFSTRUCT info{};
     // A data file is read only as a regular file reached without a link (see
     // ReadUserIniString): a link planted under its name would hand its caller the bytes
     // of any file the calling program may read.
-    HFILE file = plat::OpenPlainFile(profile.dataPath, &info, OF_READ);
+    HFILE file = plat::OpenPlainFile(dataPath, &info, OF_READ);
     if (file == HFILE_ERROR)
         return ProfileResult(VLM_ERR_PERMISSION);
     WORD room = buffer != nullptr ? size : 0;
@@ -135,20 +136,21 @@ DWORD SetUserProfileData(LPCSTR user, LPCSTR section, LPCSTR key, const void* da
 {
     if (size == kRefusedSize || (data == nullptr && size > 0))
         return ProfileResult(VLM_ERR_CANNOT);
-    WORD prepared = PrepareDataCall(user);
+    DataCallPaths paths;
+    WORD prepared = PrepareDataCall(user, paths);
     if (prepared != VLM_OK)
         return ProfileResult(prepared);
     if (!NamesOneKey(section, key))
         return ProfileResult(VLM_ERR_PERMISSION);   // the new name could not be recorded
-    ProfileState& profile = State().profile;
     char oldName[kProfileNameRoom];
-    ReadDataName(section, key, oldName, sizeof oldName);
-    if (!ChooseDataName(profile.directory, profile.dataName, sizeof profile.dataName,
-                        profile.dataPath, sizeof profile.dataPath))
+    ReadDataName(paths, section, key, oldName, sizeof oldName);
+    char dataName[kProfileNameRoom];
+    char dataPath[VLM_PATH_SIZE];
+    if (!ChooseDataName(paths.directory, dataName, sizeof dataName, dataPath, sizeof dataPath))
         return ProfileResult(VLM_ERR_PERMISSION);
-    if (!WriteNewDataFile(profile.dataPath, data, size))
+    if (!WriteNewDataFile(dataPath, data, size))
         return ProfileResult(VLM_ERR_PERMISSION);
-    return ProfileResult(ReplaceDataFile(section, key, oldName, profile.dataName, profile.dataPath));
+    return ProfileResult(ReplaceDataFile(paths, section, key, oldName, dataName, dataPath));
 }
 
 // The full path of the data file that the key names. A key without a name gets a new
@@ -159,29 +161,27 @@ DWORD GetUserProfileDataPath(LPCSTR user, LPCSTR section, LPCSTR key, LPSTR buff
         return ProfileResult(VLM_ERR_TOO_LONG);
     if (user == nullptr || !IsValidUserName(user))
         return ProfileResult(VLM_ERR_PASSWORD);
-    ProfileState& profile = State().profile;
-    GetUserProfileString(user, section, key, profile.dataName, sizeof profile.dataName, "");
-    if (!NamesOneKey(section, key) || !IsPlainFileName(profile.dataName))
-        profile.dataName[0] = '\0';
+    char dataName[kProfileNameRoom];
+    char dataPath[VLM_PATH_SIZE];
+    GetUserProfileString(user, section, key, dataName, sizeof dataName, "");
+    if (!NamesOneKey(section, key) || !IsPlainFileName(dataName))
+        dataName[0] = '\0';
     VLM_USERINFO record{};
     if (GetUserInfo(user, &record, sizeof record) != VLM_OK)
         return ProfileResult(VLM_ERR_PASSWORD);
-    bool isNew = profile.dataName[0] == '\0';
+    bool isNew = dataName[0] == '\0';
     if (isNew) {
-        if (!ChooseDataName(record.MailBox, profile.dataName, sizeof profile.dataName,
-                            profile.dataPath, sizeof profile.dataPath))
+        if (!ChooseDataName(record.MailBox, dataName, sizeof dataName, dataPath, sizeof dataPath))
             return ProfileResult(VLM_ERR_TOO_LONG);
-    } else if (!JoinProfilePath(record.MailBox, profile.dataName, profile.dataPath,
-                                sizeof profile.dataPath)) {
+    } else if (!JoinProfilePath(record.MailBox, dataName, dataPath, sizeof dataPath)) {
         return ProfileResult(VLM_ERR_TOO_LONG);
     }
-    size_t length = std::strlen(profile.dataPath);
+    size_t length = std::strlen(dataPath);
     if (length >= size)
         return ProfileResult(VLM_ERR_TOO_LONG);
-    if (isNew && (!NamesOneKey(section, key)
-                  || SetUserProfileString(user, section, key, profile.dataName) != VLM_OK))
+    if (isNew && (!NamesOneKey(section, key) || SetUserProfileString(user, section, key, dataName) != VLM_OK))
         return ProfileResult(VLM_ERR_DENIED);
-    std::memcpy(buffer, profile.dataPath, length + 1);
+    std::memcpy(buffer, dataPath, length + 1);
     return ProfileResult(VLM_OK);
 }
 

@@ -21,7 +21,9 @@ namespace {
 // Tries so many seconds on from the current one before giving up on a file name.
 constexpr DWORD kDataNameTries = 4096;
 
-enum class FileFound { Plain, Missing, Refused };
+enum class FileFound { Plain,
+                       Missing,
+                       Refused };
 
 // Whether the profile file is there as a regular file reached without a link. Anything
 // else under its name (a link, a directory), and a name that could not be looked for (the

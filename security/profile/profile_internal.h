@@ -10,6 +10,12 @@ inline constexpr const char* kProfileKey = "Profile";
 inline constexpr int kProfileNameRoom = 13;   // names are read with room for 12 characters
 inline constexpr int kMaxProfilePath = 260;
 
+// Where one data call works: the user's mailbox directory and his profile file.
+struct DataCallPaths {
+    char directory[VLM_PATH_SIZE];
+    char profilePath[VLM_PATH_SIZE];
+};
+
 // True for a plain file name: not empty, no drive, no backslash or slash, not "." or
 // "..". Any other value read from a key counts as no name, so that a key edited by hand
 // can never lead a profile call outside the user's mailbox directory.

@@ -47,8 +47,8 @@ WORD GetUserProfileString(LPCSTR user, LPCSTR section, LPCSTR key, LPSTR buffer,
 {
     if (defaultValue == nullptr)
         defaultValue = "";
-    LPSTR path = State().profile.profilePath;
-    if (LocateProfileFile(user, path, sizeof State().profile.profilePath) != VLM_OK)
+    char path[VLM_PATH_SIZE];
+    if (LocateProfileFile(user, path, sizeof path) != VLM_OK)
         return CopyDefault(defaultValue, buffer, size);
     if (buffer == nullptr || size == 0)
         return 0;
@@ -74,8 +74,8 @@ DWORD GetUserProfileNumber(LPCSTR user, LPCSTR section, LPCSTR key, DWORD* value
 // A null value removes the key, a null key the whole section.
 DWORD SetUserProfileString(LPCSTR user, LPCSTR section, LPCSTR key, LPCSTR value)
 {
-    LPSTR path = State().profile.profilePath;
-    if (LocateProfileFile(user, path, sizeof State().profile.profilePath) != VLM_OK)
+    char path[VLM_PATH_SIZE];
+    if (LocateProfileFile(user, path, sizeof path) != VLM_OK)
         return ProfileResult(VLM_ERR_DENIED);
     if (section == nullptr || !WriteUserIniString(section, key, value, path))
         return ProfileResult(VLM_ERR_PERMISSION);

@@ -6,8 +6,10 @@
 #include <iterator>
 
 #include "platform/bounded_copy.h"
+#include "security/admin/admin.h"
 #include "security/audit/audit.h"
 #include "security/profile/profile_internal.h"
+#include "security/session/session.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 
@@ -102,8 +104,7 @@ WORD WriteChangedFields(const VLM_PROFILERECORD& given, const VLM_PROFILERECORD&
     char stored[kStoredAddressRoom] = "";
     const RecordField& address = kFields[5];
     static_assert(kFields[5].offset == kPostalAddressOffset, "the postal address is the sixth field");
-    if (FieldChanged(given, current, address, allChanged)
-        && !EncodeProfileText(given.PostalAddress, stored, sizeof stored))
+    if (FieldChanged(given, current, address, allChanged) && !EncodeProfileText(given.PostalAddress, stored, sizeof stored))
         return VLM_ERR_PERMISSION;
     plat::ProfileKeyChange changes[std::size(kFields)];
     int count = 0;
@@ -152,7 +153,7 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
     if (StoreUnreadable())
         return ProfileResult(VLM_ERR_PERMISSION);
     if (!AdministratorAllows(session, user)) {
-        AuditChangeRefused(AuditedChange::SetProfileRecord, session, user, VLM_ERR_USER);
+        AuditChangeRefused(AuditedChange::SetProfileRecord, ActorOf(session), user, VLM_ERR_USER);
         return ProfileResult(VLM_ERR_USER);
     }
     VLM_PROFILERECORD current;
@@ -168,7 +169,7 @@ DWORD SetProfileRecord(DWORD session, LPCSTR user, VLM_PROFILERECORD* record, WO
     TerminateFields(given);
     AuditFields written;
     const WORD result = WriteChangedFields(given, current, !exists, written);
-    AuditProfileRecordStored(session, exists ? current.UserName : given.UserName, written);
+    AuditProfileRecordStored(ActorOf(session), exists ? current.UserName : given.UserName, written);
     return ProfileResult(result);
 }
 

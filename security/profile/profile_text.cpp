@@ -13,22 +13,32 @@ namespace {
 char EscapeOf(char c)
 {
     switch (c) {
-    case '\r': return 'r';
-    case '\n': return 'n';
-    case '\t': return 't';
-    case '\\': return '\\';
-    default: return 0;
+    case '\r':
+        return 'r';
+    case '\n':
+        return 'n';
+    case '\t':
+        return 't';
+    case '\\':
+        return '\\';
+    default:
+        return 0;
     }
 }
 
 char UnescapeOf(char letter)
 {
     switch (letter) {
-    case 'r': return '\r';
-    case 'n': return '\n';
-    case 't': return '\t';
-    case '\\': return '\\';
-    default: return 0;
+    case 'r':
+        return '\r';
+    case 'n':
+        return '\n';
+    case 't':
+        return '\t';
+    case '\\':
+        return '\\';
+    default:
+        return 0;
     }
 }
 

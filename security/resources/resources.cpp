@@ -38,7 +38,10 @@ constexpr plat::DialogItemTemplate kChangeItems[] = {
 };
 
 template <typename Items>
-constexpr int ItemCount(const Items& items) { return static_cast<int>(std::size(items)); }
+constexpr int ItemCount(const Items& items)
+{
+    return static_cast<int>(std::size(items));
+}
 
 const plat::DialogTemplate kDialogs[] = {
     {kLoginDialogName, 0, kDialogStyle, 0, 0, 162, 53, "User Login", 8, "MS Sans Serif",
@@ -59,7 +62,10 @@ const plat::StringResource kStrings[] = {
 };
 
 const plat::ModuleResources kResources = {
-    kDialogs, ItemCount(kDialogs), kStrings, ItemCount(kStrings),
+    kDialogs,
+    ItemCount(kDialogs),
+    kStrings,
+    ItemCount(kStrings),
 };
 
 }

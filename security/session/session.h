@@ -1,11 +1,13 @@
-// Sessions, login and passwords: the session table, the password scrambler and letter
-// encoding, login with its dialog, password verification, and change of password.
+// Sessions and passwords: the session table and the application kinds, the password
+// scrambler and the letter encoding.
 // Every operation here runs with the library lock held (the exports take it).
 #pragma once
 
 #include "include/vlmdef.h"
 #include "platform/win16.h"
-#include "security/state.h"
+#include "security/audit/audit.h"
+#include "security/state/state.h"
+#include "security/store/store.h"
 
 namespace vlm {
 
@@ -17,6 +19,8 @@ bool IsKeptKind(WORD appKind);
 DWORD AddSession(LPCSTR userName, WORD appKind, HWND window);
 int RemoveSession(DWORD handle);
 SessionEntry* FindSession(DWORD handle);
+// The session handle and its user as the trail names who acted.
+AuditActor ActorOf(DWORD handle);
 SessionEntry* NextSession(SessionEntry* entry);
 SessionEntry* NextSessionOfUser(LPCSTR userName, SessionEntry* entry);
 SessionEntry* FirstPrimarySession();
@@ -30,29 +34,12 @@ WORD Logout(DWORD handle);
 WORD EnumSessions(VLM_ENUMSESSIONSPROC callback, DWORD userData);
 
 // --- Passwords ---
-inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;
-inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;
-inline constexpr const char* kPasswordKey = "Password";   // the stored form's key in a user's section
 // Replaces the text in its buffer (room for at least 65 bytes) by its stored form.
 void Scramble(LPSTR text);
-int ReadStoredPassword(LPCSTR userName, LPSTR buffer, int size);
-BOOL WriteStoredPassword(LPCSTR userName, LPCSTR value);
 WORD ScramblePassword(LPCSTR password, LPSTR out, WORD outSize);
 WORD EncodeLetters(LPCSTR text, LPSTR out, WORD outSize);
 WORD DecodeLetters(LPCSTR letters, LPSTR out, WORD outSize);
 // Overwrites a buffer that held a clear-text password, in a way the compiler keeps.
 void WipeSecret(void* buffer, size_t size);
-
-// --- Login ---
-WORD Login(HWND window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
-           WORD nameOutSize, DWORD* handleOut);
-BOOL LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-WORD VerifyPassword(LPCSTR userName, LPCSTR password, DWORD* uidOut, DWORD* gidOut);
-LPSTR LoadText(UINT number);
-void CenterDialog(HWND dialog, int yOffset);
-
-// --- Change of password ---
-WORD ChangePassword(HWND owner, DWORD handle);
-BOOL ChangePasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 }

@@ -144,6 +144,12 @@ SessionEntry* FindSession(DWORD handle)
     return nullptr;
 }
 
+AuditActor ActorOf(DWORD handle)
+{
+    const SessionEntry* entry = handle == 0 ? nullptr : FindSession(handle);
+    return {handle, entry != nullptr ? entry->userName : nullptr};
+}
+
 // The first entry for none, else the one after; none after the last, or for an entry that
 // is no longer in the table.
 SessionEntry* NextSession(SessionEntry* entry)

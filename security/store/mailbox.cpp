@@ -12,10 +12,10 @@ namespace vlm {
 
 namespace {
 
-inline constexpr int kLookupRoom = VLM_USERINFO_MAILBOX_SIZE;   // the lookup buffer holds at most 261 characters
+inline constexpr int kLookupRoom = VLM_USERINFO_MAILBOX_SIZE;   // a lookup's path: 261 characters
 inline constexpr int kBaseNameLength = 8;
 inline constexpr unsigned kLastSuffix = 0xFFF;
-static_assert(sizeof(LibraryState::mailboxLookup) == kLookupRoom);
+static_assert(sizeof(MailboxLookup::path) == kLookupRoom);
 
 }
 
@@ -32,31 +32,32 @@ bool IsFullMailboxPath(LPCSTR path)
 // calling program stands in, it would name another directory for every caller. A store that
 // cannot serve (StoreUnreadable) is no store to look in: nobody is known to exist in it, and
 // no proposal is made for a user who could not be added to it.
-MailboxOutcome LookUpMailbox(LPCSTR name, MailboxProposal proposal)
+MailboxLookup LookUpMailbox(LPCSTR name, MailboxProposal proposal)
 {
-    LibraryState& state = State();
-    if (state.storePath[0] == '\0' || !IsValidUserName(name) || StoreUnreadable()) {
-        state.mailboxLookup[0] = '\0';
-        return MailboxOutcome::Unavailable;
+    MailboxLookup lookup{MailboxOutcome::Unavailable, ""};
+    if (State().storePath[0] == '\0' || !IsValidUserName(name) || StoreUnreadable())
+        return lookup;
+    ReadStoreKey(name, kMailBoxKey, "", lookup.path, kLookupRoom);
+    if (IsFullMailboxPath(lookup.path)) {
+        lookup.outcome = MailboxOutcome::Explicit;
+        return lookup;
     }
-    ReadStoreKey(name, kMailBoxKey, "", state.mailboxLookup, kLookupRoom);
-    if (IsFullMailboxPath(state.mailboxLookup))
-        return MailboxOutcome::Explicit;
-    state.mailboxLookup[0] = '\0';
+    lookup.path[0] = '\0';
     if (SameUser(name, kPostmaster))
         return LookUpMailbox(kSysAdmin, proposal);
     if (proposal == MailboxProposal::Make)
-        MakeDefaultMailbox(name);
-    return MailboxOutcome::Default;
+        MakeDefaultMailbox(name, lookup.path);
+    lookup.outcome = MailboxOutcome::Default;
+    return lookup;
 }
 
 // Proposes the root followed by the first 8 characters of the name, with a suffix .1 to
 // .FFF when that is taken, a backslash, all in upper case. Nothing is made. A proposal
-// that would not fit the lookup buffer counts as none, like all 4095 names being taken.
-bool MakeDefaultMailbox(LPCSTR name)
+// that would not fit a lookup's path counts as none, like all 4095 names being taken.
+bool MakeDefaultMailbox(LPCSTR name, char (&proposal)[VLM_USERINFO_MAILBOX_SIZE])
 {
-    LibraryState& state = State();
-    state.mailboxLookup[0] = '\0';
+    const LibraryState& state = State();
+    proposal[0] = '\0';
     if (name == nullptr)
         return false;
     char base[kLookupRoom];
@@ -76,7 +77,7 @@ bool MakeDefaultMailbox(LPCSTR name)
     path[length] = '\\';
     path[length + 1] = '\0';
     plat::AsciiUpperInPlace(path);
-    std::memcpy(state.mailboxLookup, path, length + 2);
+    std::memcpy(proposal, path, length + 2);
     return true;
 }
 
@@ -85,18 +86,24 @@ bool MakeDefaultMailbox(LPCSTR name)
 // (StoreOutOfReach); 4 when the path does not fit the buffer, which is then left as it was.
 WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size)
 {
-    LibraryState& state = State();
-    state.mailboxLookup[0] = '\0';
+    MailboxLookup lookup{MailboxOutcome::Unavailable, ""};
     WORD code = VLM_ERR_USER;
     if (IsValidUserName(name)) {
-        switch (LookUpMailbox(name)) {
-        case MailboxOutcome::Explicit: code = VLM_OK; break;
-        case MailboxOutcome::Default: code = VLM_ERR_USER; break;
-        case MailboxOutcome::Unavailable: code = StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_NO_STORE; break;
+        lookup = LookUpMailbox(name);
+        switch (lookup.outcome) {
+        case MailboxOutcome::Explicit:
+            code = VLM_OK;
+            break;
+        case MailboxOutcome::Default:
+            code = VLM_ERR_USER;
+            break;
+        case MailboxOutcome::Unavailable:
+            code = StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_NO_STORE;
+            break;
         }
     }
     if (buffer != nullptr) {
-        if (!plat::CopyWhole(buffer, size, state.mailboxLookup))
+        if (!plat::CopyWhole(buffer, size, lookup.path))
             return VLM_ERR_BUFFER;
     }
     return code;

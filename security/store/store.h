@@ -1,23 +1,28 @@
-// User store and accounts: the library frame, the security store and its primitives, user
-// names and mailboxes, user records and enumeration, administration, and access rights.
-// Every operation here runs with the library lock held (the exports take it).
+// The security store itself: the library frame (the mailbox root and the store path that
+// follows from it), the store's keyed reads and writes, its line scans, the stored passwords,
+// the rule and comparison of user names, where a user's mailbox lies, and the numeric
+// identifiers as the store holds them. Every operation here runs with the library lock held
+// (the exports take it).
 #pragma once
 
 #include "include/vlmdef.h"
 #include "platform/win16.h"
-#include "security/state.h"
+#include "security/state/state.h"
 
 namespace vlm {
 
-// Reserved names and the keys of the store.
-inline constexpr const char* kSysAdmin = "SYSADMIN";
-inline constexpr const char* kPostmaster = "POSTMASTER";
-inline constexpr const char* kAnonymous = "ANONYMOUS";
+// --- Reserved names, keys and limits ---
+inline constexpr const char* kSysAdmin = "SYSADMIN";       // the administrator
+inline constexpr const char* kPostmaster = "POSTMASTER";   // has SYSADMIN's mailbox without one of his own
+inline constexpr const char* kAnonymous = "ANONYMOUS";     // kind 7 logs him in without a password
+// The store's file name in the mailbox root, and WIN.INI's section that names the root.
 inline constexpr const char* kStoreFileName = VLM_STORE_FILE_NAME;
 inline constexpr const char* kWinIniSection = VLM_WININI_SECTION;
+// A user's mailbox directory in his section; the mailbox root in WIN.INI's section.
 inline constexpr const char* kMailBoxKey = "MailBox";
-inline constexpr int kMaxUserName = 32;
-inline constexpr int kMaxRoot = VLM_MAX_ROOT;   // leaves room for "VLMSECUR.INI" in the 261-character store path
+inline constexpr const char* kSingleUserKey = "SingleUserName";   // in SYSADMIN's section
+inline constexpr int kMaxUserName = 32;                           // characters of a user name
+inline constexpr int kMaxRoot = VLM_MAX_ROOT;                     // leaves room for "VLMSECUR.INI" in the 261-character store path
 
 // --- Library frame ---
 // Start routine: saves the instance, reads the mailbox root from WIN.INI. Returns 1.
@@ -26,66 +31,73 @@ int LibraryStart(HINSTANCE instance);
 // too long for the store path.
 bool SetRootAndStorePath(LPCSTR root);
 
-// --- Security store primitives ---
+// --- Keyed reads and writes ---
+// A key of a section into buffer (at most size - 1 characters), the default without a store
+// or one that cannot serve; returns the number of characters placed.
 int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size);
+// Writes one key (a null value removes it, a null key the section) in one write of the file.
 BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value);
 // Every change of one section of the store in one write: all of them or none reach the file.
 BOOL WriteStoreKeys(LPCSTR section, const plat::ProfileKeyChange* changes, int count);
+
+// --- Line scans ---
+// Opens the store read-only for a scan; HFILE_ERROR when it cannot be opened.
+HFILE OpenStoreForScan();
 // Next line of an open store (a piece of at most size - 1 bytes); nullptr at the end.
 LPSTR ReadStoreLine(HFILE file, LPSTR buffer, int size);
 // Section header name of a line, cut at the closing bracket, into name (at most size - 1);
 // false when the line is no header.
 bool SectionHeaderName(LPCSTR line, LPSTR name, int size);
-// Opens the store read-only for a scan; HFILE_ERROR when it cannot be opened.
-HFILE OpenStoreForScan();
-int FindCanonicalName(LPCSTR name, LPSTR out, int outSize);
+
+// --- Passwords in the store ---
+inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;                // characters of a clear password
+inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;   // letters of a stored form
+inline constexpr const char* kPasswordKey = "Password";              // the stored form's key in a user's section
+// Reads the user's stored form into buffer (at most size - 1 characters) and returns its
+// length; empty when the user has no password. A value that is no stored form is told of
+// in the trail.
+int ReadStoredPassword(LPCSTR userName, LPSTR buffer, int size);
+// Writes the user's stored form as his "Password" value, in one write of the store.
+BOOL WriteStoredPassword(LPCSTR userName, LPCSTR value);
+
+// --- User names ---
+// 1 to 32 characters, each an ASCII letter or digit.
 bool IsValidUserName(LPCSTR name);
-
-enum class MailboxOutcome { Explicit, Default, Unavailable };
-// Whether a lookup that finds no mailbox of the user's own proposes one (MakeDefaultMailbox,
-// which looks at the disk for a free name), or leaves the lookup buffer empty: for callers
-// that only ask whether the user exists.
-enum class MailboxProposal { Make, Skip };
-MailboxOutcome LookUpMailbox(LPCSTR name, MailboxProposal proposal = MailboxProposal::Make);
-// Whether a mailbox path is a full DOS path: a drive letter, a colon and the root's separator.
-bool IsFullMailboxPath(LPCSTR path);
-bool MakeDefaultMailbox(LPCSTR name);
-WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size);
-
 // Compares two names with ASCII letters folded, every other byte exactly.
 bool SameUser(LPCSTR a, LPCSTR b);
+// The spelling of the first section header that names the user, else the name itself, into
+// out (name and out may be one buffer); returns its length.
+int FindCanonicalName(LPCSTR name, LPSTR out, int outSize);
 
-// --- User records ---
-WORD GetUserInfo(LPCSTR name, void* buffer, WORD size);
-WORD EnumUsers(VLM_ENUMUSERSPROC callback, DWORD data);
-WORD FindUserById(DWORD uid, DWORD gid, void* buffer, WORD size);
-WORD FindUserByIdProc(LPCSTR sectionName, DWORD data);
+// --- Mailboxes ---
+enum class MailboxOutcome { Explicit,
+                            Default,
+                            Unavailable };
+// Whether a lookup that finds no mailbox of the user's own proposes one (MakeDefaultMailbox,
+// which looks at the disk for a free name), or leaves the path empty: for callers that only
+// ask whether the user exists.
+enum class MailboxProposal { Make,
+                             Skip };
+// What a lookup found: the user's own mailbox (Explicit), none (Default, with a proposal
+// when one was asked for and could be made) or no store to look in (Unavailable).
+struct MailboxLookup {
+    MailboxOutcome outcome;
+    char path[VLM_USERINFO_MAILBOX_SIZE];   // the explicit path, the proposal, or empty
+};
+// The "MailBox" of the user's section when it is a full path; POSTMASTER without one of
+// his own has SYSADMIN's.
+MailboxLookup LookUpMailbox(LPCSTR name, MailboxProposal proposal = MailboxProposal::Make);
+// Whether a mailbox path is a full DOS path: a drive letter, a colon and the root's separator.
+bool IsFullMailboxPath(LPCSTR path);
+// Proposes the root and the first 8 characters of the name (with a suffix .1 to .FFF for a
+// name taken), upper case, with a backslash; false (proposal empty) when none is free.
+bool MakeDefaultMailbox(LPCSTR name, char (&proposal)[VLM_USERINFO_MAILBOX_SIZE]);
+// The user's mailbox directory into buffer (null: the code alone): 0, 1 an invalid name or
+// a mere proposal, 4 no room, 8 no store or one that cannot serve, 12 one out of reach.
+WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size);
+
+// --- Identifiers ---
 // The numeric identifier rule of "Uid" and "Gid": absent or empty gives 0xFFFFFFFF.
 DWORD ParseIdentifier(LPCSTR text);
-
-// --- Administration ---
-// While the store can be read and has no SYSADMIN (or there is no store), anyone may
-// manage users.
-bool NoAdministratorYet();
-bool AdministratorAllows(DWORD session, LPCSTR name);
-WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize);
-// Whether PrepareMailboxDirectory found the directory there or made it.
-enum class MailboxMade { Found, Made };
-WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made = nullptr);
-bool RemoveUserEntry(LPCSTR name);   // false when the section could not be removed
-int RemoveDirectoryTree(LPSTR path);
-WORD GetMailboxRoot(DWORD session, LPSTR buffer, WORD size, LPSTR reservedText,
-                    WORD reservedTextSize, WORD* reservedNumber);
-WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reservedNumber);
-
-// --- Access rights ---
-WORD RightsFromLetters(LPCSTR value);
-// Writes the letters of rights in the order R, C, O, A, D, M, L into out (room for 8).
-void LettersFromRights(WORD rights, LPSTR out);
-WORD CheckAccess(DWORD session, WORD rights, LPCSTR path);
-WORD EnumAccessRights(DWORD session, LPCSTR userName, VLM_ENUMRIGHTSPROC callback, DWORD data);
-WORD SetAccessRights(DWORD session, LPCSTR userName, WORD denyMask, WORD grantMask, LPCSTR path);
-WORD CheckAccessById(DWORD uid, DWORD gid, WORD rights, LPCSTR path);
-void FlushAccessCache();
 
 }

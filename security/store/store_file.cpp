@@ -35,7 +35,7 @@ bool HaveStore()
 struct ProtectedFile {
     dev_t device = 0;
     ino_t inode = 0;
-    mode_t mode = 0;                 // read-only lives in the write bits
+    mode_t mode = 0;   // read-only lives in the write bits
     struct timespec changed = {};
     bool known = false;
 };
@@ -48,8 +48,7 @@ ProtectedFile& LastProtected()
 
 bool SameFile(const ProtectedFile& file, const struct stat& status)
 {
-    return file.known && file.device == status.st_dev && file.inode == status.st_ino
-        && file.mode == status.st_mode && file.changed.tv_sec == status.st_ctim.tv_sec && file.changed.tv_nsec == status.st_ctim.tv_nsec;
+    return file.known && file.device == status.st_dev && file.inode == status.st_ino && file.mode == status.st_mode && file.changed.tv_sec == status.st_ctim.tv_sec && file.changed.tv_nsec == status.st_ctim.tv_nsec;
 }
 
 void RememberProtected(const struct stat& status)

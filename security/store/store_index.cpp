@@ -25,14 +25,14 @@ std::string Folded(const char* text)
 // The latest look at the store within an epoch of the lock: where it is on the host, what
 // its name was found to be, and the parse of that version.
 struct StoreLook {
-    bool valid = false;          // a look was taken in `epoch`
+    bool valid = false;   // a look was taken in `epoch`
     uint64_t epoch = 0;
-    uint64_t generation = 0;     // of the profile cache, when the look was taken
-    std::string dosPath;         // the store path looked at
-    std::string hostPath;        // where it was found on the host
+    uint64_t generation = 0;   // of the profile cache, when the look was taken
+    std::string dosPath;       // the store path looked at
+    std::string hostPath;      // where it was found on the host
     LoadOutcome outcome = LoadOutcome::Missing;
-    bool unreadable = false;     // there, but no store that can be read (StoreUnreadable)
-    struct stat status = {};     // the name's own status, when it is there
+    bool unreadable = false;                                // there, but no store that can be read (StoreUnreadable)
+    struct stat status = {};                                // the name's own status, when it is there
     std::shared_ptr<const plat::ini::ProfileIndex> parse;   // when Loaded and readable
 };
 
@@ -106,8 +106,7 @@ void TakeLook(StoreLook& look)
 const StoreLook& CurrentLook()
 {
     StoreLook& look = LatestLook();
-    if (!look.valid || look.epoch != LockEpoch() || look.dosPath != State().storePath
-        || look.generation != plat::profile::ProfileCacheGeneration())
+    if (!look.valid || look.epoch != LockEpoch() || look.dosPath != State().storePath || look.generation != plat::profile::ProfileCacheGeneration())
         TakeLook(look);
     return look;
 }

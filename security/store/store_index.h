@@ -41,8 +41,8 @@ namespace vlm {
 inline constexpr int kStoreLineSize = 256;   // every scan reads the store in pieces of 255 bytes
 
 struct StoreHeader {
-    std::string name;        // section name exactly as the header has it
-    int occurrence;          // how many earlier headers have exactly this name
+    std::string name;   // section name exactly as the header has it
+    int occurrence;     // how many earlier headers have exactly this name
 };
 
 class StoreIndex {
@@ -66,9 +66,9 @@ private:
     friend class StoreIndexKeeper;
     std::vector<StoreHeader> headers_;
     std::shared_ptr<const plat::ini::ProfileIndex> parse_;   // the parse the headers came from
-    mutable std::unordered_map<std::string, int> folded_;   // built on first FindFolded
+    mutable std::unordered_map<std::string, int> folded_;    // built on first FindFolded
     mutable bool foldedBuilt_ = false;
-    mutable std::vector<DWORD> userIds_;                     // built on first UserIds
+    mutable std::vector<DWORD> userIds_;   // built on first UserIds
     mutable bool userIdsBuilt_ = false;
     uint64_t generation_ = 0;
 };
@@ -107,7 +107,9 @@ void ForgetStoreLook();
 // What lies under a store path that is not (yet) the library's own, without looking at the
 // library's store: nothing, a store that can be read, or one that cannot serve (as for
 // StoreUnreadable; also a path on no mapped drive).
-enum class StoreFound { Missing, Readable, Unreadable };
+enum class StoreFound { Missing,
+                        Readable,
+                        Unreadable };
 StoreFound LookAtStoreFile(LPCSTR dosPath);
 
 }

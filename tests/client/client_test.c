@@ -20,18 +20,18 @@
 #include "failing_files.h"
 #include "vlmdef.h"
 
-static void* library;       /* the loaded libvlmdef.so */
-static char prefix[64];     /* the scenario's prefix */
-static int failures;        /* checks that failed */
+static void* library;    /* the loaded libvlmdef.so */
+static char prefix[160]; /* the scenario's prefix */
+static int failures;     /* checks that failed */
 
-#define CHECK_EQ(expected, got)                                                                   \
-    do {                                                                                          \
-        long long expected_ = (long long)(expected), got_ = (long long)(got);                     \
-        if (expected_ != got_) {                                                                  \
-            fprintf(stderr, "%s:%d: %s: expected %lld, got %lld\n", __FILE__, __LINE__, #got,     \
-                    expected_, got_);                                                             \
-            ++failures;                                                                           \
-        }                                                                                         \
+#define CHECK_EQ(expected, got)                                                               \
+    do {                                                                                      \
+        long long expected_ = (long long)(expected), got_ = (long long)(got);                 \
+        if (expected_ != got_) {                                                              \
+            fprintf(stderr, "%s:%d: %s: expected %lld, got %lld\n", __FILE__, __LINE__, #got, \
+                    expected_, got_);                                                         \
+            ++failures;                                                                       \
+        }                                                                                     \
     } while (0)
 
 #define CHECK_STR(expected, got)                                                                  \
@@ -75,7 +75,8 @@ static void MakeDirectory(const char* below)
 /* A prefix with WIN.INI (naming C:\MAIL\ when withRoot) and the store's text, if any. */
 static void MakePrefix(int withRoot, const char* store)
 {
-    snprintf(prefix, sizeof prefix, "/tmp/vlm-client-XXXXXX");
+    const char* base = getenv("TMPDIR");
+    snprintf(prefix, sizeof prefix, "%s/vlm-client-XXXXXX", base != NULL && *base != '\0' ? base : "/tmp");
     if (mkdtemp(prefix) == NULL) {
         perror("mkdtemp");
         exit(1);
@@ -107,7 +108,7 @@ static void ScenarioFrame(void)
 {
     int (*wep)(int) = (int (*)(int))Export("WEP");
     uint16_t (*getMailboxDir)(const char*, char*, uint16_t) =
-        (uint16_t (*)(const char*, char*, uint16_t))Export("VLMDEF_5");
+        (uint16_t(*)(const char*, char*, uint16_t))Export("VLMDEF_5");
     char path[262] = "untouched";
     CHECK_EQ(VLM_ERR_NO_STORE, getMailboxDir("JSmith", path, sizeof path));
     CHECK_STR("", path);
@@ -118,7 +119,7 @@ static void ScenarioFrame(void)
 static void ScenarioMailbox(void)
 {
     uint16_t (*getMailboxDir)(const char*, char*, uint16_t) =
-        (uint16_t (*)(const char*, char*, uint16_t))Export("VLMDEF_5");
+        (uint16_t(*)(const char*, char*, uint16_t))Export("VLMDEF_5");
     char path[262];
     CHECK_EQ(VLM_OK, getMailboxDir("jsmith", path, sizeof path));
     CHECK_STR("C:\\MAIL\\JSMITH\\", path);
@@ -127,7 +128,7 @@ static void ScenarioMailbox(void)
     CHECK_EQ(VLM_ERR_BUFFER, getMailboxDir("jsmith", path, 4));
 }
 
-static char names[8][40];   /* what the EnumUsers callback saw */
+static char names[8][40]; /* what the EnumUsers callback saw */
 static int nameCount;
 
 static uint16_t RecordName(const char* name, uint32_t data)
@@ -141,10 +142,10 @@ static uint16_t RecordName(const char* name, uint32_t data)
 static void ScenarioUsers(void)
 {
     uint16_t (*getUserInfo)(const char*, VLM_USERINFO*, uint16_t) =
-        (uint16_t (*)(const char*, VLM_USERINFO*, uint16_t))Export("VLMDEF_8");
-    uint16_t (*enumUsers)(VLM_ENUMUSERSPROC, uint32_t) = (uint16_t (*)(VLM_ENUMUSERSPROC, uint32_t))Export("VLMDEF_7");
+        (uint16_t(*)(const char*, VLM_USERINFO*, uint16_t))Export("VLMDEF_8");
+    uint16_t (*enumUsers)(VLM_ENUMUSERSPROC, uint32_t) = (uint16_t(*)(VLM_ENUMUSERSPROC, uint32_t))Export("VLMDEF_7");
     uint16_t (*findUserById)(uint32_t, uint32_t, VLM_USERINFO*, uint16_t) =
-        (uint16_t (*)(uint32_t, uint32_t, VLM_USERINFO*, uint16_t))Export("VLMDEF_29");
+        (uint16_t(*)(uint32_t, uint32_t, VLM_USERINFO*, uint16_t))Export("VLMDEF_29");
     VLM_USERINFO record;
     memset(&record, 0, sizeof record);
     CHECK_EQ(VLM_OK, getUserInfo("jsmith", &record, sizeof record));
@@ -195,9 +196,9 @@ static uint16_t CountSession(const char* userName, uint16_t appKind, uint16_t wi
 
 static void ScenarioSessions(void)
 {
-    uint16_t (*logout)(VLM_SESSION) = (uint16_t (*)(VLM_SESSION))Export("VLMDEF_3");
+    uint16_t (*logout)(VLM_SESSION) = (uint16_t(*)(VLM_SESSION))Export("VLMDEF_3");
     uint16_t (*enumSessions)(VLM_ENUMSESSIONSPROC, uint32_t) =
-        (uint16_t (*)(VLM_ENUMSESSIONSPROC, uint32_t))Export("VLMDEF_6");
+        (uint16_t(*)(VLM_ENUMSESSIONSPROC, uint32_t))Export("VLMDEF_6");
     CHECK_EQ(VLM_OK, enumSessions(CountSession, 7));
     CHECK_EQ(0, sessionCalls);
     CHECK_EQ(VLM_ERR_USER, logout(1));
@@ -208,7 +209,7 @@ static void ScenarioReserved(void)
     static const char* const reserved[] = {"VLMDEF_11", "VLMDEF_17", "VLMDEF_18", "VLMDEF_19"};
     for (size_t index = 0; index < sizeof reserved / sizeof reserved[0]; ++index) {
         uint16_t (*call)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) =
-            (uint16_t (*)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t))Export(reserved[index]);
+            (uint16_t(*)(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t))Export(reserved[index]);
         CHECK_EQ(VLM_ERR_UNAVAILABLE, call(1, 2, 3, 4, 5, 6));
     }
 }
@@ -220,15 +221,18 @@ static int FromTheLibrary(const void* symbol)
 {
     Dl_info found, own;
     void* wep = dlsym(library, "WEP");
-    return dladdr(symbol, &found) != 0 && wep != NULL && dladdr(wep, &own) != 0
-           && found.dli_fbase == own.dli_fbase;
+    return dladdr(symbol, &found) != 0 && wep != NULL && dladdr(wep, &own) != 0 && found.dli_fbase == own.dli_fbase;
 }
 
 static void ScenarioHidden(void)
 {
     static const char* const internal[] = {
-        "_ZN3vlm11GetUserInfoEPKcPvt", "_ZN3vlm5StateEv", "GetPrivateProfileString",
-        "_Z23GetPrivateProfileStringPKcS0_S0_PciS0_", "_Z11PostMessagettts", "VLMDEF_22",
+        "_ZN3vlm11GetUserInfoEPKcPvt",
+        "_ZN3vlm5StateEv",
+        "GetPrivateProfileString",
+        "_Z23GetPrivateProfileStringPKcS0_S0_PciS0_",
+        "_Z11PostMessagettts",
+        "VLMDEF_22",
     };
     for (size_t index = 0; index < sizeof internal / sizeof internal[0]; ++index) {
         void* symbol = dlsym(library, internal[index]);
@@ -248,9 +252,7 @@ static void* Worker(void* argument)
     for (int round = 0; round < 200; ++round) {
         VLM_USERINFO record;
         char out[65];
-        if (threadedInfo("JSmith", &record, sizeof record) != VLM_OK || strcmp(record.Name, "JSmith") != 0
-            || record.Uid != 500 || threadedScramble("abc", out, sizeof out) != VLM_OK
-            || strcmp(out, "EHEFEDEBEPEBEDEBEHEBEDEBFPEBEDEBEHEBEDEBEPEBEDEBEHEBEDEBDPMBMDMB") != 0)
+        if (threadedInfo("JSmith", &record, sizeof record) != VLM_OK || strcmp(record.Name, "JSmith") != 0 || record.Uid != 500 || threadedScramble("abc", out, sizeof out) != VLM_OK || strcmp(out, "EHEFEDEBEPEBEDEBEHEBEDEBFPEBEDEBEHEBEDEBEPEBEDEBEHEBEDEBDPMBMDMB") != 0)
             return (void*)1;
     }
     return NULL;
@@ -258,8 +260,8 @@ static void* Worker(void* argument)
 
 static void ScenarioThreads(void)
 {
-    threadedInfo = (uint16_t (*)(const char*, VLM_USERINFO*, uint16_t))Export("VLMDEF_8");
-    threadedScramble = (uint16_t (*)(const char*, char*, uint16_t))Export("VLMDEF_10");
+    threadedInfo = (uint16_t(*)(const char*, VLM_USERINFO*, uint16_t))Export("VLMDEF_8");
+    threadedScramble = (uint16_t(*)(const char*, char*, uint16_t))Export("VLMDEF_10");
     pthread_t threads[4];
     for (int index = 0; index < 4; ++index)
         pthread_create(&threads[index], NULL, Worker, NULL);
@@ -275,13 +277,13 @@ static void ScenarioThreads(void)
 /* An export in its own type, bound by its name. */
 #define BIND(export) ((__typeof__(&export))Export(#export))
 
-static VLM_SESSION admin;   /* SYSADMIN's session, opened while the store could be read */
+static VLM_SESSION admin; /* SYSADMIN's session, opened while the store could be read */
 
 static void WriteBytes(const char* below, const char* bytes, size_t length)
 {
     char path[256];
     snprintf(path, sizeof path, "%s/%s", prefix, below);
-    chmod(path, 0644);   /* the library keeps the store read-only */
+    chmod(path, 0644); /* the library keeps the store read-only */
     FILE* file = fopen(path, "wb");
     if (file == NULL || fwrite(bytes, 1, length, file) != length || fclose(file) != 0) {
         fprintf(stderr, "cannot write %s\n", path);
@@ -336,7 +338,7 @@ static uint32_t CallMailboxDir(void)
 {
     char path[262] = "untouched";
     uint16_t code = BIND(VLMDEF_5)("JSmith", path, sizeof path);
-    return path[0] == '\0' ? code : 1000u + code;   /* no directory may be proposed */
+    return path[0] == '\0' ? code : 1000u + code; /* no directory may be proposed */
 }
 static uint32_t CallEnumUsers(void) { return BIND(VLMDEF_7)(RecordName, 0x5EC7); }
 static uint32_t CallUserInfo(void)
@@ -402,7 +404,7 @@ static uint32_t CallProfileString(void)
 {
     char value[16];
     uint16_t count = BIND(VLMDEF_2002)("JSmith", "Mail", "Key", value, sizeof value, "dflt");
-    return strcmp(value, "dflt") == 0 ? count : 1000u + count;   /* the default, and its length */
+    return strcmp(value, "dflt") == 0 ? count : 1000u + count; /* the default, and its length */
 }
 static uint32_t CallProfileNumber(void)
 {
@@ -475,7 +477,7 @@ static void RunOnUnreadableStore(const char* bytes, size_t length)
             ++failures;
         }
     }
-    CHECK_EQ(0, nameCount);   /* EnumUsers reported nothing */
+    CHECK_EQ(0, nameCount); /* EnumUsers reported nothing */
     static char after[8192];
     CHECK_EQ(length, ReadBytes("drive_c/MAIL/VLMSECUR.INI", after, sizeof after));
     CHECK_EQ(0, memcmp(bytes, after, length));
@@ -533,19 +535,34 @@ static uint32_t InChild(uint32_t (*call)(const void*), const void* argument)
 }
 
 enum StoreCallNumber {
-    kLogin, kVerify, kUserInfo, kMailboxDir, kFindById, kCheckById, kEnumUsers, kAddUser, kCheckAccess,
+    kLogin,
+    kVerify,
+    kUserInfo,
+    kMailboxDir,
+    kFindById,
+    kCheckById,
+    kEnumUsers,
+    kAddUser,
+    kCheckAccess,
     kStoreCalls
 };
 static const char* const kStoreCallNames[kStoreCalls] = {
-    "Login", "VerifyPassword", "GetUserInfo", "GetMailboxDir", "FindUserById", "CheckAccessById",
-    "EnumUsers", "SetUserInfo adding without a session", "CheckAccess of a session opened before",
+    "Login",
+    "VerifyPassword",
+    "GetUserInfo",
+    "GetMailboxDir",
+    "FindUserById",
+    "CheckAccessById",
+    "EnumUsers",
+    "SetUserInfo adding without a session",
+    "CheckAccess of a session opened before",
 };
 
 struct Fault {
-    int calls;            /* kFailOpens or kFailLooks */
-    const char* suffix;   /* of the path whose calls fail */
+    int calls;          /* kFailOpens or kFailLooks */
+    const char* suffix; /* of the path whose calls fail */
     int error;
-    int times;            /* -1: for ever */
+    int times; /* -1: for ever */
 };
 
 struct ReachRow {
@@ -554,13 +571,18 @@ struct ReachRow {
     uint32_t expected[kStoreCalls];
 };
 
-#define READ_ANSWERS {VLM_OK, VLM_OK, VLM_OK, VLM_OK, VLM_OK, VLM_ERR_DENIED, VLM_OK, VLM_ERR_PERMISSION, VLM_ERR_DENIED}
+#define READ_ANSWERS                                                                                       \
+    {                                                                                                      \
+        VLM_OK, VLM_OK, VLM_OK, VLM_OK, VLM_OK, VLM_ERR_DENIED, VLM_OK, VLM_ERR_PERMISSION, VLM_ERR_DENIED \
+    }
 /* "The store cannot be opened", never "no such user": a store out of reach may hold anyone.
  * A session's check finds the store unchanged since its login read it, when only the opens
  * fail: the parse read then stands. */
-#define OUT_OF_REACH(checkAccess)                                                                  \
-    {VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE,     \
-     VLM_ERR_WRITE, VLM_ERR_WRITE, checkAccess}
+#define OUT_OF_REACH(checkAccess)                                                                 \
+    {                                                                                             \
+        VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE, VLM_ERR_WRITE, \
+            VLM_ERR_WRITE, VLM_ERR_WRITE, checkAccess                                             \
+    }
 
 static const struct ReachRow kReachRows[] = {
     {"nothing fails", {kFailNothing, NULL, 0, 0}, READ_ANSWERS},
@@ -570,15 +592,12 @@ static const struct ReachRow kReachRows[] = {
     {"replaced: the name found, then gone five times", {kFailOpens, "/VLMSECUR.INI", ENOENT, 5}, READ_ANSWERS},
     {"still replaced after every attempt", {kFailOpens, "/VLMSECUR.INI", ESTALE, 6}, OUT_OF_REACH(VLM_ERR_DENIED)},
     {"ESTALE for ever", {kFailOpens, "/VLMSECUR.INI", ESTALE, -1}, OUT_OF_REACH(VLM_ERR_DENIED)},
-    {"found by its look, and every open says gone", {kFailOpens, "/VLMSECUR.INI", ENOENT, -1},
-     OUT_OF_REACH(VLM_ERR_DENIED)},
+    {"found by its look, and every open says gone", {kFailOpens, "/VLMSECUR.INI", ENOENT, -1}, OUT_OF_REACH(VLM_ERR_DENIED)},
     {"an I/O error", {kFailOpens, "/VLMSECUR.INI", EIO, -1}, OUT_OF_REACH(VLM_ERR_DENIED)},
     {"no permission to read it", {kFailOpens, "/VLMSECUR.INI", EACCES, -1}, OUT_OF_REACH(VLM_ERR_DENIED)},
     {"the look at the name: ENOENT once", {kFailLooks, "/VLMSECUR.INI", ENOENT, 1}, READ_ANSWERS},
-    {"the look at the name: ESTALE for ever", {kFailLooks, "/VLMSECUR.INI", ESTALE, -1},
-     OUT_OF_REACH(VLM_ERR_WRITE)},
-    {"the server does not answer: ENOTCONN", {kFailLooks, "/VLMSECUR.INI", ENOTCONN, -1},
-     OUT_OF_REACH(VLM_ERR_WRITE)},
+    {"the look at the name: ESTALE for ever", {kFailLooks, "/VLMSECUR.INI", ESTALE, -1}, OUT_OF_REACH(VLM_ERR_WRITE)},
+    {"the server does not answer: ENOTCONN", {kFailLooks, "/VLMSECUR.INI", ENOTCONN, -1}, OUT_OF_REACH(VLM_ERR_WRITE)},
 };
 
 struct ReachCall {
@@ -597,18 +616,25 @@ static uint32_t MakeStoreCall(int call, VLM_SESSION session)
     case kLogin:
         code = BIND(VLMDEF_2)(0, 1, "SYSADMIN", "", name, sizeof name, &opened);
         if (opened != 0)
-            BIND(VLMDEF_3)(opened);
+            (void)BIND(VLMDEF_3)(opened);
         return code;
-    case kVerify: return BIND(VLMDEF_27)("SYSADMIN", "", NULL, NULL);
-    case kUserInfo: return BIND(VLMDEF_8)("JSmith", &record, sizeof record);
+    case kVerify:
+        return BIND(VLMDEF_27)("SYSADMIN", "", NULL, NULL);
+    case kUserInfo:
+        return BIND(VLMDEF_8)("JSmith", &record, sizeof record);
     case kMailboxDir:
         code = BIND(VLMDEF_5)("JSmith", path, sizeof path);
-        return code != VLM_OK && path[0] != '\0' ? 1000u + code : code;   /* no directory proposed */
-    case kFindById: return BIND(VLMDEF_29)(500, 0xFFFFFFFFu, &record, sizeof record);
-    case kCheckById: return BIND(VLMDEF_28)(500, 100, VLM_RIGHT_R, "C:\\MAIL");
-    case kEnumUsers: return BIND(VLMDEF_7)(RecordName, 0x5EC7);
-    case kAddUser: return CallAddAnyone();
-    case kCheckAccess: return BIND(VLMDEF_9)(session, VLM_RIGHT_R, "C:\\MAIL");
+        return code != VLM_OK && path[0] != '\0' ? 1000u + code : code; /* no directory proposed */
+    case kFindById:
+        return BIND(VLMDEF_29)(500, 0xFFFFFFFFu, &record, sizeof record);
+    case kCheckById:
+        return BIND(VLMDEF_28)(500, 100, VLM_RIGHT_R, "C:\\MAIL");
+    case kEnumUsers:
+        return BIND(VLMDEF_7)(RecordName, 0x5EC7);
+    case kAddUser:
+        return CallAddAnyone();
+    case kCheckAccess:
+        return BIND(VLMDEF_9)(session, VLM_RIGHT_R, "C:\\MAIL");
     }
     return 0xDEAD;
 }
@@ -625,7 +651,7 @@ static uint32_t StoreCallWithFault(const void* argument)
     uint32_t got = MakeStoreCall(reach->call, session);
     FailFileCalls(kFailNothing, NULL, 0, 0);
     if (session != 0)
-        BIND(VLMDEF_3)(session);
+        (void)BIND(VLMDEF_3)(session);
     return got;
 }
 
@@ -642,7 +668,7 @@ static void ScenarioStoreOutOfReach(void)
             }
         }
     }
-    CHECK_EQ(0, Exists("drive_c/MAIL/CAROL"));   /* no add made a mailbox */
+    CHECK_EQ(0, Exists("drive_c/MAIL/CAROL")); /* no add made a mailbox */
 }
 
 /* The user's profile file, named by the store's "Profile" key, that cannot be looked at or
@@ -656,9 +682,9 @@ static const char kProfileText[] = "[Mail]\r\nKey=kept\r\n";
 struct ProfileRow {
     const char* what;
     struct Fault fault;
-    int removed;              /* the profile file is removed before the call */
-    uint32_t expected;        /* of SetUserProfileString(JSmith, Mail, Key, new) */
-    int keyKept;              /* the store still says Profile=1.PRF */
+    int removed;       /* the profile file is removed before the call */
+    uint32_t expected; /* of SetUserProfileString(JSmith, Mail, Key, new) */
+    int keyKept;       /* the store still says Profile=1.PRF */
 };
 
 static const struct ProfileRow kProfileRows[] = {
@@ -713,7 +739,8 @@ static void ScenarioProfileOutOfReach(void)
         static char text[256];
         length = ReadBytes("drive_c/MAIL/JSMITH/1.PRF", text, sizeof text - 1);
         text[length] = '\0';
-        const char* wanted = profile->removed ? "" : profile->expected == VLM_OK ? "Key=new\r\n" : "Key=kept\r\n";
+        const char* wanted = profile->removed ? "" : profile->expected == VLM_OK ? "Key=new\r\n"
+                                                                                 : "Key=kept\r\n";
         if (strstr(text, wanted) == NULL) {
             fprintf(stderr, "%s: expected 1.PRF to hold \"%s\", it holds \"%s\"\n", profile->what, wanted, text);
             ++failures;

@@ -9,11 +9,11 @@
 #include <string.h>
 #include <sys/stat.h>
 
-static int failing;          /* the kinds of calls that fail now */
+static int failing; /* the kinds of calls that fail now */
 static char failingSuffix[64];
 static int failingError;
-static int failingTimes;     /* still to fail; negative: for ever */
-static int failed;           /* calls failed since FailFileCalls */
+static int failingTimes; /* still to fail; negative: for ever */
+static int failed;       /* calls failed since FailFileCalls */
 
 void FailFileCalls(int calls, const char* suffix, int error, int times)
 {

@@ -9,6 +9,7 @@
 
 #include "include/vlmdef.h"
 #include "platform/module/module.h"
+#include "support/temp_prefix.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ class OrdinalTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vlm-ordinal-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        prefix_ = pattern;
-        setenv("VLM_PREFIX", prefix_.c_str(), 1);   // read by the library as it starts
+        setenv("VLM_PREFIX", prefix_.Prefix().c_str(), 1);   // read by the library as it starts
         module_ = LoadLibrary(VLMDEF_FILE);
         ASSERT_GE(module_, 32) << "expected a module handle, got error " << module_;
     }
@@ -34,11 +32,9 @@ protected:
     void TearDown() override
     {
         FreeLibrary(module_);
-        std::error_code ignored;
-        std::filesystem::remove_all(prefix_, ignored);
     }
 
-    std::string prefix_;
+    testing_support::TempPrefix prefix_{{.name = "vlm-ordinal", .use = false}};
     HINSTANCE module_ = 0;
 };
 
@@ -86,7 +82,7 @@ TEST_F(OrdinalTest, ModuleNamesResolveToTheirFiles)
         bool loads;
     };
     const Case cases[] = {
-        {"VLMDEF", true},       // libvlmdef.so beside this program
+        {"VLMDEF", true},   // libvlmdef.so beside this program
         {"vlmdef", true},
         {"VlmDef.dll", true},
         {"NOSUCHLIB", false},

@@ -14,7 +14,14 @@
 
 namespace office {
 
-enum class Op { Add, Change, Delete, Rights, Profile, Password, Login, Check };
+enum class Op { Add,
+                Change,
+                Delete,
+                Rights,
+                Profile,
+                Password,
+                Login,
+                Check };
 
 const char* OpName(Op op);
 bool ParseOp(const std::string& name, Op& op);
@@ -28,11 +35,11 @@ inline bool IsChange(Op op)
 struct Entry {
     Op op = Op::Check;
     std::string user;
-    std::string field;        // comment, a rights path, a profile key; "-" for none
-    unsigned code = 0;        // the library's result; 0 is acknowledged
+    std::string field;   // comment, a rights path, a profile key; "-" for none
+    unsigned code = 0;   // the library's result; 0 is acknowledged
     uint64_t startUs = 0;
     uint64_t latencyUs = 0;
-    std::string value;        // what was asked for ("-" removes a rights entry)
+    std::string value;   // what was asked for ("-" removes a rights entry)
     bool Acknowledged() const { return code == 0; }
 };
 

@@ -34,8 +34,13 @@ struct Weighted {
 };
 // What is done to a user who exists.
 const Weighted kMix[] = {
-    {Op::Change, 20}, {Op::Rights, 20}, {Op::Profile, 20}, {Op::Password, 10},
-    {Op::Delete, 5},  {Op::Login, 15},  {Op::Check, 10},
+    {Op::Change, 20},
+    {Op::Rights, 20},
+    {Op::Profile, 20},
+    {Op::Password, 10},
+    {Op::Delete, 5},
+    {Op::Login, 15},
+    {Op::Check, 10},
 };
 
 bool ReadFirstLine(const std::string& path, std::string& line)
@@ -52,8 +57,7 @@ void Copy(char* field, size_t size, const std::string& text)
 class Worker {
 public:
     Worker(const Api& api, const RunOptions& options)
-        : api_(api), options_(options),
-          random_(options.phaseNumber * 1000003u + options.workstation * 1009u + options.process)
+        : api_(api), options_(options), random_(options.phaseNumber * 1000003u + options.workstation * 1009u + options.process)
     {
     }
 
@@ -81,7 +85,7 @@ private:
     Model model_;
     JournalWriter journal_;
     VLM_SESSION admin_ = 0;
-    unsigned serial_ = 0;                 // makes every value asked for distinct
+    unsigned serial_ = 0;   // makes every value asked for distinct
     unsigned acknowledged_ = 0;
     unsigned refused_ = 0;
 };
@@ -158,8 +162,13 @@ Entry Worker::Next()
     }
     const unsigned path = std::uniform_int_distribution<unsigned>(0, kRightsPaths - 1)(random_);
     switch (entry.op) {
-    case Op::Change: entry.field = "comment"; entry.value = Text("c", 100); break;
-    case Op::Password: entry.value = "pw" + std::to_string(++serial_); break;
+    case Op::Change:
+        entry.field = "comment";
+        entry.value = Text("c", 100);
+        break;
+    case Op::Password:
+        entry.value = "pw" + std::to_string(++serial_);
+        break;
     case Op::Rights:
         entry.field = RightsPath(entry.user, path);
         entry.value = kMasks[std::uniform_int_distribution<size_t>(0, std::size(kMasks) - 1)(random_)];
@@ -169,9 +178,12 @@ Entry Worker::Next()
         entry.value = Text("v", 120);
         break;
     case Op::Login:
-    case Op::Check: entry.field = RightsPath(entry.user, path); break;
+    case Op::Check:
+        entry.field = RightsPath(entry.user, path);
+        break;
     case Op::Add:
-    case Op::Delete: break;
+    case Op::Delete:
+        break;
     }
     return entry;
 }
@@ -262,16 +274,21 @@ unsigned Worker::CheckById(Entry& request)
 unsigned Worker::Execute(Entry& request)
 {
     switch (request.op) {
-    case Op::Add: return Add(request);
+    case Op::Add:
+        return Add(request);
     case Op::Change:
-    case Op::Password: return ChangeRecord(request);
-    case Op::Delete: return api_.SetUserInfo(admin_, request.user.c_str(), nullptr, 0);
-    case Op::Rights: return SetRights(request);
+    case Op::Password:
+        return ChangeRecord(request);
+    case Op::Delete:
+        return api_.SetUserInfo(admin_, request.user.c_str(), nullptr, 0);
+    case Op::Rights:
+        return SetRights(request);
     case Op::Profile:
         return api_.SetUserProfileString(request.user.c_str(), "Load", request.field.c_str(),
                                          request.value.c_str());
     case Op::Login:
-    case Op::Check: break;
+    case Op::Check:
+        break;
     }
     return VLM_OK;
 }

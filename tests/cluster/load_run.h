@@ -15,16 +15,16 @@
 namespace office {
 
 struct RunOptions {
-    std::string phase = "A";        // one letter that makes this load's user names its own
-    unsigned phaseNumber = 0;       // the same as a number, for unique identifiers
+    std::string phase = "A";    // one letter that makes this load's user names its own
+    unsigned phaseNumber = 0;   // the same as a number, for unique identifiers
     unsigned workstation = 1;
     unsigned process = 1;
-    unsigned users = 4;             // users owned by the process
-    double seconds = 5;             // the load
-    double grace = 60;              // retries of refused changes after it
-    std::string drive = "F:";       // where the rights entries' paths lie
-    std::string journal;            // file of the journal
-    std::string adminPasswordFile;  // SYSADMIN's password, first line
+    unsigned users = 4;              // users owned by the process
+    double seconds = 5;              // the load
+    double grace = 60;               // retries of refused changes after it
+    std::string drive = "F:";        // where the rights entries' paths lie
+    std::string journal;             // file of the journal
+    std::string adminPasswordFile;   // SYSADMIN's password, first line
 };
 
 // The user names a process owns: phase, workstation, process, number ("B03P2U1").

@@ -67,10 +67,18 @@ void Model::Apply(const Entry& entry)
     Fields_& fields = Of(entry.user);
     const bool acknowledged = entry.Acknowledged();
     switch (entry.op) {
-    case Op::Add: ApplyAdd(fields, entry); break;
-    case Op::Delete: ApplyDelete(fields, acknowledged); break;
-    case Op::Change: Set(fields, "comment", entry.value, acknowledged); break;
-    case Op::Password: Set(fields, "password", entry.value, acknowledged); break;
+    case Op::Add:
+        ApplyAdd(fields, entry);
+        break;
+    case Op::Delete:
+        ApplyDelete(fields, acknowledged);
+        break;
+    case Op::Change:
+        Set(fields, "comment", entry.value, acknowledged);
+        break;
+    case Op::Password:
+        Set(fields, "password", entry.value, acknowledged);
+        break;
     case Op::Rights: {
         const std::string field = "R:" + entry.field;
         if (fields.find(field) == fields.end())
@@ -86,7 +94,8 @@ void Model::Apply(const Entry& entry)
         break;
     }
     case Op::Login:
-    case Op::Check: break;
+    case Op::Check:
+        break;
     }
 }
 

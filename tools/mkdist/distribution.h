@@ -10,11 +10,11 @@
 namespace mkdist {
 
 struct BuildOptions {
-    std::string manifestPath;              // sources are looked for beside it first
-    std::vector<std::string> searchPaths;  // then in these directories, in order
-    std::string installerPath;             // the install program to copy
-    std::string outputDirectory;           // must not exist, or be empty
-    bool verbose = false;                  // one line per file on stdout
+    std::string manifestPath;               // sources are looked for beside it first
+    std::vector<std::string> searchPaths;   // then in these directories, in order
+    std::string installerPath;              // the install program to copy
+    std::string outputDirectory;            // must not exist, or be empty
+    bool verbose = false;                   // one line per file on stdout
 };
 
 // Builds the whole distribution, or nothing: it is made in a directory beside the output

@@ -24,10 +24,10 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 struct Streams {
-    std::FILE* input = nullptr;   // read by the coder
-    std::FILE* output = nullptr;  // written by the coder; nullptr: bytes only counted
-    DWORD inputCrc = CRC32_INITIAL;   // running CRC of the bytes read
-    DWORD outputCrc = CRC32_INITIAL;  // running CRC of the bytes written
+    std::FILE* input = nullptr;        // read by the coder
+    std::FILE* output = nullptr;       // written by the coder; nullptr: bytes only counted
+    DWORD inputCrc = CRC32_INITIAL;    // running CRC of the bytes read
+    DWORD outputCrc = CRC32_INITIAL;   // running CRC of the bytes written
     bool readFailed = false;
     bool writeFailed = false;
 };

@@ -65,9 +65,9 @@ std::vector<std::string> SystemFilePlaces(const std::string& name)
 {
     struct SystemFile {
         const char* name;
-        const char* installed;   // its directory below the installation's prefix
-        const char* configured;  // the configured directory
-        const char* built;       // the build tree's directory
+        const char* installed;    // its directory below the installation's prefix
+        const char* configured;   // the configured directory
+        const char* built;        // the build tree's directory
     };
     static const SystemFile kFiles[] = {
         {"VLMINST", VLM_INSTALL_LIBEXECDIR "/vlmdef", VLM_INSTALLED_LIBEXECDIR "/vlmdef", VLM_BUILD_VLMINST_DIR},

@@ -11,9 +11,9 @@ namespace mkdist {
 
 namespace {
 
-constexpr size_t kDestFileChars = 15;     // the installer cuts DestFile to this
-constexpr size_t kScriptValueChars = 255; // SourceFile and DestPath are read with this room
-constexpr size_t kProductChars = 1023;    // the progress dialog's Name
+constexpr size_t kDestFileChars = 15;       // the installer cuts DestFile to this
+constexpr size_t kScriptValueChars = 255;   // SourceFile and DestPath are read with this room
+constexpr size_t kProductChars = 1023;      // the progress dialog's Name
 
 // Splits a line into words; false when a quote is not closed.
 bool SplitWords(const std::string& line, std::vector<std::string>& words)

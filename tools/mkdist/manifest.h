@@ -10,28 +10,33 @@
 namespace mkdist {
 
 // The sections of the script that an entry goes into.
-enum class Section { Files, NetFiles };
+enum class Section { Files,
+                     NetFiles };
 
 // What the entry's source is: a file of the product, the installer program that every
 // distribution carries, or the installation script itself.
-enum class SourceKind { File, Installer, Script };
+enum class SourceKind { File,
+                        Installer,
+                        Script };
 
-enum class Condition { Always = 0, IfMissing = 1, IfOlder = 2 };
+enum class Condition { Always = 0,
+                       IfMissing = 1,
+                       IfOlder = 2 };
 
 struct Entry {
     Section section = Section::Files;
     SourceKind kind = SourceKind::File;
-    std::string source;            // as the manifest names it (host path)
-    std::string destinationFile;   // DestFile: at most 15 characters
-    std::string destinationPath;   // DestPath: "[Windows]", "[System]" or a DOS directory
-    std::string distributionName;  // the file's name in the distribution directory
+    std::string source;             // as the manifest names it (host path)
+    std::string destinationFile;    // DestFile: at most 15 characters
+    std::string destinationPath;    // DestPath: "[Windows]", "[System]" or a DOS directory
+    std::string distributionName;   // the file's name in the distribution directory
     bool imploded = false;
-    bool codedLiterals = false;    // implode=ascii
+    bool codedLiterals = false;   // implode=ascii
     unsigned dictionarySize = 4096;
     Condition condition = Condition::Always;
     bool checkCrc = true;
-    int checkWin = 0;              // 0 every version, 1 Windows 3.0 only, 2 never
-    int line = 0;                  // where the manifest gives it
+    int checkWin = 0;   // 0 every version, 1 Windows 3.0 only, 2 never
+    int line = 0;       // where the manifest gives it
 };
 
 struct Manifest {

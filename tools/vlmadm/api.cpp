@@ -36,7 +36,6 @@ std::vector<std::string> Candidates()
     return candidates;
 }
 
-
 }
 
 bool LoadApi(Api& api, std::string& problem)

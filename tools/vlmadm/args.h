@@ -10,8 +10,8 @@
 namespace vlmadm {
 
 struct OptionRule {
-    const char* name;       // without the leading "--"
-    bool takesValue;        // --name VALUE or --name=VALUE
+    const char* name;   // without the leading "--"
+    bool takesValue;    // --name VALUE or --name=VALUE
 };
 
 struct Arguments {

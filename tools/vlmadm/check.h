@@ -20,16 +20,16 @@
 namespace vlmadm {
 
 enum class FindingCode {
-    NotASetting,        // a line that is no section, key, comment or blank line
-    DuplicateSection,   // a section whose name an earlier one has
-    InvalidUserName,    // a section with a mailbox whose name is no user name
-    MailboxMissing,     // a user's mailbox directory is not there
-    MailboxOrphan,      // a directory of the mailbox root that no user names
-    MailboxShared,      // two users with one mailbox directory
-    ProfileMissing,     // "Profile" names a file that is not there
-    DataFileMissing,    // a profile key names a data file that is not there
-    RightsPathNotPlain, // a rights entry whose path is not in plain form
-    StoreAttributes,    // the store is not read-only and hidden
+    NotASetting,          // a line that is no section, key, comment or blank line
+    DuplicateSection,     // a section whose name an earlier one has
+    InvalidUserName,      // a section with a mailbox whose name is no user name
+    MailboxMissing,       // a user's mailbox directory is not there
+    MailboxOrphan,        // a directory of the mailbox root that no user names
+    MailboxShared,        // two users with one mailbox directory
+    ProfileMissing,       // "Profile" names a file that is not there
+    DataFileMissing,      // a profile key names a data file that is not there
+    RightsPathNotPlain,   // a rights entry whose path is not in plain form
+    StoreAttributes,      // the store is not read-only and hidden
 };
 
 // The stable code of a finding, as printed: "duplicate-section".
@@ -38,28 +38,28 @@ const char* CodeName(FindingCode code);
 // Its texts are in the store's code page, since they quote the store.
 struct Finding {
     FindingCode code;
-    unsigned line = 0;        // line of the store it concerns (1 = first), 0 for none
-    std::string section;      // the section concerned, or empty
-    std::string path;         // the DOS path concerned, or empty
-    std::string message;      // what is wrong and what it means, for a person
-    bool repaired = false;    // set right by --repair-attributes
+    unsigned line = 0;       // line of the store it concerns (1 = first), 0 for none
+    std::string section;     // the section concerned, or empty
+    std::string path;        // the DOS path concerned, or empty
+    std::string message;     // what is wrong and what it means, for a person
+    bool repaired = false;   // set right by --repair-attributes
 };
 
 using Findings = std::vector<Finding>;
 
 // A section header as the platform's reader finds it.
 struct StoreSection {
-    std::string name;    // trimmed, as the header spells it
-    unsigned line;       // its line
+    std::string name;   // trimmed, as the header spells it
+    unsigned line;      // its line
 };
 
 // A user as the library reports it.
 struct CheckedUser {
-    std::string section;      // the section name EnumUsers gave
-    std::string name;         // the canonical name
-    std::string mailbox;      // the mailbox directory, DOS path
-    bool borrowed = false;    // POSTMASTER without a mailbox of its own, using SYSADMIN's
-    unsigned line = 0;        // line of its section header
+    std::string section;     // the section name EnumUsers gave
+    std::string name;        // the canonical name
+    std::string mailbox;     // the mailbox directory, DOS path
+    bool borrowed = false;   // POSTMASTER without a mailbox of its own, using SYSADMIN's
+    unsigned line = 0;       // line of its section header
 };
 
 // What the checker looks at, gathered once.
@@ -106,8 +106,8 @@ void CheckRights(const CheckedStore& store, Findings& findings);
 // The store's attributes as they were found, before anything read the store through the
 // library (whose reads put read-only and hidden back whenever they are missing).
 struct FoundAttributes {
-    bool known = false;      // the attributes could be read
-    unsigned attributes = 0; // DOS attributes
+    bool known = false;        // the attributes could be read
+    unsigned attributes = 0;   // DOS attributes
 };
 FoundAttributes LookAtAttributes(const CheckedStore& store);
 

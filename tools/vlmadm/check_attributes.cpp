@@ -36,10 +36,7 @@ void CheckAttributes(const CheckedStore& store, const FoundAttributes& found, bo
 {
     if (!found.known || (found.attributes & kJudged) == kProtected)
         return;
-    Finding finding{FindingCode::StoreAttributes, 0, {}, store.storePath,
-                    "the store " + store.storePath + " is " +
-                        Describe(found.attributes & kJudged) +
-                        "; between accesses it is read-only and hidden"};
+    Finding finding{FindingCode::StoreAttributes, 0, {}, store.storePath, "the store " + store.storePath + " is " + Describe(found.attributes & kJudged) + "; between accesses it is read-only and hidden"};
     if (repair) {
         finding.repaired = _dos_setfileattr(store.storePath.c_str(), kProtected) == 0;
         finding.message += finding.repaired ? "; set read-only and hidden" : "; cannot set them";

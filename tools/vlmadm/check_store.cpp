@@ -16,7 +16,7 @@ namespace vlmadm {
 namespace {
 
 constexpr size_t kRootCapacity = VLM_PATH_SIZE;   // 260 characters and the terminator
-constexpr size_t kQuotedLine = 60;      // of a bad line, this much is shown
+constexpr size_t kQuotedLine = 60;                // of a bad line, this much is shown
 
 // Reads the whole file at `hostPath`; false when it is not a regular file that can be read.
 bool ReadHostFile(const std::string& hostPath, std::string& text)
@@ -44,16 +44,26 @@ std::string Quoted(std::string_view line)
 const char* CodeName(FindingCode code)
 {
     switch (code) {
-    case FindingCode::NotASetting: return "not-a-setting";
-    case FindingCode::DuplicateSection: return "duplicate-section";
-    case FindingCode::InvalidUserName: return "invalid-user-name";
-    case FindingCode::MailboxMissing: return "mailbox-missing";
-    case FindingCode::MailboxOrphan: return "mailbox-orphan";
-    case FindingCode::MailboxShared: return "mailbox-shared";
-    case FindingCode::ProfileMissing: return "profile-missing";
-    case FindingCode::DataFileMissing: return "data-file-missing";
-    case FindingCode::RightsPathNotPlain: return "rights-path-not-plain";
-    case FindingCode::StoreAttributes: return "store-attributes";
+    case FindingCode::NotASetting:
+        return "not-a-setting";
+    case FindingCode::DuplicateSection:
+        return "duplicate-section";
+    case FindingCode::InvalidUserName:
+        return "invalid-user-name";
+    case FindingCode::MailboxMissing:
+        return "mailbox-missing";
+    case FindingCode::MailboxOrphan:
+        return "mailbox-orphan";
+    case FindingCode::MailboxShared:
+        return "mailbox-shared";
+    case FindingCode::ProfileMissing:
+        return "profile-missing";
+    case FindingCode::DataFileMissing:
+        return "data-file-missing";
+    case FindingCode::RightsPathNotPlain:
+        return "rights-path-not-plain";
+    case FindingCode::StoreAttributes:
+        return "store-attributes";
     }
     return "unknown";
 }
@@ -142,25 +152,20 @@ void CheckLines(CheckedStore& store, Findings& findings)
         case plat::ini::LineKind::Section: {
             const std::string name(plat::ini::View(store.text, line.name));
             if (const unsigned first = SectionLine(store, name); first != 0) {
-                findings.push_back({FindingCode::DuplicateSection, number, name, {},
-                                    "[" + name + "] repeats the section of line " +
-                                        std::to_string(first) +
-                                        "; the library reads only the first"});
+                findings.push_back({FindingCode::DuplicateSection, number, name, {}, "[" + name + "] repeats the section of line " + std::to_string(first) + "; the library reads only the first"});
             }
             store.sections.push_back({name, number});
             inSection = true;
             break;
         }
         case plat::ini::LineKind::Other:
-            findings.push_back({FindingCode::NotASetting, number, {}, {},
-                                Quoted(text) + " is no section, key=value line or comment; "
-                                               "nothing reads it"});
+            findings.push_back({FindingCode::NotASetting, number, {}, {}, Quoted(text) + " is no section, key=value line or comment; "
+                                                                                         "nothing reads it"});
             break;
         case plat::ini::LineKind::Key:
             if (!inSection) {
-                findings.push_back({FindingCode::NotASetting, number, {}, {},
-                                    Quoted(text) + " comes before the first section; nothing "
-                                                   "reads it"});
+                findings.push_back({FindingCode::NotASetting, number, {}, {}, Quoted(text) + " comes before the first section; nothing "
+                                                                                             "reads it"});
             }
             break;
         case plat::ini::LineKind::Blank:

@@ -101,11 +101,8 @@ bool CollectUsers(const Api& api, CheckedStore& store, Findings& findings, std::
         if (found != VLM_OK) {
             if (StoreValue(store, section, "MailBox").empty())
                 continue;   // a section of settings, not a user
-            findings.push_back({FindingCode::InvalidUserName, SectionLine(store, section), section,
-                                {},
-                                "section [" + section + "] has a mailbox, but \"" + section +
-                                    "\" is no user name (1 to 32 letters or digits): the "
-                                    "library never takes it for a user"});
+            findings.push_back({FindingCode::InvalidUserName, SectionLine(store, section), section, {}, "section [" + section + "] has a mailbox, but \"" + section + "\" is no user name (1 to 32 letters or digits): the "
+                                                                                                                                                                      "library never takes it for a user"});
             continue;
         }
         CheckedUser user;
@@ -147,9 +144,8 @@ void CheckMailboxes(const CheckedStore& store, Findings& findings)
         for (const HostIdentity& mailbox : identities)
             named = named || mailbox == identity;
         if (!named) {
-            findings.push_back({FindingCode::MailboxOrphan, 0, {}, directory,
-                                directory + " lies in the mailbox root, but no user has it as "
-                                            "mailbox"});
+            findings.push_back({FindingCode::MailboxOrphan, 0, {}, directory, directory + " lies in the mailbox root, but no user has it as "
+                                                                                          "mailbox"});
         }
     }
 }

@@ -154,45 +154,51 @@ int Sessions(Context& context)
 std::vector<Command> AuthCommands()
 {
     return {
-        {"login", "", "log in as --user and out again",
-         "usage: vlmadm [--user NAME] [--password-file FILE] [--kind N] login\n"
-         "\n"
-         "Logs in as NAME (default SYSADMIN) exactly as an application does, prints the\n"
-         "canonical name and the session handle, and logs out again. The library's login\n"
-         "dialog asks for the password at the terminal, unless --password-file gives it.\n"
-         "A user without a password is logged in without a question.\n"
-         "\n"
-         "examples:\n"
-         "  vlmadm --user jsmith login\n"
-         "  vlmadm --user jsmith --password-file ./jsmith.pw login --json\n",
-         {}, 0, 0, Login},
-        {"verify", "", "check a password without a session",
-         "usage: vlmadm verify [NAME] [--password-file FILE]\n"
-         "\n"
-         "Checks the password of NAME (default: --user, else SYSADMIN) without opening a\n"
-         "session, and prints the user's identifiers. The password is read from\n"
-         "--password-file or typed at the terminal (not shown).\n"
-         "Exit status 0 when it is right, 2 when it is wrong, 1 when there is no such user.\n"
-         "\n"
-         "example:\n"
-         "  vlmadm verify jsmith --password-file ./jsmith.pw\n",
-         {}, 0, 1, Verify},
-        {"sessions", "", "list the library's open sessions",
-         "usage: vlmadm sessions [--login] [--json]\n"
-         "\n"
-         "Lists the sessions of the library's session table: handle, user, application\n"
-         "kind and login time (at a terminal under a line of column headers). The table\n"
-         "is shared by every application on the prefix, so these are the sessions of all\n"
-         "of them (with VLM_SHARED_STATE=0 each process keeps its own, and vlmadm sees\n"
-         "only its own). With --login it first logs in as --user, and that session is\n"
-         "listed too.\n"
-         "\n"
-         "options:\n"
-         "  --login   log in as --user first\n"
-         "\n"
-         "example:\n"
-         "  vlmadm --user jsmith sessions --login\n",
-         {{"login", false}}, 0, 0, Sessions},
+        {"login", "", "log in as --user and out again", "usage: vlmadm [--user NAME] [--password-file FILE] [--kind N] login\n"
+                                                        "\n"
+                                                        "Logs in as NAME (default SYSADMIN) exactly as an application does, prints the\n"
+                                                        "canonical name and the session handle, and logs out again. The library's login\n"
+                                                        "dialog asks for the password at the terminal, unless --password-file gives it.\n"
+                                                        "A user without a password is logged in without a question.\n"
+                                                        "\n"
+                                                        "examples:\n"
+                                                        "  vlmadm --user jsmith login\n"
+                                                        "  vlmadm --user jsmith --password-file ./jsmith.pw login --json\n",
+         {},
+         0,
+         0,
+         Login},
+        {"verify", "", "check a password without a session", "usage: vlmadm verify [NAME] [--password-file FILE]\n"
+                                                             "\n"
+                                                             "Checks the password of NAME (default: --user, else SYSADMIN) without opening a\n"
+                                                             "session, and prints the user's identifiers. The password is read from\n"
+                                                             "--password-file or typed at the terminal (not shown).\n"
+                                                             "Exit status 0 when it is right, 2 when it is wrong, 1 when there is no such user.\n"
+                                                             "\n"
+                                                             "example:\n"
+                                                             "  vlmadm verify jsmith --password-file ./jsmith.pw\n",
+         {},
+         0,
+         1,
+         Verify},
+        {"sessions", "", "list the library's open sessions", "usage: vlmadm sessions [--login] [--json]\n"
+                                                             "\n"
+                                                             "Lists the sessions of the library's session table: handle, user, application\n"
+                                                             "kind and login time (at a terminal under a line of column headers). The table\n"
+                                                             "is shared by every application on the prefix, so these are the sessions of all\n"
+                                                             "of them (with VLM_SHARED_STATE=0 each process keeps its own, and vlmadm sees\n"
+                                                             "only its own). With --login it first logs in as --user, and that session is\n"
+                                                             "listed too.\n"
+                                                             "\n"
+                                                             "options:\n"
+                                                             "  --login   log in as --user first\n"
+                                                             "\n"
+                                                             "example:\n"
+                                                             "  vlmadm --user jsmith sessions --login\n",
+         {{"login", false}},
+         0,
+         0,
+         Sessions},
     };
 }
 

@@ -55,8 +55,7 @@ int GetProfile(Context& context)
         const uint16_t count = context.api.GetUserProfileString(ansiUser, ansiSection, ansiKey, buffer.data(),
                                                                 static_cast<uint16_t>(buffer.size()), fallback.c_str());
         if (count > kLongestValue)
-            return Refuse(context, kExitTooLong, user + " [" + section + "] " + key + ": the value is longer than " +
-                                          std::to_string(kLongestValue) + " characters, more than vlmadm shows");
+            return Refuse(context, kExitTooLong, user + " [" + section + "] " + key + ": the value is longer than " + std::to_string(kLongestValue) + " characters, more than vlmadm shows");
         value = StoreText(buffer.data(), buffer.size());
     }
     if (context.json) {
@@ -100,8 +99,7 @@ int SetProfile(Context& context)
     if (const char* problem = UnwritableText(context.AnsiOperand(1), context.AnsiOperand(2), value))
         return Refuse(context, kExitData, problem);
     if (value != nullptr && value->size() > kLongestValue)
-        return Refuse(context, kExitData, "the value is longer than " + std::to_string(kLongestValue) +
-                                              " characters, more than 'vlmadm profile get' can show");
+        return Refuse(context, kExitData, "the value is longer than " + std::to_string(kLongestValue) + " characters, more than 'vlmadm profile get' can show");
     int status = kExitOk;
     if (!CheckUser(context, user, status))
         return status;
@@ -127,8 +125,8 @@ int SetProfile(Context& context)
 // --- The directory information record ---
 
 struct RecordField {
-    const char* option;     // the option of 'record set', and the JSON name with '_'
-    const char* label;      // as 'record show' prints it
+    const char* option;   // the option of 'record set', and the JSON name with '_'
+    const char* label;    // as 'record show' prints it
     size_t offset;
     size_t size;
 };
@@ -231,54 +229,60 @@ std::vector<OptionRule> RecordOptions()
 std::vector<Command> ProfileCommands()
 {
     return {
-        {"profile", "get", "read a key of a user's profile file",
-         "usage: vlmadm profile get USER SECTION KEY [--default TEXT] [--number]\n"
-         "\n"
-         "Prints the value of KEY in [SECTION] of USER's profile file (a private INI file\n"
-         "in the mailbox directory, made at its first use). A missing key prints the\n"
-         "--default text (empty without one). With --number, the value is read as the\n"
-         "library keeps numbers (hexadecimal) and printed in decimal; a missing key is\n"
-         "then an error (exit status 4). A value longer than 4095 characters is not shown\n"
-         "cut short: it is an error (exit status 7). Needs no login.\n"
-         "\n"
-         "options:\n"
-         "  --default TEXT   what a missing key gives\n"
-         "  --number         read a number\n"
-         "\n"
-         "examples:\n"
-         "  vlmadm profile get jsmith Mail Signature --default none\n"
-         "  vlmadm profile get jsmith Mail Interval --number\n",
-         {{"default", true}, {"number", false}}, 3, 3, GetProfile},
-        {"profile", "set", "write or delete a key of a user's profile file",
-         "usage: vlmadm profile set USER SECTION KEY VALUE [--number]\n"
-         "       vlmadm profile set USER SECTION KEY --delete\n"
-         "\n"
-         "Sets KEY in [SECTION] of USER's profile file to VALUE, or deletes it. With\n"
-         "--number, VALUE is a number (decimal, or hexadecimal with 0x), stored as the\n"
-         "library stores numbers. Needs no login: the library lets every application\n"
-         "write every user's profile. No line breaks anywhere, no ']' in SECTION, no '='\n"
-         "in KEY nor '[' or ';' at its start, and at most 4095 characters of VALUE, what\n"
-         "'profile get' shows whole (exit status 65).\n"
-         "\n"
-         "options:\n"
-         "  --number   VALUE is a number\n"
-         "  --delete   delete the key\n"
-         "\n"
-         "examples:\n"
-         "  vlmadm profile set jsmith Mail Signature 'Jo Smith, sales'\n"
-         "  vlmadm profile set jsmith Mail Interval 300 --number\n"
-         "  vlmadm profile set jsmith Mail Signature --delete\n",
-         {{"number", false}, {"delete", false}}, 3, 4, SetProfile},
-        {"record", "show", "show a user's directory information",
-         "usage: vlmadm record show USER [--json]\n"
-         "\n"
-         "Shows USER's directory information: real name, fax and voice numbers, X.400\n"
-         "and Internet mail addresses, postal address, room, title, department, office,\n"
-         "comment and organization. Needs no login.\n"
-         "\n"
-         "example:\n"
-         "  vlmadm record show jsmith\n",
-         {}, 1, 1, ShowRecord},
+        {"profile", "get", "read a key of a user's profile file", "usage: vlmadm profile get USER SECTION KEY [--default TEXT] [--number]\n"
+                                                                  "\n"
+                                                                  "Prints the value of KEY in [SECTION] of USER's profile file (a private INI file\n"
+                                                                  "in the mailbox directory, made at its first use). A missing key prints the\n"
+                                                                  "--default text (empty without one). With --number, the value is read as the\n"
+                                                                  "library keeps numbers (hexadecimal) and printed in decimal; a missing key is\n"
+                                                                  "then an error (exit status 4). A value longer than 4095 characters is not shown\n"
+                                                                  "cut short: it is an error (exit status 7). Needs no login.\n"
+                                                                  "\n"
+                                                                  "options:\n"
+                                                                  "  --default TEXT   what a missing key gives\n"
+                                                                  "  --number         read a number\n"
+                                                                  "\n"
+                                                                  "examples:\n"
+                                                                  "  vlmadm profile get jsmith Mail Signature --default none\n"
+                                                                  "  vlmadm profile get jsmith Mail Interval --number\n",
+         {{"default", true}, {"number", false}},
+         3,
+         3,
+         GetProfile},
+        {"profile", "set", "write or delete a key of a user's profile file", "usage: vlmadm profile set USER SECTION KEY VALUE [--number]\n"
+                                                                             "       vlmadm profile set USER SECTION KEY --delete\n"
+                                                                             "\n"
+                                                                             "Sets KEY in [SECTION] of USER's profile file to VALUE, or deletes it. With\n"
+                                                                             "--number, VALUE is a number (decimal, or hexadecimal with 0x), stored as the\n"
+                                                                             "library stores numbers. Needs no login: the library lets every application\n"
+                                                                             "write every user's profile. No line breaks anywhere, no ']' in SECTION, no '='\n"
+                                                                             "in KEY nor '[' or ';' at its start, and at most 4095 characters of VALUE, what\n"
+                                                                             "'profile get' shows whole (exit status 65).\n"
+                                                                             "\n"
+                                                                             "options:\n"
+                                                                             "  --number   VALUE is a number\n"
+                                                                             "  --delete   delete the key\n"
+                                                                             "\n"
+                                                                             "examples:\n"
+                                                                             "  vlmadm profile set jsmith Mail Signature 'Jo Smith, sales'\n"
+                                                                             "  vlmadm profile set jsmith Mail Interval 300 --number\n"
+                                                                             "  vlmadm profile set jsmith Mail Signature --delete\n",
+         {{"number", false}, {"delete", false}},
+         3,
+         4,
+         SetProfile},
+        {"record", "show", "show a user's directory information", "usage: vlmadm record show USER [--json]\n"
+                                                                  "\n"
+                                                                  "Shows USER's directory information: real name, fax and voice numbers, X.400\n"
+                                                                  "and Internet mail addresses, postal address, room, title, department, office,\n"
+                                                                  "comment and organization. Needs no login.\n"
+                                                                  "\n"
+                                                                  "example:\n"
+                                                                  "  vlmadm record show jsmith\n",
+         {},
+         1,
+         1,
+         ShowRecord},
         {"record", "set", "change a user's directory information",
          "usage: vlmadm record set USER [OPTIONS]\n"
          "\n"

@@ -20,8 +20,13 @@ struct RightLetter {
 
 // In the order the library writes them.
 const RightLetter kLetters[] = {
-    {'R', VLM_RIGHT_R}, {'C', VLM_RIGHT_C}, {'O', VLM_RIGHT_O}, {'A', VLM_RIGHT_A},
-    {'D', VLM_RIGHT_D}, {'M', VLM_RIGHT_M}, {'L', VLM_RIGHT_L},
+    {'R', VLM_RIGHT_R},
+    {'C', VLM_RIGHT_C},
+    {'O', VLM_RIGHT_O},
+    {'A', VLM_RIGHT_A},
+    {'D', VLM_RIGHT_D},
+    {'M', VLM_RIGHT_M},
+    {'L', VLM_RIGHT_L},
 };
 
 // Reads rights letters (any case); "none" or "-" is the empty set. False on any other character,
@@ -179,55 +184,61 @@ int CheckRights(Context& context)
 std::vector<Command> RightsCommands()
 {
     return {
-        {"rights", "list", "list a user's rights entries",
-         "usage: vlmadm rights list USER [--json]\n"
-         "\n"
-         "Lists the rights entries of USER: each path (a drive such as C: or a drive and\n"
-         "directory such as C:\\MAIL\\JSMITH) with its rights letters. Needs a login as\n"
-         "SYSADMIN or as USER (--user, --password-file), also on a new store.\n"
-         "\n"
-         "Rights letters: R C O A D M L. The library gives them no meaning of its own;\n"
-         "the applications do. The nearest entry on the way up from a path decides.\n"
-         "\n"
-         "example:\n"
-         "  vlmadm rights list jsmith\n"
-         "  C:\\MAIL                                  R\n"
-         "  C:\\MAIL\\JSMITH                           CM\n",
-         {}, 1, 1, ListRights},
-        {"rights", "set", "set or remove one rights entry",
-         "usage: vlmadm rights set USER PATH RIGHTS\n"
-         "       vlmadm rights set USER PATH --remove\n"
-         "\n"
-         "Sets the entry of USER for PATH to RIGHTS, replacing what was there. RIGHTS are\n"
-         "letters from RCOADML in any case; 'none' makes an entry that grants nothing,\n"
-         "which denies everything below PATH that has no nearer entry. --remove deletes\n"
-         "the entry. PATH is C: or C:\\DIR\\SUB, without a trailing backslash and without\n"
-         "'/'. Needs a login as SYSADMIN or as USER, also on a new store.\n"
-         "\n"
-         "options:\n"
-         "  --remove   remove the entry\n"
-         "\n"
-         "examples:\n"
-         "  vlmadm rights set jsmith 'C:\\MAIL' R\n"
-         "  vlmadm rights set jsmith 'C:\\PRIVATE' none\n"
-         "  vlmadm rights set jsmith 'C:\\MAIL' --remove\n",
-         {{"remove", false}}, 2, 3, SetRights},
-        {"rights", "check", "check access to a path",
-         "usage: vlmadm rights check PATH RIGHTS [--uid N [--gid N]]\n"
-         "\n"
-         "Asks the library whether a user may use PATH with any of RIGHTS (letters from\n"
-         "RCOADML): the user of vlmadm's login (--user), or with --uid the user with that\n"
-         "identifier (and --gid, when given). Prints granted or denied.\n"
-         "Exit status 0 when granted, 6 when denied.\n"
-         "\n"
-         "options:\n"
-         "  --uid N   check for the user with user identifier N, without a login\n"
-         "  --gid N   and group identifier N\n"
-         "\n"
-         "examples:\n"
-         "  vlmadm --user jsmith rights check 'C:\\MAIL\\JSMITH\\INBOX' R\n"
-         "  vlmadm rights check 'C:\\MAIL' RC --uid 500\n",
-         {{"uid", true}, {"gid", true}}, 2, 2, CheckRights},
+        {"rights", "list", "list a user's rights entries", "usage: vlmadm rights list USER [--json]\n"
+                                                           "\n"
+                                                           "Lists the rights entries of USER: each path (a drive such as C: or a drive and\n"
+                                                           "directory such as C:\\MAIL\\JSMITH) with its rights letters. Needs a login as\n"
+                                                           "SYSADMIN or as USER (--user, --password-file), also on a new store.\n"
+                                                           "\n"
+                                                           "Rights letters: R C O A D M L. The library gives them no meaning of its own;\n"
+                                                           "the applications do. The nearest entry on the way up from a path decides.\n"
+                                                           "\n"
+                                                           "example:\n"
+                                                           "  vlmadm rights list jsmith\n"
+                                                           "  C:\\MAIL                                  R\n"
+                                                           "  C:\\MAIL\\JSMITH                           CM\n",
+         {},
+         1,
+         1,
+         ListRights},
+        {"rights", "set", "set or remove one rights entry", "usage: vlmadm rights set USER PATH RIGHTS\n"
+                                                            "       vlmadm rights set USER PATH --remove\n"
+                                                            "\n"
+                                                            "Sets the entry of USER for PATH to RIGHTS, replacing what was there. RIGHTS are\n"
+                                                            "letters from RCOADML in any case; 'none' makes an entry that grants nothing,\n"
+                                                            "which denies everything below PATH that has no nearer entry. --remove deletes\n"
+                                                            "the entry. PATH is C: or C:\\DIR\\SUB, without a trailing backslash and without\n"
+                                                            "'/'. Needs a login as SYSADMIN or as USER, also on a new store.\n"
+                                                            "\n"
+                                                            "options:\n"
+                                                            "  --remove   remove the entry\n"
+                                                            "\n"
+                                                            "examples:\n"
+                                                            "  vlmadm rights set jsmith 'C:\\MAIL' R\n"
+                                                            "  vlmadm rights set jsmith 'C:\\PRIVATE' none\n"
+                                                            "  vlmadm rights set jsmith 'C:\\MAIL' --remove\n",
+         {{"remove", false}},
+         2,
+         3,
+         SetRights},
+        {"rights", "check", "check access to a path", "usage: vlmadm rights check PATH RIGHTS [--uid N [--gid N]]\n"
+                                                      "\n"
+                                                      "Asks the library whether a user may use PATH with any of RIGHTS (letters from\n"
+                                                      "RCOADML): the user of vlmadm's login (--user), or with --uid the user with that\n"
+                                                      "identifier (and --gid, when given). Prints granted or denied.\n"
+                                                      "Exit status 0 when granted, 6 when denied.\n"
+                                                      "\n"
+                                                      "options:\n"
+                                                      "  --uid N   check for the user with user identifier N, without a login\n"
+                                                      "  --gid N   and group identifier N\n"
+                                                      "\n"
+                                                      "examples:\n"
+                                                      "  vlmadm --user jsmith rights check 'C:\\MAIL\\JSMITH\\INBOX' R\n"
+                                                      "  vlmadm rights check 'C:\\MAIL' RC --uid 500\n",
+         {{"uid", true}, {"gid", true}},
+         2,
+         2,
+         CheckRights},
     };
 }
 

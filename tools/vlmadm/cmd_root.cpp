@@ -80,44 +80,50 @@ int RemoveRoot(Context& context)
 std::vector<Command> RootCommands()
 {
     return {
-        {"root", "show", "print the mailbox root",
-         "usage: vlmadm root show [--json]\n"
-         "\n"
-         "Prints the mailbox root: the directory that holds the security store\n"
-         "VLMSECUR.INI and, by default, every user's mailbox directory. It is the key\n"
-         "MailBox of section [Velmora Systems Corporation] of WIN.INI. Needs no login.\n"
-         "\n"
-         "example:\n"
-         "  vlmadm root show\n"
-         "  C:\\MAIL\\\n",
-         {}, 0, 0, ShowRoot},
-        {"root", "set", "point the system at another mailbox root",
-         "usage: vlmadm root set DIR\n"
-         "\n"
-         "Makes DIR (a full DOS path) the mailbox root: writes it to WIN.INI in upper\n"
-         "case, creates the directory (its parent must exist) and an empty security store\n"
-         "in it unless one is there. A backslash is added when DIR lacks one. The users of\n"
-         "the old root are not carried over; its files stay on disk untouched.\n"
-         "Needs a login as SYSADMIN once the current store has a SYSADMIN.\n"
-         "\n"
-         "examples:\n"
-         "  vlmadm root set 'C:\\MAIL\\'\n"
-         "  vlmadm --prefix /srv/vlm root set 'D:\\POST'\n",
-         {}, 1, 1, SetRoot},
-        {"root", "remove", "remove the mailbox root and everything below it",
-         "usage: vlmadm root remove [--yes]\n"
-         "\n"
-         "Removes the mailbox root from WIN.INI and deletes its whole directory tree:\n"
-         "every mailbox below it, the profile files and the security store. It asks for\n"
-         "confirmation at the terminal unless --yes is given. Needs a login as SYSADMIN\n"
-         "once the store has a SYSADMIN.\n"
-         "\n"
-         "options:\n"
-         "  --yes   do not ask\n"
-         "\n"
-         "example:\n"
-         "  vlmadm root remove --yes --password-file ~/.sysadmin-password\n",
-         {{"yes", false}}, 0, 0, RemoveRoot},
+        {"root", "show", "print the mailbox root", "usage: vlmadm root show [--json]\n"
+                                                   "\n"
+                                                   "Prints the mailbox root: the directory that holds the security store\n"
+                                                   "VLMSECUR.INI and, by default, every user's mailbox directory. It is the key\n"
+                                                   "MailBox of section [Velmora Systems Corporation] of WIN.INI. Needs no login.\n"
+                                                   "\n"
+                                                   "example:\n"
+                                                   "  vlmadm root show\n"
+                                                   "  C:\\MAIL\\\n",
+         {},
+         0,
+         0,
+         ShowRoot},
+        {"root", "set", "point the system at another mailbox root", "usage: vlmadm root set DIR\n"
+                                                                    "\n"
+                                                                    "Makes DIR (a full DOS path) the mailbox root: writes it to WIN.INI in upper\n"
+                                                                    "case, creates the directory (its parent must exist) and an empty security store\n"
+                                                                    "in it unless one is there. A backslash is added when DIR lacks one. The users of\n"
+                                                                    "the old root are not carried over; its files stay on disk untouched.\n"
+                                                                    "Needs a login as SYSADMIN once the current store has a SYSADMIN.\n"
+                                                                    "\n"
+                                                                    "examples:\n"
+                                                                    "  vlmadm root set 'C:\\MAIL\\'\n"
+                                                                    "  vlmadm --prefix /srv/vlm root set 'D:\\POST'\n",
+         {},
+         1,
+         1,
+         SetRoot},
+        {"root", "remove", "remove the mailbox root and everything below it", "usage: vlmadm root remove [--yes]\n"
+                                                                              "\n"
+                                                                              "Removes the mailbox root from WIN.INI and deletes its whole directory tree:\n"
+                                                                              "every mailbox below it, the profile files and the security store. It asks for\n"
+                                                                              "confirmation at the terminal unless --yes is given. Needs a login as SYSADMIN\n"
+                                                                              "once the store has a SYSADMIN.\n"
+                                                                              "\n"
+                                                                              "options:\n"
+                                                                              "  --yes   do not ask\n"
+                                                                              "\n"
+                                                                              "example:\n"
+                                                                              "  vlmadm root remove --yes --password-file ~/.sysadmin-password\n",
+         {{"yes", false}},
+         0,
+         0,
+         RemoveRoot},
     };
 }
 

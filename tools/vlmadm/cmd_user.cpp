@@ -316,8 +316,13 @@ int ChangePassword(Context& context)
 }
 
 const std::vector<OptionRule> kAccountOptions = {
-    {"mailbox", true}, {"comment", true}, {"uid", true}, {"gid", true},
-    {"single-user", false}, {"no-single-user", false}, {"new-mail", false},
+    {"mailbox", true},
+    {"comment", true},
+    {"uid", true},
+    {"gid", true},
+    {"single-user", false},
+    {"no-single-user", false},
+    {"new-mail", false},
 };
 
 std::vector<OptionRule> AddOptions()
@@ -333,31 +338,35 @@ std::vector<OptionRule> AddOptions()
 std::vector<Command> UserCommands()
 {
     return {
-        {"user", "list", "list the users of the store",
-         "usage: vlmadm user list [--json]\n"
-         "\n"
-         "Lists every section of the security store: for each user the name, the user\n"
-         "and group identifiers and the mailbox directory. A section without a mailbox\n"
-         "is listed as not a user. At a terminal a line of column headers comes first.\n"
-         "Needs no login. With --json, every section is an object with \"section\",\n"
-         "\"user\" and, for users, the fields of 'user show'.\n"
-         "\n"
-         "example:\n"
-         "  vlmadm user list\n"
-         "  NAME                             UID        GID        MAILBOX\n"
-         "  SYSADMIN                         none       none       C:\\MAIL\\SYSADMIN\\\n",
-         {}, 0, 0, ListUsers},
-        {"user", "show", "show one user's account",
-         "usage: vlmadm user show NAME [--json]\n"
-         "\n"
-         "Shows the account of NAME: canonical name, mailbox directory, comment, user and\n"
-         "group identifiers, whether a password is set (never the password itself),\n"
-         "whether NAME is the single user, and the number of NAME's open sessions. Needs\n"
-         "no login.\n"
-         "\n"
-         "example:\n"
-         "  vlmadm user show jsmith --json\n",
-         {}, 1, 1, ShowUser},
+        {"user", "list", "list the users of the store", "usage: vlmadm user list [--json]\n"
+                                                        "\n"
+                                                        "Lists every section of the security store: for each user the name, the user\n"
+                                                        "and group identifiers and the mailbox directory. A section without a mailbox\n"
+                                                        "is listed as not a user. At a terminal a line of column headers comes first.\n"
+                                                        "Needs no login. With --json, every section is an object with \"section\",\n"
+                                                        "\"user\" and, for users, the fields of 'user show'.\n"
+                                                        "\n"
+                                                        "example:\n"
+                                                        "  vlmadm user list\n"
+                                                        "  NAME                             UID        GID        MAILBOX\n"
+                                                        "  SYSADMIN                         none       none       C:\\MAIL\\SYSADMIN\\\n",
+         {},
+         0,
+         0,
+         ListUsers},
+        {"user", "show", "show one user's account", "usage: vlmadm user show NAME [--json]\n"
+                                                    "\n"
+                                                    "Shows the account of NAME: canonical name, mailbox directory, comment, user and\n"
+                                                    "group identifiers, whether a password is set (never the password itself),\n"
+                                                    "whether NAME is the single user, and the number of NAME's open sessions. Needs\n"
+                                                    "no login.\n"
+                                                    "\n"
+                                                    "example:\n"
+                                                    "  vlmadm user show jsmith --json\n",
+         {},
+         1,
+         1,
+         ShowUser},
         {"user", "add", "add a user with a mailbox directory",
          "usage: vlmadm user add NAME [OPTIONS]\n"
          "\n"
@@ -402,46 +411,50 @@ std::vector<Command> UserCommands()
          "  vlmadm user change jsmith --comment 'Jo Smith, accounts' --gid 0x64\n"
          "  vlmadm user change jsmith --user jsmith --uid none\n",
          kAccountOptions, 1, 1, ChangeUser},
-        {"user", "delete", "delete a user and the mailbox directory",
-         "usage: vlmadm user delete NAME [--yes] [--force]\n"
-         "\n"
-         "Deletes the user NAME: removes the mailbox directory with everything in it\n"
-         "(files with the system attribute excepted) and NAME's section of the store. Asks\n"
-         "for confirmation at the terminal unless --yes is given. Needs a login as\n"
-         "SYSADMIN or as NAME itself (once the store has a SYSADMIN).\n"
-         "\n"
-         "SYSADMIN is deleted only with --force: a store without SYSADMIN lets anyone add,\n"
-         "change and delete every user without a login, as a new store does.\n"
-         "\n"
-         "options:\n"
-         "  --yes     do not ask\n"
-         "  --force   delete SYSADMIN all the same\n"
-         "\n"
-         "example:\n"
-         "  vlmadm user delete guest --yes\n",
-         {{"yes", false}, {"force", false}}, 1, 1, DeleteUser},
-        {"user", "passwd", "set or change a password",
-         "usage: vlmadm user passwd [NAME] [--new-password-file FILE | --no-password]\n"
-         "\n"
-         "Without NAME (or with NAME equal to --user) and without a new password given,\n"
-         "changes your own password through the library's change-password dialog, which\n"
-         "asks for the old password once and the new one twice (no login asks for the\n"
-         "old one before it, unless --password-file gives it).\n"
-         "\n"
-         "With --new-password-file or --no-password, or for another user, stores the new\n"
-         "password directly (typed twice at the terminal when no file is given). This\n"
-         "needs a login as SYSADMIN, or as NAME itself, once the store has a SYSADMIN.\n"
-         "\n"
-         "options:\n"
-         "  --new-password-file FILE   read the new password from FILE (chmod 600)\n"
-         "  --no-password              remove the password\n"
-         "\n"
-         "examples:\n"
-         "  vlmadm user passwd                             # your own, by the dialog\n"
-         "  vlmadm --user jsmith user passwd               # jsmith's own\n"
-         "  vlmadm user passwd jsmith --new-password-file ./new.pw \\\n"
-         "         --password-file ./sysadmin.pw\n",
-         {{"new-password-file", true}, {"no-password", false}}, 0, 1, ChangePassword},
+        {"user", "delete", "delete a user and the mailbox directory", "usage: vlmadm user delete NAME [--yes] [--force]\n"
+                                                                      "\n"
+                                                                      "Deletes the user NAME: removes the mailbox directory with everything in it\n"
+                                                                      "(files with the system attribute excepted) and NAME's section of the store. Asks\n"
+                                                                      "for confirmation at the terminal unless --yes is given. Needs a login as\n"
+                                                                      "SYSADMIN or as NAME itself (once the store has a SYSADMIN).\n"
+                                                                      "\n"
+                                                                      "SYSADMIN is deleted only with --force: a store without SYSADMIN lets anyone add,\n"
+                                                                      "change and delete every user without a login, as a new store does.\n"
+                                                                      "\n"
+                                                                      "options:\n"
+                                                                      "  --yes     do not ask\n"
+                                                                      "  --force   delete SYSADMIN all the same\n"
+                                                                      "\n"
+                                                                      "example:\n"
+                                                                      "  vlmadm user delete guest --yes\n",
+         {{"yes", false}, {"force", false}},
+         1,
+         1,
+         DeleteUser},
+        {"user", "passwd", "set or change a password", "usage: vlmadm user passwd [NAME] [--new-password-file FILE | --no-password]\n"
+                                                       "\n"
+                                                       "Without NAME (or with NAME equal to --user) and without a new password given,\n"
+                                                       "changes your own password through the library's change-password dialog, which\n"
+                                                       "asks for the old password once and the new one twice (no login asks for the\n"
+                                                       "old one before it, unless --password-file gives it).\n"
+                                                       "\n"
+                                                       "With --new-password-file or --no-password, or for another user, stores the new\n"
+                                                       "password directly (typed twice at the terminal when no file is given). This\n"
+                                                       "needs a login as SYSADMIN, or as NAME itself, once the store has a SYSADMIN.\n"
+                                                       "\n"
+                                                       "options:\n"
+                                                       "  --new-password-file FILE   read the new password from FILE (chmod 600)\n"
+                                                       "  --no-password              remove the password\n"
+                                                       "\n"
+                                                       "examples:\n"
+                                                       "  vlmadm user passwd                             # your own, by the dialog\n"
+                                                       "  vlmadm --user jsmith user passwd               # jsmith's own\n"
+                                                       "  vlmadm user passwd jsmith --new-password-file ./new.pw \\\n"
+                                                       "         --password-file ./sysadmin.pw\n",
+         {{"new-password-file", true}, {"no-password", false}},
+         0,
+         1,
+         ChangePassword},
     };
 }
 

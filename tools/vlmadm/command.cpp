@@ -77,7 +77,7 @@ void TellStoreCause(const Context& context, Operation operation, uint32_t code, 
     } else if (MayMeanStoreUnreadable(operation, code) && UnreadableStore(context.api, store)) {
         status = kExitStore;
         meaning = "the security store " + store + " cannot be read: it is no settings file (no line "
-                  "is a section header), a link or no plain file, or cannot be opened";
+                                                  "is a section header), a link or no plain file, or cannot be opened";
     }
 }
 

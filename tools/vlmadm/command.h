@@ -14,12 +14,12 @@ namespace vlmadm {
 
 struct Context {
     const Api& api;
-    const Arguments& arguments;         // as typed
-    std::vector<std::string> operands;  // the words after the command's own, as typed
-    std::string command;                // "user add", for messages
-    bool json;                          // --json: machine-readable output on stdout
+    const Arguments& arguments;              // as typed
+    std::vector<std::string> operands;       // the words after the command's own, as typed
+    std::string command;                     // "user add", for messages
+    bool json;                               // --json: machine-readable output on stdout
     std::vector<std::string> ansiOperands;   // the operands in the store's code page
-    Arguments ansi;                     // the options so, but host paths (--prefix, files) as given
+    Arguments ansi;                          // the options so, but host paths (--prefix, files) as given
 
     // What the library is handed: operand `index`, or the value of option `name`.
     const std::string& AnsiOperand(size_t index) const { return ansiOperands[index]; }
@@ -30,11 +30,11 @@ struct Context {
 };
 
 struct Command {
-    const char* group;                  // first word: "user"
-    const char* name;                   // second word: "add"; "" for a one-word command
-    const char* summary;                // one line for the lists
-    const char* help;                   // the whole help text
-    std::vector<OptionRule> options;    // the command's own options
+    const char* group;                 // first word: "user"
+    const char* name;                  // second word: "add"; "" for a one-word command
+    const char* summary;               // one line for the lists
+    const char* help;                  // the whole help text
+    std::vector<OptionRule> options;   // the command's own options
     size_t minOperands;
     size_t maxOperands;
     int (*run)(Context& context);
@@ -45,7 +45,7 @@ struct Command {
 // The commands of each group, in the order the help lists them.
 std::vector<Command> RootCommands();
 std::vector<Command> UserCommands();
-std::vector<Command> AuthCommands();      // login, verify, sessions
+std::vector<Command> AuthCommands();   // login, verify, sessions
 std::vector<Command> RightsCommands();
 std::vector<Command> ProfileCommands();   // profile, record
 std::vector<Command> CheckCommands();     // check

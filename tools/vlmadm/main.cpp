@@ -22,8 +22,12 @@ namespace vlmadm {
 namespace {
 
 const std::vector<OptionRule> kGlobalOptions = {
-    {"prefix", true}, {"user", true}, {"password-file", true}, {"kind", true},
-    {"json", false}, {"help", false},
+    {"prefix", true},
+    {"user", true},
+    {"password-file", true},
+    {"kind", true},
+    {"json", false},
+    {"help", false},
 };
 
 std::vector<Command> AllCommands()

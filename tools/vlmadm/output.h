@@ -36,9 +36,9 @@ private:
     void BeforeValue();
     JsonWriter& Utf8String(const std::string& utf8);
 
-    std::string text_;          // the document so far
-    bool needComma_ = false;    // a value was written at this level
-    bool afterKey_ = false;     // a key was written and waits for its value
+    std::string text_;         // the document so far
+    bool needComma_ = false;   // a value was written at this level
+    bool afterKey_ = false;    // a key was written and waits for its value
 };
 
 // A numeric identifier as vlmadm shows it: "none" for 0xFFFFFFFF, else decimal.

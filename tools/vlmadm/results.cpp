@@ -10,7 +10,7 @@ struct Meaning {
     Operation operation;
     uint32_t code;
     const char* text;
-    int status;         // the exit status: the number of the general meaning it stands for
+    int status;   // the exit status: the number of the general meaning it stands for
 };
 
 // Meanings particular to one operation; they are tried before the general ones.
@@ -25,27 +25,32 @@ const Meaning kParticular[] = {
      "permission refused: only SYSADMIN, or the user himself, may change this entry", kExitPermission},
     {Operation::SetUserInfo, 11,
      "invalid argument: a field is too long (mailbox 260, comment 128 characters) or a flag is "
-     "not allowed", kExitInvalid},
+     "not allowed",
+     kExitInvalid},
     {Operation::SetUserInfo, 12, "the security store cannot be written", kExitStore},
     {Operation::GetMailboxRoot, 1, "permission refused: only SYSADMIN may read the mailbox root", kExitPermission},
     {Operation::GetMailboxRoot, 12, "no mailbox root is configured (set one with 'vlmadm root set')", kExitNoRoot},
     {Operation::SetMailboxRoot, 1, "permission refused: only SYSADMIN may change the mailbox root", kExitPermission},
     {Operation::SetMailboxRoot, 12,
      "the root's directory or its security store cannot be made or read (does the directory above "
-     "it exist?), or WIN.INI cannot be written; nothing was changed", kExitStore},
+     "it exist?), or WIN.INI cannot be written; nothing was changed",
+     kExitStore},
     {Operation::Login, 1, "no such user", kExitNoSuchUser},
     {Operation::Login, 5, "a password must be asked, but no dialog may be shown", 5},
     {Operation::Login, 10,
      "login cancelled, or another login is in progress (without a terminal, give "
-     "--password-file)", 10},
+     "--password-file)",
+     10},
     {Operation::Login, 0xFFFF, "the login dialog cannot be shown", kExitUnavailable},
     {Operation::ChangePassword, 1, "no such session", kExitNoSuchUser},
     {Operation::ChangePassword, 2,
      "the password was not changed (wrong old password, the new passwords differ, or the store "
-     "cannot be written)", 2},
+     "cannot be written)",
+     2},
     {Operation::ChangePassword, 10,
      "change of password cancelled, or another is in progress (without a terminal, give "
-     "--new-password-file)", 10},
+     "--new-password-file)",
+     10},
     {Operation::ChangePassword, 0xFFFF, "the change-password dialog cannot be shown", kExitUnavailable},
     {Operation::VerifyPassword, 1, "no such user", kExitNoSuchUser},
     {Operation::ScramblePassword, 4, "the password is longer than 32 characters", kExitData},
@@ -62,7 +67,8 @@ const Meaning kParticular[] = {
      "permission refused: only SYSADMIN, or the user himself, may set these rights", kExitPermission},
     {Operation::SetAccessRights, 11,
      "invalid argument: a rights path is a drive (C:) or a drive and directory (C:\\MAIL), "
-     "without a trailing backslash and without '/'", kExitInvalid},
+     "without a trailing backslash and without '/'",
+     kExitInvalid},
     {Operation::SetAccessRights, 12, "the security store cannot be written", kExitStore},
     {Operation::SetProfileRecord, 1,
      "permission refused: only SYSADMIN, or the user himself, may change this record", kExitPermission},
@@ -87,8 +93,12 @@ struct StoreCode {
 // mailbox root SetUserInfo answers a new user with 1 before it comes to the store: the
 // mailbox it would propose lies in no root, and a mailbox that is no full path is none.
 const StoreCode kStoreUnreachable[] = {
-    {Operation::EnumUsers, 12},        {Operation::SetUserInfo, 12},      {Operation::GetMailboxRoot, 12},
-    {Operation::GetMailboxDir, 8},     {Operation::EnumAccessRights, 6},  {Operation::SetAccessRights, 12},
+    {Operation::EnumUsers, 12},
+    {Operation::SetUserInfo, 12},
+    {Operation::GetMailboxRoot, 12},
+    {Operation::GetMailboxDir, 8},
+    {Operation::EnumAccessRights, 6},
+    {Operation::SetAccessRights, 12},
     {Operation::SetUserInfo, 1},
 };
 
@@ -98,14 +108,30 @@ const StoreCode kStoreUnreachable[] = {
 // opened or read at all (no permission, a server out of reach) gives 12 where the others say
 // that nobody is in it.
 const StoreCode kStoreUnreadable[] = {
-    {Operation::GetMailboxDir, 8},      {Operation::GetUserInfo, 1},       {Operation::EnumUsers, 12},
-    {Operation::SetUserInfo, 12},       {Operation::SetMailboxRoot, 1},    {Operation::Login, 1},
-    {Operation::VerifyPassword, 1},     {Operation::CheckAccess, 6},       {Operation::CheckAccessById, 1},
-    {Operation::EnumAccessRights, 6},   {Operation::SetAccessRights, 12},  {Operation::ProfileKey, 2},
-    {Operation::ProfileKey, 3},         {Operation::ProfileKey, 4},        {Operation::ProfileKey, 6},
-    {Operation::GetProfileRecord, 2},   {Operation::SetProfileRecord, 1},  {Operation::SetProfileRecord, 3},
-    {Operation::ChangePassword, 2},     {Operation::GetMailboxDir, 12},    {Operation::GetUserInfo, 12},
-    {Operation::Login, 12},             {Operation::VerifyPassword, 12},   {Operation::CheckAccess, 12},
+    {Operation::GetMailboxDir, 8},
+    {Operation::GetUserInfo, 1},
+    {Operation::EnumUsers, 12},
+    {Operation::SetUserInfo, 12},
+    {Operation::SetMailboxRoot, 1},
+    {Operation::Login, 1},
+    {Operation::VerifyPassword, 1},
+    {Operation::CheckAccess, 6},
+    {Operation::CheckAccessById, 1},
+    {Operation::EnumAccessRights, 6},
+    {Operation::SetAccessRights, 12},
+    {Operation::ProfileKey, 2},
+    {Operation::ProfileKey, 3},
+    {Operation::ProfileKey, 4},
+    {Operation::ProfileKey, 6},
+    {Operation::GetProfileRecord, 2},
+    {Operation::SetProfileRecord, 1},
+    {Operation::SetProfileRecord, 3},
+    {Operation::ChangePassword, 2},
+    {Operation::GetMailboxDir, 12},
+    {Operation::GetUserInfo, 12},
+    {Operation::Login, 12},
+    {Operation::VerifyPassword, 12},
+    {Operation::CheckAccess, 12},
     {Operation::CheckAccessById, 12},
 };
 
@@ -122,21 +148,36 @@ bool Listed(const StoreCode* begin, const StoreCode* end, Operation operation, u
 const char* GeneralMeaning(uint32_t code)
 {
     switch (code) {
-    case 1: return "no such user or session, the user name is invalid, or not allowed";
-    case 2: return "wrong password";
-    case 3: return "permission refused";
-    case 4: return "a buffer is too small";
-    case 5: return "cannot be done as asked";
-    case 6: return "access denied, or a file needed cannot be opened";
-    case 7: return "too long";
-    case 8: return "no mailbox root is configured";
-    case 9: return "another user holds the primary session";
-    case 10: return "busy or cancelled";
-    case 11: return "invalid argument";
-    case 12: return "the security store or WIN.INI cannot be opened or written";
-    case 13: return "the session table is full";
-    case 0xFFFF: return "not available in this library";
-    default: return "unknown result";
+    case 1:
+        return "no such user or session, the user name is invalid, or not allowed";
+    case 2:
+        return "wrong password";
+    case 3:
+        return "permission refused";
+    case 4:
+        return "a buffer is too small";
+    case 5:
+        return "cannot be done as asked";
+    case 6:
+        return "access denied, or a file needed cannot be opened";
+    case 7:
+        return "too long";
+    case 8:
+        return "no mailbox root is configured";
+    case 9:
+        return "another user holds the primary session";
+    case 10:
+        return "busy or cancelled";
+    case 11:
+        return "invalid argument";
+    case 12:
+        return "the security store or WIN.INI cannot be opened or written";
+    case 13:
+        return "the session table is full";
+    case 0xFFFF:
+        return "not available in this library";
+    default:
+        return "unknown result";
     }
 }
 

@@ -29,9 +29,23 @@ inline constexpr int kExitNoLibrary = 69;     // libvlmdef.so cannot be loaded, 
 
 // The operation whose code is explained; codes mean different things in different exports.
 enum class Operation {
-    GetMailboxDir, GetUserInfo, EnumUsers, SetUserInfo, GetMailboxRoot, SetMailboxRoot,
-    Login, ChangePassword, VerifyPassword, ScramblePassword, CheckAccess, CheckAccessById,
-    EnumAccessRights, SetAccessRights, ProfileKey, GetProfileRecord, SetProfileRecord,
+    GetMailboxDir,
+    GetUserInfo,
+    EnumUsers,
+    SetUserInfo,
+    GetMailboxRoot,
+    SetMailboxRoot,
+    Login,
+    ChangePassword,
+    VerifyPassword,
+    ScramblePassword,
+    CheckAccess,
+    CheckAccessById,
+    EnumAccessRights,
+    SetAccessRights,
+    ProfileKey,
+    GetProfileRecord,
+    SetProfileRecord,
 };
 
 // The meaning of `code` as returned by `operation`, without the code itself.

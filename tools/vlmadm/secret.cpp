@@ -17,13 +17,13 @@ namespace vlmadm {
 
 namespace {
 
-constexpr size_t kReadLimit = 256;          // more than any password line needs
+constexpr size_t kReadLimit = 256;   // more than any password line needs
 
 // Restores the terminal when a signal arrives while echo is off, then lets the signal do
 // what it did before (Ctrl-C keeps ending the program, with the terminal as it was).
-int gTerminal = -1;                         // descriptor whose mode is changed, or -1
-struct termios gSavedMode;                  // its mode before the change
-struct sigaction gPrevious[4];              // handlers of kSignals before ours
+int gTerminal = -1;              // descriptor whose mode is changed, or -1
+struct termios gSavedMode;       // its mode before the change
+struct sigaction gPrevious[4];   // handlers of kSignals before ours
 const int kSignals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void RestoreOnSignal(int signalNumber)

@@ -44,7 +44,8 @@ std::string Shown(const AnsiText& text, const std::string& indent)
             flush();
             shown += "\n" + indent;
         } else {
-            safe += byte == '\t' ? ' ' : plat::IsAnsiControl(byte) ? '?' : static_cast<char>(byte);
+            safe += byte == '\t' ? ' ' : plat::IsAnsiControl(byte) ? '?'
+                                                                   : static_cast<char>(byte);
         }
     }
     flush();
@@ -69,7 +70,7 @@ bool ToAnsi(const std::string& typed, std::string& ansi, std::string& problem)
             problem = "it is not valid in the terminal's character set, " + plat::TerminalCharsetName();
         else
             problem = "\"" + character + "\" is not a character of the Windows code page 1252, in which the store "
-                      "keeps its texts";
+                                         "keeps its texts";
         break;
     }
     }
@@ -85,7 +86,8 @@ bool SecretToAnsi(const std::string& typed, std::string& ansi, std::string& prob
     explicit_bzero(ansi.data(), ansi.size());
     ansi.clear();
     problem = "the password holds a character that the Windows code page 1252 has not, or one that is not valid "
-              "in the terminal's character set, " + plat::TerminalCharsetName();
+              "in the terminal's character set, " +
+              plat::TerminalCharsetName();
     return false;
 }
 

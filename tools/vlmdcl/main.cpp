@@ -47,11 +47,16 @@ int Usage()
 const char* ExplodeMeaning(UINT result)
 {
     switch (result) {
-    case CMP_INVALID_DICTSIZE: return "the dictionary size byte is not 4, 5 or 6";
-    case CMP_INVALID_MODE: return "the literal coding byte is neither 0 nor 1";
-    case CMP_BAD_DATA: return "the compressed data is 4 bytes long or shorter";
-    case CMP_ABORT: return "the compressed data is corrupt or ends early";
-    default: return "unknown error";
+    case CMP_INVALID_DICTSIZE:
+        return "the dictionary size byte is not 4, 5 or 6";
+    case CMP_INVALID_MODE:
+        return "the literal coding byte is neither 0 nor 1";
+    case CMP_BAD_DATA:
+        return "the compressed data is 4 bytes long or shorter";
+    case CMP_ABORT:
+        return "the compressed data is corrupt or ends early";
+    default:
+        return "unknown error";
     }
 }
 
@@ -210,7 +215,7 @@ int Crc(int argc, char** argv)
     return status;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

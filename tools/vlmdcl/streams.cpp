@@ -24,4 +24,4 @@ UINT WriteOutput(char* buffer, UINT* size, void* context)
     return static_cast<UINT>(put);
 }
 
-}  // namespace vlmdcl
+}   // namespace vlmdcl

@@ -19,4 +19,4 @@ struct Streams {
 UINT ReadInput(char* buffer, UINT* size, void* streams);
 UINT WriteOutput(char* buffer, UINT* size, void* streams);
 
-}  // namespace vlmdcl
+}   // namespace vlmdcl

@@ -19,10 +19,12 @@ inline constexpr int kExitCancelled = 2;   // the person (or an exhausted script
 inline constexpr int kExitUsage = 3;       // the command line names no distribution directory
 
 // Installation modes, as the installer's letters.
-enum class Mode { Ordinary, Shared, Workstation };
+enum class Mode { Ordinary,
+                  Shared,
+                  Workstation };
 
-inline constexpr int kDirectoryChars = 259;   // the installer's longest source directory
-inline constexpr int kRootChars = VLM_MAX_ROOT;       // a root that leaves room for "VLMSECUR.INI"
+inline constexpr int kDirectoryChars = 259;               // the installer's longest source directory
+inline constexpr int kRootChars = VLM_MAX_ROOT;           // a root that leaves room for "VLMSECUR.INI"
 inline constexpr int kPasswordChars = VLM_MAX_PASSWORD;   // what the scrambler takes
 inline constexpr WORD kStoredPasswordSize = VLM_STORED_FORM_SIZE;
 
@@ -47,19 +49,19 @@ inline constexpr UINT kNotTheLibrary = 11;   // a module without the exports: no
 
 // Every export of the library's list, and the library they come from.
 struct Exports : vlmdef::Exports {
-    HINSTANCE library;                        // the loaded library
+    HINSTANCE library;   // the loaded library
 };
 
 // The program-wide state of one run. A dialog's parameter is 32 bits wide, too narrow
 // for a pointer, so the dialogs reach their texts here.
 struct SetupState {
-    HINSTANCE instance;                       // the program's instance: its resources
+    HINSTANCE instance;   // the program's instance: its resources
     Mode mode;
     char sourceDirectory[kDirectoryChars + 2];   // the distribution, ending in a backslash
-    char root[kRootChars + 2];                // proposed, then typed, then set
-    char password[kPasswordChars + 1];        // typed; wiped as soon as it is scrambled
-    char confirmation[kPasswordChars + 1];    // typed again; wiped with it
-    bool failed;                              // a step failed
+    char root[kRootChars + 2];                   // proposed, then typed, then set
+    char password[kPasswordChars + 1];           // typed; wiped as soon as it is scrambled
+    char confirmation[kPasswordChars + 1];       // typed again; wiped with it
+    bool failed;                                 // a step failed
 };
 
 SetupState& TheSetupState();
@@ -94,7 +96,9 @@ void ReportAdministratorCreated(LPCSTR mailbox);
 void Wipe(void* buffer, size_t size);
 
 // The steps. Each logs what it did; a failure also sets state.failed.
-enum class StepResult { Done, Failed, Cancelled };
+enum class StepResult { Done,
+                        Failed,
+                        Cancelled };
 StepResult SetUpMailboxRoot(SetupState& state, const Exports& exports);
 StepResult SetUpAdministrator(SetupState& state, const Exports& exports);
 StepResult RecordSharedCopy(const SetupState& state);

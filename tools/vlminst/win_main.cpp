@@ -10,18 +10,24 @@ namespace {
 LPCSTR ModeName(Mode mode)
 {
     switch (mode) {
-    case Mode::Shared: return "shared copy";
-    case Mode::Workstation: return "workstation";
-    default: return "ordinary installation";
+    case Mode::Shared:
+        return "shared copy";
+    case Mode::Workstation:
+        return "workstation";
+    default:
+        return "ordinary installation";
     }
 }
 
 int ExitCodeOf(StepResult result)
 {
     switch (result) {
-    case StepResult::Done: return kExitDone;
-    case StepResult::Cancelled: return kExitCancelled;
-    default: return kExitFailed;
+    case StepResult::Done:
+        return kExitDone;
+    case StepResult::Cancelled:
+        return kExitCancelled;
+    default:
+        return kExitFailed;
     }
 }
 
@@ -93,9 +99,15 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int)
     SetupLog("started for %s (%s)", state.sourceDirectory, ModeName(state.mode));
     StepResult result = RunSetup(state);
     switch (result) {
-    case StepResult::Done: SetupLog("finished"); break;
-    case StepResult::Cancelled: SetupLog("cancelled; the setup is not finished"); break;
-    default: SetupLog("ended with errors; the setup is not finished"); break;
+    case StepResult::Done:
+        SetupLog("finished");
+        break;
+    case StepResult::Cancelled:
+        SetupLog("cancelled; the setup is not finished");
+        break;
+    default:
+        SetupLog("ended with errors; the setup is not finished");
+        break;
     }
     return ExitCodeOf(result);
 }

@@ -49,7 +49,7 @@ UINT Expand(const uint8_t* data, size_t size, size_t deliver, std::vector<uint8_
     return explode(ReadFuzz, WriteFuzz, work.get());
 }
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -96,8 +96,7 @@ void CheckWrittenParse(const std::string& path)
             // The first key line of the name, found through the kept tables and the fresh ones.
             const plat::ini::IndexedKey* keptFirst = kept->FindKey(a, kept->Text(x.name));
             const plat::ini::IndexedKey* freshFirst = fresh->FindKey(b, fresh->Text(y.name));
-            if (keptFirst == nullptr || freshFirst == nullptr
-                || kept->Text(keptFirst->value) != fresh->Text(freshFirst->value))
+            if (keptFirst == nullptr || freshFirst == nullptr || kept->Text(keptFirst->value) != fresh->Text(freshFirst->value))
                 std::abort();
         }
         if (kept->FindSection(kept->Text(a.name)) == nullptr)
@@ -129,8 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (error == plat::ProfileWriteError::None) {
         // A write that was taken must read back, and only the first section is changed.
         std::string value;
-        if (!plat::profile::FindProfileValue(path, section.c_str(), key.c_str(), value)
-            || value != "fuzzed value")
+        if (!plat::profile::FindProfileValue(path, section.c_str(), key.c_str(), value) || value != "fuzzed value")
             std::abort();
         CheckWrittenParse(path);
         ReadEverything(path, section, key);

@@ -15,13 +15,13 @@
 namespace {
 
 struct Faults {
-    int readsBeforeFailure = -1;    // reads that succeed before every later one fails; -1 none
-    bool failFstatAtEnd = false;    // fstat fails on a descriptor once a read hit its end
+    int readsBeforeFailure = -1;   // reads that succeed before every later one fails; -1 none
+    bool failFstatAtEnd = false;   // fstat fails on a descriptor once a read hit its end
     bool failFutimens = false;
-    bool failCloseOfDated = false;  // close fails on the descriptor that futimens dated
-    int fstatFailing = -1;          // descriptor whose fstat fails now
-    int dated = -1;                 // descriptor that futimens was last called on
-    int hits = 0;                   // faults actually given
+    bool failCloseOfDated = false;   // close fails on the descriptor that futimens dated
+    int fstatFailing = -1;           // descriptor whose fstat fails now
+    int dated = -1;                  // descriptor that futimens was last called on
+    int hits = 0;                    // faults actually given
 };
 Faults gFaults;
 
@@ -110,7 +110,6 @@ int close(int fd)
     }
     return RealClose(fd);
 }
-
 }
 
 namespace {

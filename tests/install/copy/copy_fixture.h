@@ -1,7 +1,8 @@
 // What the copy engine's tests share: a prefix with C:\SRC and C:\DST, the streams of
-// tests/data/copy, and the checks that a copy left no block and no file open.
+// tests/data/dcl, and the checks that a copy left no block and no file open.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -10,15 +11,36 @@
 #include <gtest/gtest.h>
 
 #include "install/copy/copy.h"
-#include "install/copy/temp_prefix.h"
 #include "platform/dcl/crc32.h"
+#include "support/temp_prefix.h"
 
 namespace testing_support {
 
-// Contents of a file of tests/data/copy.
+// DOS packed date and time.
+constexpr unsigned DosDate(unsigned year, unsigned month, unsigned day)
+{
+    return (year - 1980) * 512 + month * 32 + day;
+}
+constexpr unsigned DosTime(unsigned hour, unsigned minute, unsigned second)
+{
+    return hour * 2048 + minute * 32 + second / 2;
+}
+
+// Number of open descriptors of the process: a copy must leave it as it found it.
+inline int OpenDescriptorCount()
+{
+    int count = 0;
+    std::error_code ignored;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ignored);
+         it != std::filesystem::directory_iterator(); ++it)
+        ++count;
+    return count;
+}
+
+// Contents of a file of tests/data/dcl.
 inline std::string DataFile(const std::string& name)
 {
-    std::ifstream in(std::string(VLM_SOURCE_DIR) + "/tests/data/copy/" + name, std::ios::binary);
+    std::ifstream in(std::string(VLM_SOURCE_DIR) + "/tests/data/dcl/" + name, std::ios::binary);
     if (!in)
         ADD_FAILURE() << "missing test data " << name;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -22,13 +22,14 @@ void Lay(TempPrefix& prefix, const std::string& path, Stamp stamp, const std::st
     prefix.SetDosTime(path, stamp.date, stamp.time);
 }
 
-int Sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+int Sign(int value) { return value < 0 ? -1 : value > 0 ? 1
+                                                        : 0; }
 
 struct CompareCase {
     const char* name;
     Stamp first;
     Stamp second;
-    int expected;             // sign
+    int expected;                  // sign
     bool secondOneLater = false;   // the second file one host second after its stamp
 };
 
@@ -80,10 +81,8 @@ const NewerCase kNewerCases[] = {
     {"destination older", {DosDate(1995, 6, 14), DosTime(10, 0, 0)}, {DosDate(1995, 6, 15), DosTime(10, 0, 0)}, 0, true},
     {"same date and time", {DosDate(1995, 6, 15), DosTime(10, 0, 0)}, {DosDate(1995, 6, 15), DosTime(10, 0, 0)}, 0, false},
     {"destination newer", {DosDate(1996, 1, 1), DosTime(0, 0, 0)}, {DosDate(1995, 6, 15), DosTime(10, 0, 0)}, 0, false},
-    {"same day, destination 23:00, source 06:00", {DosDate(1995, 6, 15), DosTime(23, 0, 0)},
-     {DosDate(1995, 6, 15), DosTime(6, 0, 0)}, 0, false},
-    {"same day, destination 06:00, source 23:00", {DosDate(1995, 6, 15), DosTime(6, 0, 0)},
-     {DosDate(1995, 6, 15), DosTime(23, 0, 0)}, 0, true},
+    {"same day, destination 23:00, source 06:00", {DosDate(1995, 6, 15), DosTime(23, 0, 0)}, {DosDate(1995, 6, 15), DosTime(6, 0, 0)}, 0, false},
+    {"same day, destination 06:00, source 23:00", {DosDate(1995, 6, 15), DosTime(6, 0, 0)}, {DosDate(1995, 6, 15), DosTime(23, 0, 0)}, 0, true},
     // The comparison cannot open the source, answers 0, and the destination is kept.
     {"source missing, destination there", {DosDate(1995, 6, 15), DosTime(6, 0, 0)}, kMissing, 0, false},
     {"source missing, destination missing", kMissing, kMissing, 1, false},
@@ -99,7 +98,8 @@ TEST_F(CopyTest, ConditionTwoCopiesOnlyOverAMissingOrOlderDestination)
         Lay(prefix_, "DST/B", c.destination, "old contents");
         WORD result = InstallCopy("C:\\SRC\\A", "C:\\DST\\B", CrcOf("new contents"), kIfNewer);
         EXPECT_EQ(result, c.expected) << c.name << ": expected " << c.expected << ", got " << result;
-        std::string expected = c.copied ? "new contents" : c.destination.date != 0 ? "old contents" : "";
+        std::string expected = c.copied ? "new contents" : c.destination.date != 0 ? "old contents"
+                                                                                   : "";
         EXPECT_EQ(prefix_.Read("DST/B"), expected) << c.name << ": expected the destination to hold \""
                                                    << expected << "\"";
         if (!c.copied && c.destination.date != 0) {

@@ -24,7 +24,10 @@ const std::string kText = "The quick brown fox jumps over the lazy dog\r\n";
 const std::string kOld = "an older destination";
 
 // What a row expects of the destination afterwards.
-enum class After { Copy, Untouched, Absent, Directory };
+enum class After { Copy,
+                   Untouched,
+                   Absent,
+                   Directory };
 
 struct ResultCase {
     const char* name;
@@ -34,7 +37,7 @@ struct ResultCase {
     WORD method;
     WORD expected;
     After after;
-    std::string copy;                       // the destination's bytes, for After::Copy
+    std::string copy;   // the destination's bytes, for After::Copy
 };
 
 void PlainSource(CopyTest& t) { t.WriteSource("A", kText); }
@@ -262,9 +265,7 @@ TEST_F(CopyTest, FullDiskDuringAPlainCopyGives4AndRemovesThePart)
         bool older;   // an older destination is there
     };
     // Room for nothing, for part of a block, and for exactly two whole blocks.
-    const Case cases[] = {{"no room", 1, false},          {"part of a block", 40000, false},
-                          {"two blocks", 32768, false},   {"no room, an older file there", 1, true},
-                          {"part of a block, an older file there", 40000, true}};
+    const Case cases[] = {{"no room", 1, false}, {"part of a block", 40000, false}, {"two blocks", 32768, false}, {"no room, an older file there", 1, true}, {"part of a block, an older file there", 40000, true}};
     WriteSource("A", kLarge);
     for (const Case& c : cases) {
         std::filesystem::remove(prefix_.Host("DST/B"));

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/copy/temp_prefix.h"
+#include "support/temp_prefix.h"
 #include "install/log/log.h"
 #include "install/resources/resources.h"
 

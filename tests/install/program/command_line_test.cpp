@@ -16,16 +16,16 @@ const SwitchCase kSwitches[] = {
     {"", 0, ""},
     {"/a", 'a', ""},
     {"-a", 'a', ""},
-    {"/A", 'a', ""},                          // either case
+    {"/A", 'a', ""},   // either case
     {"/a F:\\APPS", 'a', "F:\\APPS"},
-    {"/aF:\\APPS", 'a', "F:\\APPS"},          // no blank needed
+    {"/aF:\\APPS", 'a', "F:\\APPS"},                 // no blank needed
     {"/a \t F:\\MY APPS x", 'a', "F:\\MY APPS x"},   // the rest is taken whole
-    {"/all", 'a', "ll"},                      // only one letter decides
-    {" \t\r\n/n", 'n', ""},                   // white space before the switch
+    {"/all", 'a', "ll"},                             // only one letter decides
+    {" \t\r\n/n", 'n', ""},                          // white space before the switch
     {"-N whatever", 'n', "whatever"},
-    {"/x", 0, "/x"},                          // unknown letter: ordinary
+    {"/x", 0, "/x"},   // unknown letter: ordinary
     {"/", 0, "/"},
-    {"C:\\A /a", 0, "C:\\A /a"},              // only the first non-blank character counts
+    {"C:\\A /a", 0, "C:\\A /a"},   // only the first non-blank character counts
     {"a", 0, "a"},
 };
 
@@ -67,9 +67,9 @@ TEST_F(CommandLine, TheProgramReadsItsSwitchesAsItsGrammarSays)
         {{"-a", "C:\\APPS\\"}, "APPS"},
         {{"/aC:\\APPS"}, "APPS"},
         {{"  /a", "C:\\MY", "APPS"}, "MY APPS"},   // blanks before, and inside the directory
-        {{"C:\\APPS", "/a"}, ""},                   // not the first word: ordinary
+        {{"C:\\APPS", "/a"}, ""},                  // not the first word: ordinary
         {{"/x", "C:\\APPS"}, ""},
-        {{"-n"}, nullptr},                          // ordinary distribution: refused
+        {{"-n"}, nullptr},   // ordinary distribution: refused
     };
     DialogScript("press OK\nanswer Yes\n");
     for (const RunCase& row : cases) {

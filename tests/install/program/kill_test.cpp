@@ -21,8 +21,8 @@ namespace {
 
 using testing_support::InstallRun;
 
-constexpr int kKills = 8;                 // kills per file system
-constexpr int kSmallFiles = 120;          // of each kind, plain and expanded
+constexpr int kKills = 8;          // kills per file system
+constexpr int kSmallFiles = 120;   // of each kind, plain and expanded
 constexpr size_t kLargePlain = 48u << 20;
 constexpr size_t kLargeExpanded = 16u << 20;
 
@@ -78,9 +78,9 @@ std::string Imploded(const std::string& bytes)
 }
 
 struct Destination {
-    std::string name;       // below C:\APP
-    DWORD oldCrc;           // of the content there before any run
-    DWORD newCrc;           // of the content the script installs
+    std::string name;   // below C:\APP
+    DWORD oldCrc;       // of the content there before any run
+    DWORD newCrc;       // of the content the script installs
 };
 
 class KilledInstall : public InstallRun {
@@ -176,7 +176,9 @@ size_t Feed(int pipe, const char* bytes, size_t count)
     size_t done = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (done < count && std::chrono::steady_clock::now() < deadline) {
-        struct pollfd ready {pipe, POLLOUT, 0};
+        struct pollfd ready {
+            pipe, POLLOUT, 0
+        };
         if (poll(&ready, 1, 100) <= 0)
             continue;
         const ssize_t put = write(pipe, bytes + done, count - done);

@@ -146,7 +146,8 @@ TEST_F(NetworkInstall, ASharedCopyIsNotMadeFromAnotherOne)
     EXPECT_NE(std::string::npos,
               uiLog_.find("message box \"Network Installation Error\": The /a parameter has been specified"))
         << uiLog_;
-    EXPECT_EQ(std::string::npos, uiLog_.find("Network Shared Directory")) << "expected no dialog:\n" << uiLog_;
+    EXPECT_EQ(std::string::npos, uiLog_.find("Network Shared Directory")) << "expected no dialog:\n"
+                                                                          << uiLog_;
     EXPECT_FALSE(Exists(C("OTHER"))) << "expected no directory made for a refused copy";
     EXPECT_TRUE(SecondStage(false).empty());
 }
@@ -159,8 +160,7 @@ struct WorkstationCase {
 TEST_F(NetworkInstall, RunningFromASharedCopyInstallsAWorkstation)
 {
     MakeSharedSource();
-    const WorkstationCase cases[] = {{"no switch", {}}, {"/n", {"/n"}}, {"-N and more", {"-N", "ignored"}},
-                                     {"an unknown switch", {"/x"}}};
+    const WorkstationCase cases[] = {{"no switch", {}}, {"/n", {"/n"}}, {"-N and more", {"-N", "ignored"}}, {"an unknown switch", {"/x"}}};
     for (const WorkstationCase& row : cases) {
         SCOPED_TRACE(row.what);
         std::filesystem::remove(root_ + "/record.txt");

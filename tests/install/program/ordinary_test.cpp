@@ -27,13 +27,15 @@ protected:
         WriteFile(C("APP/KEEP.CFG"), "the user's settings");
         Script("[Release]\nName=Velmora Test Suite\n"
                "[Files]\n"
-               "SourceFile0=README.TXT\nDestFile0=README.TXT\nDestPath0=C:\\APP\nCRC0=" + CrcText("read me\r\n") + "\n"
-               "SourceFile1=DATA.IM_\nDestFile1=DATA.BIN\nDestPath1=C:\\APP\\\nMethod1=0x01\nCRC1=" + CrcText(raw_) + "\n"
-               "SourceFile2=SUITE.INI\nDestFile2=SUITE.INI\nDestPath2=[Windows]\n"
-               "SourceFile3=SUITE.DLL\nDestFile3=SUITE.DLL\nDestPath3=[system]\n"
-               "SourceFile4=OLD.DRV\nDestFile4=OLD.DRV\nDestPath4=[System]\nCheckWin4=1\n"
-               "SourceFile5=KEEP.CFG\nDestFile5=KEEP.CFG\nDestPath5=C:\\APP\nMethod5=0x10\n"
-               "SourceFile6=NOCHECK.TXT\nDestFile6=NOCHECK.TXT\nDestPath6=C:\\APP\nMethod6=0x100\nCRC6=1\n");
+               "SourceFile0=README.TXT\nDestFile0=README.TXT\nDestPath0=C:\\APP\nCRC0=" +
+               CrcText("read me\r\n") + "\n"
+                                        "SourceFile1=DATA.IM_\nDestFile1=DATA.BIN\nDestPath1=C:\\APP\\\nMethod1=0x01\nCRC1=" +
+               CrcText(raw_) + "\n"
+                               "SourceFile2=SUITE.INI\nDestFile2=SUITE.INI\nDestPath2=[Windows]\n"
+                               "SourceFile3=SUITE.DLL\nDestFile3=SUITE.DLL\nDestPath3=[system]\n"
+                               "SourceFile4=OLD.DRV\nDestFile4=OLD.DRV\nDestPath4=[System]\nCheckWin4=1\n"
+                               "SourceFile5=KEEP.CFG\nDestFile5=KEEP.CFG\nDestPath5=C:\\APP\nMethod5=0x10\n"
+                               "SourceFile6=NOCHECK.TXT\nDestFile6=NOCHECK.TXT\nDestPath6=C:\\APP\nMethod6=0x100\nCRC6=1\n");
     }
 
     std::string raw_;
@@ -84,7 +86,7 @@ TEST_F(OrdinaryInstall, AGapInTheNumberingEndsTheList)
 
 struct FailureCase {
     const char* what;
-    const char* entry1;        // keys of the failing entry 1
+    const char* entry1;   // keys of the failing entry 1
     bool sourceThere;
     int result;
     const char* destination;   // as the message shows it
@@ -145,8 +147,9 @@ TEST_F(OrdinaryInstall, ASecondInstanceEndsAtOnceAndSaysWhy)
     static char name[] = "install";
     char* argv[] = {name, nullptr};
     ASSERT_EQ(0, plat::RunWinMain("INSTALL", 1, argv, [](HINSTANCE, HINSTANCE previous, LPSTR, int) {
-        return previous == 0 ? 0 : 1;
-    })) << "the test process is the first instance";
+                  return previous == 0 ? 0 : 1;
+              }))
+        << "the test process is the first instance";
     WriteFile(C("DIST/A.TXT"), "a");
     Script("[Files]\nSourceFile0=A.TXT\nDestFile0=A.TXT\nDestPath0=C:\\APP\n");
     EXPECT_EQ(100, Run({}));

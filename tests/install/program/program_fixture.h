@@ -29,6 +29,8 @@
 
 #include "platform/dcl/crc32.h"
 #include "platform/win16.h"
+#include "support/child_process.h"
+#include "support/temp_prefix.h"
 
 namespace testing_support {
 
@@ -36,10 +38,8 @@ class InstallRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vlm-install-run-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern.data())) << "mkdtemp failed";
-        root_ = pattern;
+        temp_.emplace(TempPrefix::Options{.name = "vlm-install-run", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
         for (const char* directory : {"prefix/drive_c/DIST", "prefix/drive_c/APP", "prefix/drive_c/WINDOWS/SYSTEM",
                                       "stub", "work", "home"})
             std::filesystem::create_directories(root_ + "/" + directory);
@@ -48,15 +48,7 @@ protected:
         path_ = root_ + "/stub:/usr/bin:/bin";
     }
 
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-            if (!entry.is_symlink())
-                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void TearDown() override { temp_.reset(); }
 
     // Host path of a path below drive C:, with forward slashes.
     std::string C(const std::string& belowC) const { return root_ + "/prefix/drive_c/" + belowC; }
@@ -81,12 +73,12 @@ public:
     static std::string CrcText(const std::string& bytes) { return std::to_string(Crc32(bytes.data(), bytes.size())); }
 
 protected:
-
     void WriteStub(const std::string& path) const
     {
         std::string record = root_ + "/record.txt";
         WriteFile(path, "#!/bin/sh\n"
-                        "printf '%s\\n' \"$0\" \"$@\" > '" + record + ".tmp' && mv '" + record + ".tmp' '" + record + "'\n");
+                        "printf '%s\\n' \"$0\" \"$@\" > '" +
+                            record + ".tmp' && mv '" + record + ".tmp' '" + record + "'\n");
         chmod(path.c_str(), 0755);
     }
 
@@ -101,7 +93,11 @@ protected:
         }
         WriteFile(C(belowC), crlf);
     }
-    void DialogScript(const std::string& text) { WriteFile(root_ + "/ui.txt", text); ui_ = "script:" + root_ + "/ui.txt"; }
+    void DialogScript(const std::string& text)
+    {
+        WriteFile(root_ + "/ui.txt", text);
+        ui_ = "script:" + root_ + "/ui.txt";
+    }
 
     // Starts DIST\INSTALL (or another copy) with the arguments; its process id.
     pid_t Start(const std::vector<std::string>& arguments, const std::string& program = "DIST/INSTALL")
@@ -146,13 +142,13 @@ protected:
     }
 
     // Waits for a program that Start started: its exit status, or -1 when it did not end
-    // normally (a signal ended it).
+    // normally (a signal ended it, or it was killed after two minutes).
     int Wait(pid_t child)
     {
-        int status = 0;
-        waitpid(child, &status, 0);
+        bool timedOut = false;
+        const int status = WaitBounded(child, std::chrono::minutes(2), &timedOut);
         uiLog_ = ReadFile(root_ + "/stderr.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     // Runs DIST\INSTALL (or another copy) with the arguments; the exit status.
@@ -182,12 +178,13 @@ protected:
     std::string WinIni() const { return ReadFile(C("WINDOWS/WIN.INI")); }
     std::string Stub() const { return root_ + "/stub/VLMINST"; }
 
+    std::optional<TempPrefix> temp_;
     std::string root_;
     std::string ui_ = "none";
-    std::string path_;    // PATH of the child: the stub's directory first
+    std::string path_;   // PATH of the child: the stub's directory first
     std::vector<std::string> extraEnvironment_;
     std::function<void()> inChild_;   // runs in the child just before the program starts
-    std::string uiLog_;   // the child's standard error: the dialog host's log
+    std::string uiLog_;               // the child's standard error: the dialog host's log
 };
 
 }

@@ -13,25 +13,20 @@ using vlmtest::LogSocket;
 
 struct ReportCase {
     const char* name;
-    bool script;                     // the distribution has its INSTALL.INF
-    bool secondStage;                // VLMINST is there to be started
-    const char* dialogs;             // the dialogs' answers; null: nobody answers
+    bool script;           // the distribution has its INSTALL.INF
+    bool secondStage;      // VLMINST is there to be started
+    const char* dialogs;   // the dialogs' answers; null: nobody answers
     std::vector<std::string> arguments;
     int exitCode;
     const char* line;
 };
 
 const ReportCase kReportCases[] = {
-    {"Ordinary", true, true, nullptr, {}, 0,
-     R"(installation finished: mode=ordinary distribution="C:\DIST\" result=installed exit=0)"},
-    {"NoScript", false, true, nullptr, {}, 3,
-     R"(installation finished: mode=ordinary distribution="C:\DIST\" result=not-installed exit=3)"},
-    {"NoSecondStage", true, false, nullptr, {}, 4,
-     R"(installation finished: mode=ordinary distribution="C:\DIST\" result=not-installed exit=4)"},
-    {"Shared", true, true, "expect-dialog Network Shared Directory\npress OK\nanswer Yes\n", {"/a", "C:\\SHARED\\"}, 0,
-     R"(installation finished: mode=shared distribution="C:\DIST\" shared="C:\SHARED\" result=installed exit=0)"},
-    {"SharedCancelled", true, true, "expect-dialog Network Shared Directory\npress Cancel\n", {"/a", "C:\\SHARED\\"}, 0,
-     R"(installation finished: mode=shared distribution="C:\DIST\" shared="C:\SHARED\" result=not-installed exit=0)"},
+    {"Ordinary", true, true, nullptr, {}, 0, R"(installation finished: mode=ordinary distribution="C:\DIST\" result=installed exit=0)"},
+    {"NoScript", false, true, nullptr, {}, 3, R"(installation finished: mode=ordinary distribution="C:\DIST\" result=not-installed exit=3)"},
+    {"NoSecondStage", true, false, nullptr, {}, 4, R"(installation finished: mode=ordinary distribution="C:\DIST\" result=not-installed exit=4)"},
+    {"Shared", true, true, "expect-dialog Network Shared Directory\npress OK\nanswer Yes\n", {"/a", "C:\\SHARED\\"}, 0, R"(installation finished: mode=shared distribution="C:\DIST\" shared="C:\SHARED\" result=installed exit=0)"},
+    {"SharedCancelled", true, true, "expect-dialog Network Shared Directory\npress Cancel\n", {"/a", "C:\\SHARED\\"}, 0, R"(installation finished: mode=shared distribution="C:\DIST\" shared="C:\SHARED\" result=not-installed exit=0)"},
 };
 
 class InstallReport : public InstallRun {

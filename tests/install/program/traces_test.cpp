@@ -16,13 +16,15 @@ constexpr int kScriptUnusable = 3;
 
 using namespace std::string_literals;
 
-enum class Script { Missing, Directory, Bytes };
+enum class Script { Missing,
+                    Directory,
+                    Bytes };
 
 struct ScriptCase {
     const char* what;
     Script kind;
-    std::string bytes;      // the script's content, for Script::Bytes
-    const char* problem;    // the start of the log line, or nullptr when the script is good
+    std::string bytes;     // the script's content, for Script::Bytes
+    const char* problem;   // the start of the log line, or nullptr when the script is good
 };
 
 const ScriptCase kScripts[] = {
@@ -30,7 +32,8 @@ const ScriptCase kScripts[] = {
     {"empty", Script::Bytes, "", "The installation script C:\\DIST\\INSTALL.INF is empty"},
     // Root reads any file whatever its mode; a directory of that name no one can read.
     {"a directory", Script::Directory, "", "The installation script C:\\DIST\\INSTALL.INF cannot be read"},
-    {"garbage", Script::Bytes, "\x7f" "ELF\x02\x01\x01\x00 binary\x00\xff\xfe junk\r\n=\r\n["s,
+    {"garbage", Script::Bytes, "\x7f"
+                               "ELF\x02\x01\x01\x00 binary\x00\xff\xfe junk\r\n=\r\n["s,
      "The installation script C:\\DIST\\INSTALL.INF lists no files"},
     {"sections but no files", Script::Bytes, "[Release]\r\nName=Nothing\r\n[Files]\r\n",
      "The installation script C:\\DIST\\INSTALL.INF lists no files"},
@@ -64,7 +67,8 @@ TEST_F(Traces, AScriptThatCannotDriveAnInstallationIsReportedAndStartsNothing)
             continue;
         }
         EXPECT_EQ(kScriptUnusable, status) << uiLog_;
-        EXPECT_EQ(0u, Log().rfind(row.problem, 0)) << "expected the log to say it, got:\n" << Log();
+        EXPECT_EQ(0u, Log().rfind(row.problem, 0)) << "expected the log to say it, got:\n"
+                                                   << Log();
         EXPECT_NE(std::string::npos, uiLog_.find(std::string("message box \"Error\": ") + row.problem)) << uiLog_;
         EXPECT_FALSE(Exists(C("APP/A.TXT")));
         EXPECT_TRUE(SecondStage(false).empty()) << "no second stage without an installation";
@@ -104,7 +108,8 @@ TEST_F(Traces, AFileSizeLimitIsAFailedWriteThatLeavesTheOldFile)
         struct rlimit limit = {64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
     };
-    EXPECT_EQ(0, Run({})) << "expected a normal end, not a death by SIGXFSZ:\n" << uiLog_;
+    EXPECT_EQ(0, Run({})) << "expected a normal end, not a death by SIGXFSZ:\n"
+                          << uiLog_;
     EXPECT_EQ("Couldn't Copy C:\\DIST\\BIG.BIN to C:\\APP\\BIG.BIN; InstallCopy error 4.\r\n", Log());
     EXPECT_EQ("the old file", ReadFile(C("APP/BIG.BIN")));
     for (const auto& entry : std::filesystem::directory_iterator(C("APP")))
@@ -148,7 +153,8 @@ TEST_F(FullDisk, ALogThatCannotBeWrittenIsReportedAndNotLeftEmpty)
     EXPECT_EQ(0, Run({})) << uiLog_;
     EXPECT_NE(std::string::npos, uiLog_.find("message box \"Notice\": Can't Write Log File")) << uiLog_;
     EXPECT_NE(std::string::npos, uiLog_.find("message box \"Error\": Couldn't Copy C:\\DIST\\MISSING.TXT"))
-        << "the failed copy is still shown:\n" << uiLog_;
+        << "the failed copy is still shown:\n"
+        << uiLog_;
     EXPECT_FALSE(Exists(windows_ + "/VLMINST.LOG")) << "expected no empty log left";
 }
 

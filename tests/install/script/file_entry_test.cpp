@@ -26,25 +26,25 @@ struct NumberCase {
 
 // Method: a signed 32-bit number, limited to that range, of which the low 16 bits count.
 const NumberCase kMethodCases[] = {
-    {"0x121", 0x121},             // hexadecimal
-    {"289", 0x121},               // the same in decimal
-    {"0441", 0x121},              // and in octal
-    {"0X1f", 0x1F},               // upper-case X
-    {"+17", 17},                  // a sign is accepted
-    {"-1", 0xFFFF},               // low 16 bits of -1
-    {"65537", 1},                 // only the low 16 bits count
+    {"0x121", 0x121},   // hexadecimal
+    {"289", 0x121},     // the same in decimal
+    {"0441", 0x121},    // and in octal
+    {"0X1f", 0x1F},     // upper-case X
+    {"+17", 17},        // a sign is accepted
+    {"-1", 0xFFFF},     // low 16 bits of -1
+    {"65537", 1},       // only the low 16 bits count
     {"0x10021", 0x21},
-    {"0x7FFFFFFF", 0xFFFF},       // the largest signed value
-    {"0x80000000", 0xFFFF},       // beyond it: limited to 0x7FFFFFFF
+    {"0x7FFFFFFF", 0xFFFF},   // the largest signed value
+    {"0x80000000", 0xFFFF},   // beyond it: limited to 0x7FFFFFFF
     {"99999999999999999999", 0xFFFF},
-    {"-2147483649", 0x0000},      // below the range: limited to -2^31, low word 0
+    {"-2147483649", 0x0000},   // below the range: limited to -2^31, low word 0
     {"-65536", 0x0000},
-    {"12abc", 12},                // digits up to the first that is not one
-    {"09", 0},                    // octal: 9 ends the number after the 0
-    {"0x", 0},                    // no hexadecimal digit: the number 0
-    {"abc", 0},                   // not a number
-    {"", 0},                      // an empty value
-    {nullptr, 0},                 // no key: the default "0"
+    {"12abc", 12},   // digits up to the first that is not one
+    {"09", 0},       // octal: 9 ends the number after the 0
+    {"0x", 0},       // no hexadecimal digit: the number 0
+    {"abc", 0},      // not a number
+    {"", 0},         // an empty value
+    {nullptr, 0},    // no key: the default "0"
 };
 
 TEST_F(FileEntryTest, MethodFollowsTheSignedNumberRules)
@@ -71,9 +71,9 @@ const NumberCase kCrcCases[] = {
     {"4294967295", 0xFFFFFFFF},   // the largest value
     {"4294967296", 0xFFFFFFFF},   // beyond it: limited
     {"0x123456789", 0xFFFFFFFF},
-    {"-1", 0xFFFFFFFF},           // negated modulo 2^32
+    {"-1", 0xFFFFFFFF},   // negated modulo 2^32
     {"-2", 0xFFFFFFFE},
-    {"junk", 0},                  // not a number: no check
+    {"junk", 0},   // not a number: no check
     {nullptr, 0},
 };
 
@@ -105,13 +105,13 @@ struct CheckWinCase {
 };
 
 const CheckWinCase kCheckWinCases[] = {
-    {0, 0x0A03, true},     // every version
+    {0, 0x0A03, true},   // every version
     {0, 0x0003, true},
-    {1, 0x0003, true},     // Windows 3.0 only
-    {1, 0x0903, true},     // 3.9 is still below 3.10
-    {1, 0x0A03, false},    // 3.10
-    {1, 0x0004, false},    // major version 4
-    {2, 0x0003, false},    // any other value skips the entry
+    {1, 0x0003, true},    // Windows 3.0 only
+    {1, 0x0903, true},    // 3.9 is still below 3.10
+    {1, 0x0A03, false},   // 3.10
+    {1, 0x0004, false},   // major version 4
+    {2, 0x0003, false},   // any other value skips the entry
     {-1, 0x0003, false},
 };
 
@@ -140,12 +140,12 @@ struct DestinationCase {
 
 const DestinationCase kDestinationCases[] = {
     {"C:\\APP", "A.TXT", "C:\\APP\\A.TXT"},
-    {"C:\\APP\\", "A.TXT", "C:\\APP\\A.TXT"},                 // the same directory
+    {"C:\\APP\\", "A.TXT", "C:\\APP\\A.TXT"},   // the same directory
     {"[Windows]", "A.INI", "C:\\WINDOWS\\A.INI"},
-    {"[windows]", "A.INI", "C:\\WINDOWS\\A.INI"},             // any case
+    {"[windows]", "A.INI", "C:\\WINDOWS\\A.INI"},   // any case
     {"[SYSTEM]", "A.DLL", "C:\\WINDOWS\\SYSTEM\\A.DLL"},
-    {"[Windows]\\SUB", "A.INI", "[Windows]\\SUB\\A.INI"},     // only the whole value stands for it
-    {"", "A.TXT", "\\A.TXT"},                                 // root of the current drive
+    {"[Windows]\\SUB", "A.INI", "[Windows]\\SUB\\A.INI"},   // only the whole value stands for it
+    {"", "A.TXT", "\\A.TXT"},                               // root of the current drive
     {nullptr, "A.TXT", "\\A.TXT"},
     {"C:\\APP", "ABCDEFGHIJKLMNOPQRST", "C:\\APP\\ABCDEFGHIJKLMNO"},   // DestFile cut to 15
 };

@@ -65,9 +65,9 @@ struct CheckWinPassCase {
 
 const CheckWinPassCase kCheckWinPassCases[] = {
     {nullptr, "0", true},
-    {nullptr, "1", false},    // 3.0 only, and this is 3.10
+    {nullptr, "1", false},   // 3.0 only, and this is 3.10
     {"3.0", "1", true},
-    {"3.0", "2", false},      // never
+    {"3.0", "2", false},   // never
     {nullptr, "2", false},
 };
 
@@ -95,10 +95,10 @@ TEST_F(FileListTest, CheckWinSkipsEntriesSilently)
 
 struct FailureCase {
     const char* what;
-    const char* destPath;    // of entry 1
-    bool sourceThere;        // of entry 1
-    const char* crc;         // of entry 1
-    const char* method;      // of entry 1
+    const char* destPath;   // of entry 1
+    bool sourceThere;       // of entry 1
+    const char* crc;        // of entry 1
+    const char* method;     // of entry 1
     WORD result;
 };
 
@@ -174,7 +174,7 @@ TEST_F(FileListTest, AnEntryThatDoesNotApplyIsSkippedEvenWhenTooLong)
 {
     struct Case {
         const char* what;
-        const char* key;     // the key made too long
+        const char* key;   // the key made too long
         std::string value;
     };
     const Case cases[] = {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/copy/temp_prefix.h"
+#include "support/temp_prefix.h"
 #include "install/resources/resources.h"
 #include "install/script/install_state.h"
 #include "install/script/script.h"

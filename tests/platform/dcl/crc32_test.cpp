@@ -32,7 +32,7 @@ TEST(Crc32, KnownValues)
         DWORD expected;
     };
     const Case cases[] = {
-        {"", 0x00000000},            // no bytes: the empty file of a script
+        {"", 0x00000000},   // no bytes: the empty file of a script
         {"a", 0xE8B7BE43},
         {"123456789", 0xCBF43926},   // the usual check value of this CRC
         {"The quick brown fox jumps over the lazy dog", 0x414FA339},
@@ -89,4 +89,4 @@ TEST(Crc32, EmptyUpdateKeepsTheRegister)
     EXPECT_EQ(Crc32Update(CRC32_INITIAL, nullptr, 0) ^ CRC32_FINAL_XOR, 0u);
 }
 
-}  // namespace
+}   // namespace

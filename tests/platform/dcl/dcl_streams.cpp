@@ -46,7 +46,7 @@ Streams* gPlainStreams = nullptr;
 UINT ReadPlain(char* buffer, UINT* size) { return ReadMemory(buffer, size, gPlainStreams); }
 UINT WritePlain(char* buffer, UINT* size) { return WriteMemory(buffer, size, gPlainStreams); }
 
-}  // namespace
+}   // namespace
 
 StreamRun Explode(const Bytes& input, const ExplodeOptions& options)
 {
@@ -166,4 +166,4 @@ Bytes Periodic(size_t length, size_t period, unsigned variant)
     return bytes;
 }
 
-}  // namespace dcltest
+}   // namespace dcltest

@@ -15,9 +15,9 @@ using Bytes = std::vector<BYTE>;
 
 struct StreamRun {
     UINT result = 0;
-    Bytes output;               // every byte handed to the write routine, in order
-    UINT largestRequest = 0;    // the most bytes the read routine was asked for at once
-    unsigned reads = 0;         // calls of the read routine
+    Bytes output;              // every byte handed to the write routine, in order
+    UINT largestRequest = 0;   // the most bytes the read routine was asked for at once
+    unsigned reads = 0;        // calls of the read routine
 };
 
 struct ExplodeOptions {
@@ -43,7 +43,11 @@ class BitWriter {
 public:
     explicit BitWriter(Bytes header) : bytes_(std::move(header)) {}
     void Put(unsigned value, unsigned count);
-    void PutLiteral(BYTE literal) { Put(0, 1); Put(literal, 8); }   // plain literals
+    void PutLiteral(BYTE literal)
+    {
+        Put(0, 1);
+        Put(literal, 8);
+    }   // plain literals
     void PutMatch(unsigned length, unsigned distance, unsigned dictionaryBits);
     void PutEnd();
     Bytes Finish();
@@ -59,4 +63,4 @@ Bytes TextLike(size_t length, unsigned variant);
 Bytes Run(size_t length, BYTE value);
 Bytes Periodic(size_t length, size_t period, unsigned variant);
 
-}  // namespace dcltest
+}   // namespace dcltest

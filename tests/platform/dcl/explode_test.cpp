@@ -245,4 +245,4 @@ TEST(ExplodeWorkArea, AnyContentAndAlignment)
     }
 }
 
-}  // namespace
+}   // namespace

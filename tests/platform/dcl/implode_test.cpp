@@ -44,8 +44,12 @@ struct Setting {
 };
 
 const Setting kSettings[] = {
-    {CMP_BINARY, 1024}, {CMP_BINARY, 2048}, {CMP_BINARY, 4096},
-    {CMP_ASCII, 1024},  {CMP_ASCII, 2048},  {CMP_ASCII, 4096},
+    {CMP_BINARY, 1024},
+    {CMP_BINARY, 2048},
+    {CMP_BINARY, 4096},
+    {CMP_ASCII, 1024},
+    {CMP_ASCII, 2048},
+    {CMP_ASCII, 4096},
 };
 
 std::string SettingName(const Setting& setting)
@@ -77,7 +81,8 @@ TEST_P(ImplodeRoundTrip, HeaderNamesTheSetting)
     const dcltest::StreamRun packed = dcltest::Implode(dcltest::TextLike(100, 1), setting.coding,
                                                        setting.dictionary);
     ASSERT_GE(packed.output.size(), 2u);
-    const unsigned dictionaryByte = setting.dictionary == 1024 ? 4 : setting.dictionary == 2048 ? 5 : 6;
+    const unsigned dictionaryByte = setting.dictionary == 1024 ? 4 : setting.dictionary == 2048 ? 5
+                                                                                                : 6;
     EXPECT_EQ(packed.output[0], setting.coding) << "expected literal byte " << setting.coding;
     EXPECT_EQ(packed.output[1], dictionaryByte) << "expected dictionary byte " << dictionaryByte;
 }
@@ -139,4 +144,4 @@ TEST(ImplodeArguments, RejectsBadSettings)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -77,4 +77,4 @@ TEST(RoutineForms, MissingRoutinesAreRefusedAfterTheSettings)
     EXPECT_EQ(implode(nullptr, TakeAll, implodeWork.data(), CMP_ASCII, 512), CMP_INVALID_DICTSIZE);
 }
 
-}  // namespace
+}   // namespace

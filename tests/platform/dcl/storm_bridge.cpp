@@ -33,4 +33,4 @@ bool Implode(const std::vector<unsigned char>& input, std::vector<unsigned char>
     return true;
 }
 
-}  // namespace storm
+}   // namespace storm

@@ -16,4 +16,4 @@ bool Explode(const std::vector<unsigned char>& input, size_t expectedSize,
 // Compresses with StormLib's choice of settings (plain literals; dictionary by size).
 bool Implode(const std::vector<unsigned char>& input, std::vector<unsigned char>& output);
 
-}  // namespace storm
+}   // namespace storm

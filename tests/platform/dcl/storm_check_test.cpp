@@ -67,8 +67,12 @@ TEST_P(StormExpandsImplode, EveryByteValueCoded)
 }
 
 const Setting kSettings[] = {
-    {CMP_BINARY, 1024}, {CMP_BINARY, 2048}, {CMP_BINARY, 4096},
-    {CMP_ASCII, 1024},  {CMP_ASCII, 2048},  {CMP_ASCII, 4096},
+    {CMP_BINARY, 1024},
+    {CMP_BINARY, 2048},
+    {CMP_BINARY, 4096},
+    {CMP_ASCII, 1024},
+    {CMP_ASCII, 2048},
+    {CMP_ASCII, 4096},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, StormExpandsImplode, testing::ValuesIn(kSettings),
@@ -89,4 +93,4 @@ TEST(ExplodeExpandsStorm, SameBytes)
     }
 }
 
-}  // namespace
+}   // namespace

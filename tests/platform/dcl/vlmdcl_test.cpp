@@ -1,7 +1,6 @@
 // The vlmdcl program as a user runs it: exit codes, messages, and the files it leaves.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/temp_prefix.h"
 #include "tests/platform/dcl/dcl_streams.h"
 
 extern char** environ;
@@ -50,45 +51,27 @@ class VlmdclProgram : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "vlmdcl-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        setenv("VLM_PREFIX", (dir_ / "prefix").c_str(), 1);
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlmdcl-test", .prefixBelow = true, .use = false});
+        dir_ = temp_->Root();
+        setenv("VLM_PREFIX", temp_->Prefix().c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { temp_.reset(); }
 
-    // Runs vlmdcl with the arguments, without a shell; stdout and stderr go to files. With
+    // Runs vlmdcl with the arguments, without a shell; stdout and stderr are kept. With
     // a limit, vlmdcl runs as a shell's `ulimit -f` leaves it: no file may grow past that
     // many blocks of 512 bytes, and SIGXFSZ is as the shell found it.
     Outcome Run(const std::vector<std::string>& arguments, int fileSizeBlocks = 0)
     {
-        const fs::path outPath = dir_ / "stdout.txt";
-        const fs::path errPath = dir_ / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> all{VLMDCL_PROGRAM};
         if (fileSizeBlocks > 0)
             all = {"/bin/sh", "-c", "ulimit -f \"$1\" && shift && exec \"$@\"", "sh", std::to_string(fileSizeBlocks),
                    VLMDCL_PROGRAM};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : all)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
+        const testing_support::ChildResult child = testing_support::RunChild({.argv = all});
         Outcome outcome;
-        if (posix_spawn(&child, all[0].c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(child, &status, 0);
-            outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        outcome.out = ReadText(outPath);
-        outcome.err = ReadText(errPath);
-        fs::remove(outPath);
-        fs::remove(errPath);
+        outcome.exitCode = child.ExitCode();
+        outcome.out = child.out;
+        outcome.err = child.err;
         return outcome;
     }
 
@@ -106,6 +89,7 @@ protected:
         return others;
     }
 
+    std::optional<testing_support::TempPrefix> temp_;
     fs::path dir_;
 };
 
@@ -247,4 +231,4 @@ TEST_F(VlmdclProgram, BadUsageExitsWith2)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/win16.h"
 #include "x_session.h"
+#include "support/temp_prefix.h"
 
 namespace guitest {
 
@@ -31,23 +33,15 @@ protected:
                 GTEST_SKIP() << tool << " is not installed: the gui dialog host is not tested here";
         std::string problem;
         ASSERT_TRUE(server_.Start(&problem)) << problem;
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-gui-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-gui", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
         MakeStore();
     }
 
     void TearDown() override
     {
         children_.clear();
-        if (root_.empty())
-            return;
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-            if (!entry.is_symlink())
-                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(root_, ignored);
+        temp_.reset();
     }
 
     std::string Prefix() const { return root_ + "/prefix"; }
@@ -119,6 +113,7 @@ protected:
     }
 
     XServer server_;
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
 
 private:

@@ -29,13 +29,12 @@ TEST_F(GuiTest, HostIsChosenAsAPersonExpects)
     const struct {
         const char* what;
         std::vector<std::string> environment;
-        bool window;            // the login dialog appears as a window
-        const char* complaint;  // the one line on stderr, or nullptr for none
+        bool window;             // the login dialog appears as a window
+        const char* complaint;   // the one line on stderr, or nullptr for none
     } kCases[] = {
         {"unset, at a display: windows", {"VLM_UI="}, true, nullptr},
         {"gui: windows", {"VLM_UI=gui"}, true, nullptr},
-        {"gui, the program missing: nobody, and one line", {"VLM_UI=gui", "VLM_DIALOG_HOST=/nonexistent/vlm-dialog-host"},
-         false, "cannot be run"},
+        {"gui, the program missing: nobody, and one line", {"VLM_UI=gui", "VLM_DIALOG_HOST=/nonexistent/vlm-dialog-host"}, false, "cannot be run"},
         {"unset, the display gone: nobody, and one line", {"VLM_UI=", "DISPLAY=" + nowhere}, false, "no display"},
         {"tty at a display without a terminal: no window", {"VLM_UI=tty"}, false, nullptr},
     };
@@ -104,7 +103,7 @@ TEST(DialogHostLinkage, NoToolkitInTheLibraries)
     std::regex toolkit("gtk|gdk|glib|gobject|gio-|pango|cairo|atk|X11|xcb|wayland|Qt");
     std::string host = Needed(DIALOG_HOST_PROGRAM);
     ASSERT_TRUE(std::regex_search(host, std::regex("libgtk-3"))) << "readelf should see GTK in the host program: "
-                                                                  << host;
+                                                                 << host;
     for (const char* library : {VLMDEF_LIBRARY, PLATFORM_LIBRARY}) {
         std::string needed = Needed(library);
         EXPECT_FALSE(needed.empty()) << library;

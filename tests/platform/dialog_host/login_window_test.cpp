@@ -93,7 +93,7 @@ TEST_F(GuiTest, DialogDestroyedFromOutsideClosesItsWindow)
 TEST_F(GuiTest, TextsFitAtLargerFonts)
 {
     static const struct {
-        const char* scale;      // GDK_DPI_SCALE: the desktop's text scaling
+        const char* scale;   // GDK_DPI_SCALE: the desktop's text scaling
     } kCases[] = {{"1.0"}, {"1.5"}, {"2.0"}};
     int lastWidth = 0;
     size_t started = 0;

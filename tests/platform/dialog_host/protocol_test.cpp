@@ -17,13 +17,13 @@ TEST(HostProtocol, TextsBecomeOneWordAndBack)
         std::string text;
         const char* word;
     } kCases[] = {
-        {"", "-"},                                  // the empty text has a word of its own
-        {"-", "%2D"},                               // so a lone dash is escaped
+        {"", "-"},      // the empty text has a word of its own
+        {"-", "%2D"},   // so a lone dash is escaped
         {"&Username:", "&Username:"},
         {"Please Wait...", "Please%20Wait..."},
         {"100%", "100%25"},
         {"C:\\SHARED", "C:\\SHARED"},
-        {"a\nb\r", "a%0Ab%0D"},                     // no line end inside a line
+        {"a\nb\r", "a%0Ab%0D"},   // no line end inside a line
         {std::string("\x80\xFF\x00x", 4), "%80%FF%00x"},
     };
     for (const auto& row : kCases) {
@@ -44,12 +44,12 @@ TEST(HostProtocol, TextsBecomeOneWordAndBack)
 TEST(HostProtocol, MalformedWordsAreRefused)
 {
     static const char* const kCases[] = {
-        "",         // no word at all
-        "%",        // an escape without digits
-        "%4",       // one digit short
-        "%G0",      // not hex
-        "a%2",      // cut at the end
-        "--",       // a raw dash that a sender must escape
+        "",      // no word at all
+        "%",     // an escape without digits
+        "%4",    // one digit short
+        "%G0",   // not hex
+        "a%2",   // cut at the end
+        "--",    // a raw dash that a sender must escape
     };
     for (const char* word : kCases) {
         std::string text;
@@ -82,7 +82,7 @@ TEST(CodePage, Cp1252AndUtf8)
         std::string utf8;
     } kCases[] = {
         {"ASCII", "Login", "Login"},
-        {"Latin-1 half", "\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},                              // été
+        {"Latin-1 half", "\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},   // été
         {"the euro sign", "\x80", "\xE2\x82\xAC"},
         {"typographic quotes", "\x93x\x94", "\xE2\x80\x9Cx\xE2\x80\x9D"},
         {"an empty place of 1252", "\x81", "\xC2\x81"},
@@ -95,10 +95,10 @@ TEST(CodePage, Cp1252AndUtf8)
         EXPECT_EQ(std::string(out, length), row.cp1252) << row.what << ", back";
     }
     char out[16];
-    std::string outside = "\xE4\xB8\xAD!";      // a CJK character, which 1252 lacks
+    std::string outside = "\xE4\xB8\xAD!";   // a CJK character, which 1252 lacks
     size_t length = dlghost::Utf8ToCp1252(outside.data(), outside.size(), out, sizeof out);
     EXPECT_EQ(std::string(out, length), "?!");
-    std::string cut = "a\xE2\x82";              // a sequence cut short
+    std::string cut = "a\xE2\x82";   // a sequence cut short
     length = dlghost::Utf8ToCp1252(cut.data(), cut.size(), out, sizeof out);
     EXPECT_EQ(std::string(out, length), "a?");
     length = dlghost::Cp1252ToUtf8("\x80\x80", 2, out, 5);

@@ -15,7 +15,7 @@ using guitest::GuiTest;
 
 constexpr const char* kSecret = "Gingerbread";
 #ifdef VLM_SANITIZED
-constexpr bool kHostLocksMemory = false;    // AddressSanitizer makes mlock do nothing
+constexpr bool kHostLocksMemory = false;   // AddressSanitizer makes mlock do nothing
 #else
 constexpr bool kHostLocksMemory = true;
 #endif

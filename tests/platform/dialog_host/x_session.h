@@ -15,8 +15,8 @@ namespace guitest {
 
 // The outcome of a tool run to its end.
 struct ToolRun {
-    int status = -1;            // exit status, -1 when it did not end in time
-    std::string output;         // its standard output
+    int status = -1;      // exit status, -1 when it did not end in time
+    std::string output;   // its standard output
 };
 
 // Runs a program (found on PATH) with arguments and environment, waiting at most the time.
@@ -62,7 +62,7 @@ private:
 
     pid_t server_ = -1;
     std::string display_;
-    std::string scratch_;       // a directory of this server's own for screenshots
+    std::string scratch_;   // a directory of this server's own for screenshots
 };
 
 // A program the test starts and stops, its standard output read line by line.

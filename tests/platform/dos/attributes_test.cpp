@@ -45,8 +45,8 @@ TEST_F(AttributesTest, SetAndGetRoundTrip)
         {0x03, 0x23, "0x2", false},   // the store's read-only and hidden
         {0x04, 0x24, "0x4", true},
         {0x06, 0x26, "0x6", true},
-        {0x27, 0x27, "0x6", false},   // archive is reported, never stored
-        {0x00, 0x20, "<none>", true}, // cleared again: the attribute goes away
+        {0x27, 0x27, "0x6", false},     // archive is reported, never stored
+        {0x00, 0x20, "<none>", true},   // cleared again: the attribute goes away
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const AttributeCase& c = cases[i];
@@ -92,10 +92,10 @@ TEST_F(AttributesTest, LinksNeverPassAttributesToTheirTarget)
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     const bool xattrs = HasUserXattrs();
     const struct {
-        mode_t targetMode;     // the target's mode before the call
-        bool targetHidden;     // whether the target carries hidden (when xattrs work)
-        unsigned set;          // attributes given through the link
-        unsigned result;       // what _dos_setfileattr answers
+        mode_t targetMode;   // the target's mode before the call
+        bool targetHidden;   // whether the target carries hidden (when xattrs work)
+        unsigned set;        // attributes given through the link
+        unsigned result;     // what _dos_setfileattr answers
         const char* why;
     } cases[] = {
         {0444, false, _A_NORMAL, 0, "normal: what a link is; a read-only target stays so"},

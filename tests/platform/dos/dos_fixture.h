@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/dos/dosfile.h"
 #include "platform/dos/prefix.h"
+#include "support/temp_prefix.h"
 
 class DosFixture : public ::testing::Test {
 protected:
@@ -23,13 +25,9 @@ protected:
         char cwd[PATH_MAX];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         savedCwd_ = cwd;
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-dos-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        // The real form, so that host paths compare equal to what realpath gives.
-        root_ = std::filesystem::canonical(pattern).string();
-        prefix_ = root_ + "/prefix";
-        plat::SetPrefixDirectory(prefix_);
-        plat::PrefixDirectory();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-dos", .prefixBelow = true});
+        root_ = temp_->Root();
+        prefix_ = temp_->Prefix();
         unsetenv("VLM_WINVER");
         unsetenv("VLM_FAKE_TIME");
     }
@@ -39,14 +37,7 @@ protected:
         if (!savedCwd_.empty()) {
             EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
         }
-        std::error_code ignored;
-        if (!root_.empty()) {
-            // Owner write bits back first, so that a run as another user can clean up too.
-            for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-                if (!entry.is_symlink())
-                    chmod(entry.path().c_str(), 0755);
-            std::filesystem::remove_all(root_, ignored);
-        }
+        temp_.reset();
         unsetenv("VLM_WINVER");
         unsetenv("VLM_FAKE_TIME");
     }
@@ -75,6 +66,7 @@ protected:
         return ok;
     }
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;       // the test's temporary directory, real form
     std::string prefix_;     // the prefix inside it
     std::string savedCwd_;   // working directory to go back to

@@ -57,7 +57,7 @@ TEST_F(FileTest, OpenStylesAndTheirErrors)
         {"C:\\NONE.TXT", OF_READ, false, 2},
         {"C:\\NODIR\\NONE.TXT", OF_READ, false, 3},
         {"C:\\NODIR\\NONE.TXT", OF_CREATE | OF_WRITE, false, 3},
-        {"C:\\DIR", OF_READ, false, 5},              // a directory is no file
+        {"C:\\DIR", OF_READ, false, 5},   // a directory is no file
         {"C:\\DIR", OF_CREATE | OF_WRITE, false, 5},
         {"X:\\DATA.TXT", OF_READ, false, 3},
     };
@@ -106,7 +106,12 @@ TEST_F(FileTest, SeekTruncateAndLength)
         int origin;
         LONG expected;
     } seeks[] = {
-        {4, 0, 4}, {2, 1, 6}, {-1, 2, 9}, {0, 2, 10}, {-20, 0, -1}, {0, 7, -1},
+        {4, 0, 4},
+        {2, 1, 6},
+        {-1, 2, 9},
+        {0, 2, 10},
+        {-20, 0, -1},
+        {0, 7, -1},
     };
     for (size_t i = 0; i < std::size(seeks); ++i) {
         LONG got = _llseek(file, seeks[i].offset, seeks[i].origin);
@@ -224,7 +229,7 @@ TEST_F(FileTest, CreateNeverGoesThroughALink)
     ASSERT_EQ(symlink(absent.c_str(), (DriveC() + "/DANGLING").c_str()), 0);
     const struct {
         const char* path;
-        bool fresh;        // _dos_creatnew rather than _dos_creat
+        bool fresh;   // _dos_creatnew rather than _dos_creat
         unsigned error;
     } cases[] = {
         {"C:\\MAIL.NEW", false, 5},   // a link to a file

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/copy/temp_prefix.h"
+#include "support/temp_prefix.h"
 #include "platform/win16.h"
 
 namespace {
@@ -32,12 +32,15 @@ std::string Bytes(size_t count, unsigned variant)
 
 // What the visitor was shown, and what it does to the source after a number of steps.
 struct Seen {
-    std::string bytes;            // every byte shown, in order
-    unsigned steps = 0;           // calls
-    UINT largest = 0;             // the largest step
-    int source = -1;              // the source's descriptor, for the faults below
-    unsigned faultAfter = 0;      // steps before the fault; 0 for none
-    enum class Fault { None, Truncate, Rewrite, Signal } fault = Fault::None;
+    std::string bytes;         // every byte shown, in order
+    unsigned steps = 0;        // calls
+    UINT largest = 0;          // the largest step
+    int source = -1;           // the source's descriptor, for the faults below
+    unsigned faultAfter = 0;   // steps before the fault; 0 for none
+    enum class Fault { None,
+                       Truncate,
+                       Rewrite,
+                       Signal } fault = Fault::None;
 };
 
 void Visit(const void* bytes, UINT count, void* context)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dos_fixture.h"
+#include "support/child_process.h"
 #include "platform/dos/plain_file.h"
 
 namespace {
@@ -23,23 +24,7 @@ namespace {
 // Runs a program with its arguments, its output thrown away; its exit status, -1 on failure.
 int Command(const std::vector<std::string>& argv)
 {
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        std::vector<char*> pointers;
-        for (const std::string& word : argv)
-            pointers.push_back(const_cast<char*>(word.c_str()));
-        pointers.push_back(nullptr);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_support::RunChild({.argv = argv, .discardOutput = true}).ExitCode();
 }
 
 class OutOfReach : public DosFixture {
@@ -53,7 +38,8 @@ protected:
             GTEST_SKIP() << "needs /usr/sbin/useradd, to add a second Unix user";
         name_ = "vlmdos" + std::to_string(getpid());
         ASSERT_EQ(Command({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell",
-                           "/usr/sbin/nologin", "--user-group", name_}), 0)
+                           "/usr/sbin/nologin", "--user-group", name_}),
+                  0)
             << "useradd " << name_;
         added_ = true;
         const struct passwd* entry = getpwnam(name_.c_str());
@@ -127,7 +113,7 @@ TEST_F(OutOfReach, OnlyADirectoryLookedInSaysThatAFileIsNotThere)
     MakeDirectory("OPEN", 0755);
     MakeDirectory("SHUT/SUB", 0755);
     chmod((DriveC() + "/SHUT").c_str(), 0700);   // the second user may not search it
-    MakeDirectory("BLIND", 0711);                 // searched by exact name, never listed
+    MakeDirectory("BLIND", 0711);                // searched by exact name, never listed
     struct Case {
         const char* path;
         unsigned error;

@@ -37,20 +37,20 @@ TEST_F(PathTest, FullPathsMapToHostPaths)
 {
     const ToHostCase cases[] = {
         {"C:\\WINDOWS", 0, "/WINDOWS"},
-        {"c:/windows/system", 0, "/WINDOWS/SYSTEM"},            // either separator, any case
+        {"c:/windows/system", 0, "/WINDOWS/SYSTEM"},   // either separator, any case
         {"C:\\WINDOWS\\win.ini", 0, "/WINDOWS/WIN.INI"},
         {"C:\\", 0, ""},
-        {"C:\\..\\..\\WINDOWS", 0, "/WINDOWS"},                 // ".." stops at the root
+        {"C:\\..\\..\\WINDOWS", 0, "/WINDOWS"},   // ".." stops at the root
         {"C:\\WINDOWS\\.\\SYSTEM\\..\\", 0, "/WINDOWS"},
-        {"C:\\WINDOWS\\NewFile.Txt", 0, "/WINDOWS/NewFile.Txt"}, // missing last: spelling kept
+        {"C:\\WINDOWS\\NewFile.Txt", 0, "/WINDOWS/NewFile.Txt"},   // missing last: spelling kept
         {"C:\\mixed\\INNER", 0, "/Mixed/Inner"},
-        {"C:\\Foo", 0, "/Foo"},                                 // exact match wins
+        {"C:\\Foo", 0, "/Foo"},   // exact match wins
         {"C:\\FOO", 0, "/FOO"},
-        {"C:\\foo", 0, "/FOO"},                                 // else first in byte order
+        {"C:\\foo", 0, "/FOO"},   // else first in byte order
         {"C:\\fOo\\x", 0, "/FOO/x"},
-        {"C:\\NOWHERE\\FILE", 3, nullptr},                      // missing directory in the middle
-        {"C:\\WINDOWS\\WIN.INI\\X", 3, nullptr},                // a file used as a directory
-        {"Q:\\FILE", 3, nullptr},                               // no such drive
+        {"C:\\NOWHERE\\FILE", 3, nullptr},         // missing directory in the middle
+        {"C:\\WINDOWS\\WIN.INI\\X", 3, nullptr},   // a file used as a directory
+        {"Q:\\FILE", 3, nullptr},                  // no such drive
         {"1:\\FILE", 15, nullptr},
         {"", 3, nullptr},
     };
@@ -77,8 +77,8 @@ TEST_F(PathTest, RelativePathsStartAtTheCurrentDirectory)
         {".\\system\\", 0, "/WINDOWS/SYSTEM"},
         {"..\\Foo", 0, "/Foo"},
         {"..\\..\\..\\WINDOWS", 0, "/WINDOWS"},
-        {"\\Mixed", 0, "/Mixed"},             // the root of the current drive
-        {"C:win.ini", 0, "/WINDOWS/WIN.INI"},  // the current drive's current directory
+        {"\\Mixed", 0, "/Mixed"},               // the root of the current drive
+        {"C:win.ini", 0, "/WINDOWS/WIN.INI"},   // the current drive's current directory
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         std::string host;
@@ -104,7 +104,7 @@ TEST_F(PathTest, HostPathsMapToTheLongestDrive)
         {DriveC() + "/Mixed/not/yet", "C:\\Mixed\\not\\yet"},   // missing components too
         {DriveC() + "/WINDOWS/SYSTEM", "E:\\SYSTEM"},           // the longer link target wins
         {data + "/sub/", "D:\\sub"},
-        {root_ + "/link/Inner", "C:\\Mixed\\Inner"},            // through a host link
+        {root_ + "/link/Inner", "C:\\Mixed\\Inner"},   // through a host link
         {"/", "Z:\\"},
     };
     for (size_t i = 0; i < std::size(cases); ++i)

@@ -13,29 +13,29 @@ struct PlainCase {
 };
 
 const PlainCase kCases[] = {
-    {"C:\\MAIL\\JSMITH", "C:\\MAIL\\JSMITH"},                  // already plain
-    {"c:\\Mail\\JSmith", "C:\\Mail\\JSmith"},                  // only the drive letter changes case
-    {"C:", "C:"},                                              // the drive's root, as a rights key
-    {"C:\\", "C:"},                                            // trailing separator dropped
+    {"C:\\MAIL\\JSMITH", "C:\\MAIL\\JSMITH"},   // already plain
+    {"c:\\Mail\\JSmith", "C:\\Mail\\JSmith"},   // only the drive letter changes case
+    {"C:", "C:"},                               // the drive's root, as a rights key
+    {"C:\\", "C:"},                             // trailing separator dropped
     {"C:/", "C:"},
     {"C:\\MAIL\\JSMITH\\", "C:\\MAIL\\JSMITH"},
-    {"C:/MAIL/JSMITH/x", "C:\\MAIL\\JSMITH\\x"},               // "/" separates as "\" does
-    {"C:\\MAIL/JSMITH\\x", "C:\\MAIL\\JSMITH\\x"},             // mixed separators
-    {"C:\\\\MAIL\\\\\\JSMITH", "C:\\MAIL\\JSMITH"},            // repeated separators fold
-    {"C:\\.\\MAIL\\.\\JSMITH\\.", "C:\\MAIL\\JSMITH"},         // "." dropped
-    {"C:\\MAIL\\JSMITH\\..\\BOB", "C:\\MAIL\\BOB"},            // ".." takes the one before
+    {"C:/MAIL/JSMITH/x", "C:\\MAIL\\JSMITH\\x"},         // "/" separates as "\" does
+    {"C:\\MAIL/JSMITH\\x", "C:\\MAIL\\JSMITH\\x"},       // mixed separators
+    {"C:\\\\MAIL\\\\\\JSMITH", "C:\\MAIL\\JSMITH"},      // repeated separators fold
+    {"C:\\.\\MAIL\\.\\JSMITH\\.", "C:\\MAIL\\JSMITH"},   // "." dropped
+    {"C:\\MAIL\\JSMITH\\..\\BOB", "C:\\MAIL\\BOB"},      // ".." takes the one before
     {"C:\\MAIL\\JSMITH\\..\\..\\WINDOWS", "C:\\WINDOWS"},
-    {"C:\\MAIL\\..\\..\\..\\WINDOWS", "C:\\WINDOWS"},          // never above the root
+    {"C:\\MAIL\\..\\..\\..\\WINDOWS", "C:\\WINDOWS"},   // never above the root
     {"C:\\..", "C:"},
-    {"C:..", nullptr},                                         // drive-relative
+    {"C:..", nullptr},   // drive-relative
     {"C:MAIL", nullptr},
-    {"\\MAIL\\JSMITH", nullptr},                               // on the current drive
-    {"MAIL\\JSMITH", nullptr},                                 // relative
+    {"\\MAIL\\JSMITH", nullptr},   // on the current drive
+    {"MAIL\\JSMITH", nullptr},     // relative
     {"..\\WINDOWS", nullptr},
-    {"1:\\MAIL", nullptr},                                     // no drive letter
+    {"1:\\MAIL", nullptr},   // no drive letter
     {"", nullptr},
-    {"C:\\...\\X", "C:\\...\\X"},                              // three dots are a name here
-    {"C:\\MAIL\\JSMITH..\\X", "C:\\MAIL\\JSMITH..\\X"},        // dots inside a name stay
+    {"C:\\...\\X", "C:\\...\\X"},                         // three dots are a name here
+    {"C:\\MAIL\\JSMITH..\\X", "C:\\MAIL\\JSMITH..\\X"},   // dots inside a name stay
 };
 
 class PlainPath : public DosFixture {};
@@ -82,9 +82,9 @@ TEST_F(PlainPath, RefusesWhatDoesNotFit)
         size_t size;
         bool fits;
     } const cases[] = {
-        {"C:\\MAIL", 8, true},               // 7 characters and the terminator
+        {"C:\\MAIL", 8, true},   // 7 characters and the terminator
         {"C:\\MAIL", 7, false},
-        {"C:\\MAIL\\X\\..", 8, true},         // the plain form is what must fit
+        {"C:\\MAIL\\X\\..", 8, true},   // the plain form is what must fit
         {"C:\\", 3, true},
         {"C:\\", 2, false},
     };

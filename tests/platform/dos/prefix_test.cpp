@@ -88,11 +88,11 @@ TEST_F(PrefixTest, MapDriveMakesAndReplacesLinks)
 }
 
 struct DirectoryCase {
-    UINT (*call)(LPSTR, UINT);
+    decltype(&GetWindowsDirectory) call;   // GetWindowsDirectory or GetSystemDirectory
     const char* expected;
-    UINT size;        // buffer size offered
-    UINT result;      // what the call answers
-    bool written;     // whether the buffer holds the text afterwards
+    UINT size;      // buffer size offered
+    UINT result;    // what the call answers
+    bool written;   // whether the buffer holds the text afterwards
 };
 
 TEST_F(PrefixTest, WindowsAndSystemDirectoriesFollowTheBufferRules)

@@ -40,11 +40,11 @@ TEST_F(ReplacementTest, WhatDosWouldNotOverwriteIsRefusedAndLeftAlone)
         unsigned error;
     };
     const Case cases[] = {
-        {"C:\\APP\\LOCKED.TXT", DOSERR_ACCESS_DENIED},    // read-only, whoever writes
-        {"C:\\APP\\SUB", DOSERR_ACCESS_DENIED},           // a directory
-        {"C:\\APP\\LINK.TXT", DOSERR_ACCESS_DENIED},      // a link is never written through
-        {"C:\\", DOSERR_ACCESS_DENIED},                   // a drive's root
-        {"C:\\NOWHERE\\NEW.TXT", DOSERR_PATH_NOT_FOUND},  // no such directory
+        {"C:\\APP\\LOCKED.TXT", DOSERR_ACCESS_DENIED},     // read-only, whoever writes
+        {"C:\\APP\\SUB", DOSERR_ACCESS_DENIED},            // a directory
+        {"C:\\APP\\LINK.TXT", DOSERR_ACCESS_DENIED},       // a link is never written through
+        {"C:\\", DOSERR_ACCESS_DENIED},                    // a drive's root
+        {"C:\\NOWHERE\\NEW.TXT", DOSERR_PATH_NOT_FOUND},   // no such directory
     };
     for (const Case& c : cases) {
         plat::Replacement replacement;

@@ -93,8 +93,11 @@ TEST_F(TimeTest, UnpackingAgreesWithMktimeAndReadsBack)
         bool real;   // a day of the calendar, which reads back as itself
     } days[] = {
         {DosDate(2024, 3, 30), true}, {DosDate(2024, 3, 31), true}, {DosDate(2024, 4, 1), true},   // spring change
-        {DosDate(2024, 10, 26), true}, {DosDate(2024, 10, 27), true}, {DosDate(2024, 10, 28), true},   // autumn
-        {DosDate(1980, 1, 1), true}, {DosDate(2107, 12, 31), true},   // the ends of the range
+        {DosDate(2024, 10, 26), true},
+        {DosDate(2024, 10, 27), true},
+        {DosDate(2024, 10, 28), true},   // autumn
+        {DosDate(1980, 1, 1), true},
+        {DosDate(2107, 12, 31), true},   // the ends of the range
         {DosDate(2023, 2, 31), false},   // a 31st of February: the 3rd of March
         {DosDate(2023, 13, 5), false},   // month 13: January of the next year
     };

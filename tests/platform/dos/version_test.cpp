@@ -11,7 +11,12 @@ TEST_F(VersionTest, EnvironmentDecides)
         const char* value;
         DWORD expected;
     } cases[] = {
-        {nullptr, 0x0A03}, {"3.0", 0x0003}, {"3.00", 0x0003}, {"3.1", 0x0A03}, {"3.10", 0x0A03}, {"junk", 0x0A03},
+        {nullptr, 0x0A03},
+        {"3.0", 0x0003},
+        {"3.00", 0x0003},
+        {"3.1", 0x0A03},
+        {"3.10", 0x0A03},
+        {"junk", 0x0A03},
     };
     for (const auto& c : cases) {
         if (c.value)
@@ -33,9 +38,9 @@ TEST_F(VersionTest, WinIniDecidesWhenTheEnvironmentIsSilent)
         {"[Platform]\r\nVersion=3.0\r\n", 0x0003},
         {"[windows]\r\nload=\r\n[ platform ]\r\n  version = 3.00 \r\n", 0x0003},   // blanks, case
         {"[Platform]\nVersion=3.1\n", 0x0A03},
-        {"[Platform]\rVersion=3.0\r", 0x0003},                                      // CR only
-        {"[Other]\nVersion=3.0\n", 0x0A03},                                          // wrong section
-        {"[Platform]\nOther=1\n[Platform]\nVersion=3.0\n", 0x0A03},                  // the first only
+        {"[Platform]\rVersion=3.0\r", 0x0003},                        // CR only
+        {"[Other]\nVersion=3.0\n", 0x0A03},                           // wrong section
+        {"[Platform]\nOther=1\n[Platform]\nVersion=3.0\n", 0x0A03},   // the first only
         {"[Platform]\nVersion=3.0\n[Platform]\nVersion=3.1\n", 0x0003},
         {"", 0x0A03},
     };

@@ -8,9 +8,9 @@
 namespace {
 
 struct TextCase {
-    const char* text;        // null: no text
+    const char* text;   // null: no text
     size_t limit;
-    const char* expected;    // the whole event text "e: k=..."
+    const char* expected;   // the whole event text "e: k=..."
 };
 
 const TextCase kTextCases[] = {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/log/log_socket.h"
 #include "platform/log/test_log_socket.h"
 #include "platform/profile/profile.h"
+#include "support/temp_prefix.h"
 
 namespace {
 
@@ -32,11 +34,8 @@ class EventLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-eventlog-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        plat::SetPrefixDirectory(root_ + "/prefix");
-        plat::PrefixDirectory();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-eventlog", .prefixBelow = true});
+        root_ = temp_->Root();
         socketPath_ = root_ + "/log.sock";
         log_ = std::make_unique<LogSocket>(socketPath_);
         setenv("VLM_AUDIT_SOCKET", socketPath_.c_str(), 1);
@@ -51,8 +50,7 @@ protected:
         unsetenv("VLM_AUDIT_SOCKET");
         unsetenv("VLM_AUDIT");
         log_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        temp_.reset();
     }
 
     BOOL Report(WORD type, std::vector<LPCSTR> strings)
@@ -74,6 +72,7 @@ protected:
         return lines.empty() ? LogLine{} : lines.front();
     }
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
     std::string socketPath_;
     std::unique_ptr<LogSocket> log_;
@@ -88,16 +87,16 @@ struct SourceCase {
 
 const SourceCase kSourceCases[] = {
     {nullptr, "vlmdef", true},
-    {"", "vlmdef", true},                       // an empty server is this machine
-    {"\\\\FILESERVER", "vlmdef", false},        // no other machine's log
+    {"", "vlmdef", true},                  // an empty server is this machine
+    {"\\\\FILESERVER", "vlmdef", false},   // no other machine's log
     {nullptr, "", false},
     {nullptr, nullptr, false},
     {nullptr, "my.source_1-x", true},
-    {nullptr, "a b", false},                    // a blank would end the tag
-    {nullptr, "tag[1]", false},                 // brackets hold the pid
-    {nullptr, "tag:", false},                   // the colon ends the tag
-    {nullptr, "01234567890123456789012345678901", true},    // 32 characters
-    {nullptr, "012345678901234567890123456789012", false},  // 33
+    {nullptr, "a b", false},                                 // a blank would end the tag
+    {nullptr, "tag[1]", false},                              // brackets hold the pid
+    {nullptr, "tag:", false},                                // the colon ends the tag
+    {nullptr, "01234567890123456789012345678901", true},     // 32 characters
+    {nullptr, "012345678901234567890123456789012", false},   // 33
 };
 
 TEST_F(EventLogTest, SourcesAreTags)
@@ -198,12 +197,12 @@ struct SettingCase {
 };
 
 const SettingCase kSettingCases[] = {
-    {nullptr, nullptr, true},                 // on by default
+    {nullptr, nullptr, true},   // on by default
     {nullptr, "AuditLog=0", false},
     {nullptr, "AuditLog=1", true},
-    {"", "AuditLog=0", false},                // empty is unset
+    {"", "AuditLog=0", false},   // empty is unset
     {"0", nullptr, false},
-    {"1", "AuditLog=0", true},                // the environment decides over WIN.INI
+    {"1", "AuditLog=0", true},   // the environment decides over WIN.INI
     {"0", "AuditLog=1", false},
 };
 
@@ -217,7 +216,8 @@ TEST_F(EventLogTest, SettingsTurnReportingOff)
         else
             setenv("VLM_AUDIT", c.environment, 1);
         std::ofstream(winIni, std::ios::binary | std::ios::trunc)
-            << "[Platform]\r\n" << (c.winIni != nullptr ? c.winIni : "Version=3.10") << "\r\n";
+            << "[Platform]\r\n"
+            << (c.winIni != nullptr ? c.winIni : "Version=3.10") << "\r\n";
         plat::FlushProfileCache();   // a change by hand: read again at once, not a second later
         EXPECT_EQ(c.reported, plat::EventLogEnabled()) << "row " << row;
         EXPECT_TRUE(Report(EVENTLOG_INFORMATION_TYPE, {"switch"})) << "row " << row << ": off is no failure";

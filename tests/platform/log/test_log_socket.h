@@ -17,11 +17,11 @@ namespace vlmtest {
 
 // One line as the log received it.
 struct LogLine {
-    int priority = -1;      // facility * 8 + severity
-    std::string tag;        // the identity before [pid]
+    int priority = -1;   // facility * 8 + severity
+    std::string tag;     // the identity before [pid]
     long pid = -1;
-    std::string message;    // after "tag[pid]: "
-    std::string raw;        // the datagram as it came
+    std::string message;   // after "tag[pid]: "
+    std::string raw;       // the datagram as it came
 };
 
 // Splits a datagram of the BSD syslog form "<PRI>Mmm dd hh:mm:ss TAG[PID]: MESSAGE";

@@ -34,8 +34,8 @@ const IntCase kIntCases[] = {
     {"%5d", 42, "   42"},
     {"%-5d|", 42, "42   |"},
     {"%05d", 42, "00042"},
-    {"%05d", -42, "-0042"},   // zeros go after the sign
-    {"%-05d|", 42, "42   |"},  // '-' wins over '0'
+    {"%05d", -42, "-0042"},     // zeros go after the sign
+    {"%-05d|", 42, "42   |"},   // '-' wins over '0'
     {"%.3d", 7, "007"},
     {"%6.3d", -7, "  -007"},
     {"%1d", 12345, "12345"},   // a width never cuts

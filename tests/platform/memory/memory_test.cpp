@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/copy/temp_prefix.h"
+#include "support/temp_prefix.h"
 #include "platform/win16.h"
 
 namespace {
@@ -78,8 +78,7 @@ TEST(StringFunctions, LstrcpynCopiesAtMostSizeLessOne)
         int size;
         const char* expected;
     };
-    const Case cases[] = {{"hello", 6, "hello"}, {"hello", 5, "hell"}, {"hello", 1, ""},
-                          {"", 4, ""}, {nullptr, 4, ""}};
+    const Case cases[] = {{"hello", 6, "hello"}, {"hello", 5, "hell"}, {"hello", 1, ""}, {"", 4, ""}, {nullptr, 4, ""}};
     for (const Case& c : cases) {
         char buffer[16];
         std::memset(buffer, '#', sizeof buffer);

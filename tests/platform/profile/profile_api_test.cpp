@@ -28,7 +28,8 @@ TEST_F(ProfileApiTest, WinIniLiesInTheWindowsDirectory)
     EXPECT_EQ(Get(WindowsHost("WIN.INI")), "[Velmora Systems Corporation]\r\nMailBox=C:\\MAIL\r\n");
     char buffer[32];
     EXPECT_EQ(GetProfileString("velmora systems corporation", "mailbox", "", buffer,
-                               sizeof buffer), 7);
+                               sizeof buffer),
+              7);
     EXPECT_STREQ(buffer, "C:\\MAIL");
     EXPECT_EQ(GetProfileInt("Velmora Systems Corporation", "Missing", 42), 42);
 }
@@ -69,8 +70,8 @@ TEST_F(ProfileApiTest, LastWriteErrorTellsWhy)
         {"A", "k", "v\n", dos, ProfileWriteError::InjectedLine},
         {"A]", "k", "v", dos, ProfileWriteError::BadSection},
         {"A", "=k", "v", dos, ProfileWriteError::BadKey},
-        {"A", "k", "v", "Q:\\NOWHERE\\X.INI", ProfileWriteError::NoFile},   // unmapped drive
-        {"A", "k", "v", "C:\\NO\\SUCH\\X.INI", ProfileWriteError::NoFile},  // missing directory
+        {"A", "k", "v", "Q:\\NOWHERE\\X.INI", ProfileWriteError::NoFile},    // unmapped drive
+        {"A", "k", "v", "C:\\NO\\SUCH\\X.INI", ProfileWriteError::NoFile},   // missing directory
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const ErrorCase& c = cases[i];
@@ -101,7 +102,8 @@ TEST_F(ProfileApiTest, UnmappedDriveReadsAsMissingFile)
     EXPECT_EQ(GetPrivateProfileString("A", "k", "dflt", buffer, sizeof buffer, "Q:\\X.INI"), 4);
     EXPECT_STREQ(buffer, "dflt");
     EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, "dflt", buffer, sizeof buffer,
-                                      "Q:\\X.INI"), 0);
+                                      "Q:\\X.INI"),
+              0);
     EXPECT_EQ(buffer[0], '\0');
 }
 

@@ -8,27 +8,27 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/dos/prefix.h"
 #include "platform/profile/profile.h"
+#include "support/temp_prefix.h"
 
 class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-profile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        plat::SetPrefixDirectory(root_ + "/prefix");
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-profile", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
+        plat::SetPrefixDirectory(temp_->Prefix());
         plat::FlushProfileCache();
     }
 
     void TearDown() override
     {
         plat::FlushProfileCache();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        temp_.reset();
     }
 
     // A host path inside the test's directory.
@@ -58,6 +58,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;   // the test's temporary directory
 };
 

@@ -38,33 +38,21 @@ struct BatchCase {
 TEST(SectionEdits, TableOfBatches)
 {
     const BatchCase cases[] = {
-        {"[User]\r\nA=1\r\n[Next]\r\nA=x\r\n", {Set("A", "2"), Set("B", "3")},
-         "[User]\r\nA=2\r\nB=3\r\n[Next]\r\nA=x\r\n", "a change and a new key, in the first section only"},
-        {"", {Set("MailBox", "C:\\M\\"), Set("Password", ""), Set("Uid", "0x1")},
-         "[User]\r\nMailBox=C:\\M\\\r\nPassword=\r\nUid=0x1\r\n", "a new section in an empty file"},
-        {"[Other]\r\nX=1", {Set("A", "1")}, "[Other]\r\nX=1\r\n[User]\r\nA=1\r\n",
-         "a new section after a last line without an end"},
+        {"[User]\r\nA=1\r\n[Next]\r\nA=x\r\n", {Set("A", "2"), Set("B", "3")}, "[User]\r\nA=2\r\nB=3\r\n[Next]\r\nA=x\r\n", "a change and a new key, in the first section only"},
+        {"", {Set("MailBox", "C:\\M\\"), Set("Password", ""), Set("Uid", "0x1")}, "[User]\r\nMailBox=C:\\M\\\r\nPassword=\r\nUid=0x1\r\n", "a new section in an empty file"},
+        {"[Other]\r\nX=1", {Set("A", "1")}, "[Other]\r\nX=1\r\n[User]\r\nA=1\r\n", "a new section after a last line without an end"},
         {"[Other]\r\nX=1\r\n", {Remove("A")}, nullptr, "nothing to delete"},
         {"[User]\r\nA=1\r\n", {Set("A", "1"), Remove("B")}, nullptr, "nothing changes"},
-        {"[User]\r\nA=1\r\nB=2\r\n", {Remove("A"), Set("a", "3")}, "[User]\r\nB=2\r\na=3\r\n",
-         "deleted, then made again at the section's end"},
-        {"[User]\r\nA=1\r\n", {Set("A", "2"), Set("a", "3")}, "[User]\r\nA=3\r\n",
-         "the later change of the same key wins"},
-        {"[user]\r\n; note\r\nA = 1\r\n\r\n[Next]\r\n", {Set("A", "2"), Set("B", "")},
-         "[user]\r\n; note\r\nA = 2\r\nB=\r\n\r\n[Next]\r\n", "the lines around stay byte for byte"},
-        {"[User]\r\nA=1\r\n[Next]\r\nN=1\r\n", {KeyEdit{std::nullopt, std::nullopt}, Set("B", "2")},
-         "[User]\r\nB=2\r\n[Next]\r\nN=1\r\n", "a section deleted and made again stays in its place"},
-        {"[User]\nA=1\n[Next]\n", {Set("B", "2")}, "[User]\nA=1\nB=2\r\n[Next]\n",
-         "new lines end in CR LF, old ones keep theirs"},
+        {"[User]\r\nA=1\r\nB=2\r\n", {Remove("A"), Set("a", "3")}, "[User]\r\nB=2\r\na=3\r\n", "deleted, then made again at the section's end"},
+        {"[User]\r\nA=1\r\n", {Set("A", "2"), Set("a", "3")}, "[User]\r\nA=3\r\n", "the later change of the same key wins"},
+        {"[user]\r\n; note\r\nA = 1\r\n\r\n[Next]\r\n", {Set("A", "2"), Set("B", "")}, "[user]\r\n; note\r\nA = 2\r\nB=\r\n\r\n[Next]\r\n", "the lines around stay byte for byte"},
+        {"[User]\r\nA=1\r\n[Next]\r\nN=1\r\n", {KeyEdit{std::nullopt, std::nullopt}, Set("B", "2")}, "[User]\r\nB=2\r\n[Next]\r\nN=1\r\n", "a section deleted and made again stays in its place"},
+        {"[User]\nA=1\n[Next]\n", {Set("B", "2")}, "[User]\nA=1\nB=2\r\n[Next]\n", "new lines end in CR LF, old ones keep theirs"},
         // A leading byte-order mark belongs to no line: the first section follows it.
-        {"\xEF\xBB\xBF[User]\r\nA=1\r\n", {Set("a", "2"), Set("B", "3")},
-         "\xEF\xBB\xBF[User]\r\nA=2\r\nB=3\r\n", "the first section after a byte-order mark is found"},
-        {"\xEF\xBB\xBF  [User]\r\nA=1\r\n[Next]\r\n", {KeyEdit{std::nullopt, std::nullopt}},
-         "\xEF\xBB\xBF[Next]\r\n", "a first section deleted leaves the byte-order mark first"},
-        {"\xEF\xBB\xBF", {Set("A", "1")}, "\xEF\xBB\xBF[User]\r\nA=1\r\n",
-         "a file of a byte-order mark alone takes the section right after it"},
-        {"\xEF\xBB\xBF[Other]", {Set("A", "1")}, "\xEF\xBB\xBF[Other]\r\n[User]\r\nA=1\r\n",
-         "a last line without an end after a byte-order mark gets one"},
+        {"\xEF\xBB\xBF[User]\r\nA=1\r\n", {Set("a", "2"), Set("B", "3")}, "\xEF\xBB\xBF[User]\r\nA=2\r\nB=3\r\n", "the first section after a byte-order mark is found"},
+        {"\xEF\xBB\xBF  [User]\r\nA=1\r\n[Next]\r\n", {KeyEdit{std::nullopt, std::nullopt}}, "\xEF\xBB\xBF[Next]\r\n", "a first section deleted leaves the byte-order mark first"},
+        {"\xEF\xBB\xBF", {Set("A", "1")}, "\xEF\xBB\xBF[User]\r\nA=1\r\n", "a file of a byte-order mark alone takes the section right after it"},
+        {"\xEF\xBB\xBF[Other]", {Set("A", "1")}, "\xEF\xBB\xBF[Other]\r\n[User]\r\nA=1\r\n", "a last line without an end after a byte-order mark gets one"},
     };
     for (const BatchCase& c : cases) {
         std::string result = "<untouched>";
@@ -83,14 +71,22 @@ TEST(SectionEdits, TableOfBatches)
 TEST(SectionEdits, SameAsOneWriteAfterAnother)
 {
     const char* const texts[] = {
-        "", "\r\n", "[User]", "; top\r\n[User]\r\nA=1\r\n\r\n",
+        "",
+        "\r\n",
+        "[User]",
+        "; top\r\n[User]\r\nA=1\r\n\r\n",
         "[A]\r\nk=v\r\n[User]\r\nB=2\r\nA=1\r\nA=dup\r\n[User]\r\nA=second\r\n",
-        "x=y\r\n[Other]\r\n[USER]\rA=1\rB=2", "\xEF\xBB\xBF", "\xEF\xBB\xBF[User]\r\nA=1\r\n",
+        "x=y\r\n[Other]\r\n[USER]\rA=1\rB=2",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBF[User]\r\nA=1\r\n",
         "\xEF\xBB\xBF; top\r\n[Other]\r\nX=1\r\n[User]\r\nB=1",
     };
     const std::vector<std::vector<KeyEdit>> batches = {
-        {Set("A", "9")}, {Remove("A")}, {Set("A", "9"), Remove("A"), Set("C", "c")},
-        {Remove("B"), Set("B", "b"), Set("D", "")}, {Set("New", "n"), Set("new", "N")},
+        {Set("A", "9")},
+        {Remove("A")},
+        {Set("A", "9"), Remove("A"), Set("C", "c")},
+        {Remove("B"), Set("B", "b"), Set("D", "")},
+        {Set("New", "n"), Set("new", "N")},
     };
     for (const char* text : texts) {
         for (size_t b = 0; b < batches.size(); ++b) {
@@ -136,10 +132,15 @@ std::string Described(const plat::ini::ProfileIndex& index)
 TEST(SectionEdits, SplicedParseIsTheParseOfTheNewText)
 {
     const char* const texts[] = {
-        "", "[User]\r\n", "; top\r\nloose=1\r\n[User]\r\nA=1\r\n\r\n[Next]\r\nN=2\r\n",
+        "",
+        "[User]\r\n",
+        "; top\r\nloose=1\r\n[User]\r\nA=1\r\n\r\n[Next]\r\nN=2\r\n",
         "[A]\r\nk=v\r\n[User]\r\nB=2\r\nA=1\r\n[user]\r\nA=second\r\n[Z]\r\nz=1\r\n",
-        "[First]\r\nf=1\r\n[USER]\nA=1\n[Last]\nl=1", "[Other]\r\nX=1",
-        "\xEF\xBB\xBF[User]\r\nA=1\r\n[Next]\r\nN=2\r\n", "\xEF\xBB\xBF", "\xEF\xBB\xBF[Other]\r\nX=1",
+        "[First]\r\nf=1\r\n[USER]\nA=1\n[Last]\nl=1",
+        "[Other]\r\nX=1",
+        "\xEF\xBB\xBF[User]\r\nA=1\r\n[Next]\r\nN=2\r\n",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBF[Other]\r\nX=1",
     };
     // Sections of many keys, found through tables of their own, before, in and after the
     // section changed, with a duplicate name whose first line must stay the one found.
@@ -151,9 +152,14 @@ TEST(SectionEdits, SplicedParseIsTheParseOfTheNewText)
         many.append("k7=duplicate\r\n");
     }
     const std::vector<std::vector<KeyEdit>> batches = {
-        {Set("A", "9")}, {Remove("A")}, {Set("A", "a much longer value than before"), Set("C", "c")},
-        {Remove("B"), Remove("A")}, {KeyEdit{std::nullopt, std::nullopt}}, {Set("New", "n")},
-        {KeyEdit{std::nullopt, std::nullopt}, Set("Again", "1")}, {Set("k7", "changed"), Remove("K3")},
+        {Set("A", "9")},
+        {Remove("A")},
+        {Set("A", "a much longer value than before"), Set("C", "c")},
+        {Remove("B"), Remove("A")},
+        {KeyEdit{std::nullopt, std::nullopt}},
+        {Set("New", "n")},
+        {KeyEdit{std::nullopt, std::nullopt}, Set("Again", "1")},
+        {Set("k7", "changed"), Remove("K3")},
     };
     std::vector<std::string> all(std::begin(texts), std::end(texts));
     all.push_back(many);
@@ -199,8 +205,7 @@ TEST_F(ProfileKeys, OneReplacementForTheWholeBatch)
     const std::string path = Host("store.ini");
     Put(path, "[Other]\r\nX=1\r\n");
     const ino_t before = Inode(path);
-    ASSERT_EQ(Write(path, {{"MailBox", "C:\\MAIL\\U\\"}, {"Comment", ""}, {"Password", "AB"},
-                           {"Uid", "0x1"}, {"Gid", nullptr}}),
+    ASSERT_EQ(Write(path, {{"MailBox", "C:\\MAIL\\U\\"}, {"Comment", ""}, {"Password", "AB"}, {"Uid", "0x1"}, {"Gid", nullptr}}),
               ProfileWriteError::None);
     EXPECT_EQ(Get(path), "[Other]\r\nX=1\r\n[User]\r\nMailBox=C:\\MAIL\\U\\\r\nComment=\r\n"
                          "Password=AB\r\nUid=0x1\r\n");
@@ -316,7 +321,8 @@ TEST_F(ProfileKeys, ReadingWithLinksRefusedReadsRegularFiles)
     char value[8] = "";
     const std::string dos = Dos(path);
     EXPECT_EQ(plat::ReadPrivateProfileString("User", "A", "", value, sizeof value, dos.c_str(),
-                                             ProfileLinks::Refuse), 1);
+                                             ProfileLinks::Refuse),
+              1);
     EXPECT_STREQ(value, "1");
 }
 

@@ -44,8 +44,7 @@ TEST_F(ProfileProcessTest, ConcurrentWritersLoseNoUpdate)
                 const std::string key = KeyName(writer, number);
                 // Each writer alternates between its own section and the shared one.
                 const std::string section = number % 2 ? "Shared" : "Writer" + std::to_string(writer);
-                if (WriteProfileEntry(path, section.c_str(), key.c_str(), key.c_str())
-                    != ProfileWriteError::None)
+                if (WriteProfileEntry(path, section.c_str(), key.c_str(), key.c_str()) != ProfileWriteError::None)
                     ++failures;
             }
             _exit(failures == 0 ? 0 : 1);

@@ -82,29 +82,29 @@ struct ValueCase {
 };
 
 const ValueCase kValueCases[] = {
-    {"Mail", "Name", "d", "Alice"},                 // blanks around the value trimmed
-    {"MAIL", "nAmE", "d", "Alice"},                 // names match without case
-    {"  Mail ", " Name\t", "d", "Alice"},           // the caller's names are trimmed too
-    {"Mail", "Quoted", "d", "  spaced  "},          // quotes go, blanks inside stay
-    {"Mail", "Single", "d", "x"},                   // single quotes as well
-    {"Mail", "Mixed", "d", "\"x'"},                 // unmatched quotes stay
-    {"Mail", "Lone", "d", "\""},                    // one quote alone is no pair
-    {"Mail", "Empty", "d", ""},                     // present but empty: not the default
-    {"Mail", "Dup", "d", "first"},                  // the first key wins
-    {"Mail", "; Comment", "d", "d"},                // a ";" line is a comment
-    {"Mail", "Semi", "d", "a ;not a comment"},      // ";" inside a value is text
-    {"Mail", "Eq", "d", "a=b"},                     // the first "=" splits
-    {"Mail", "#Hash", "d", "yes"},                  // only ";" starts a comment
-    {"Mail", "NoEquals", "d", "d"},                 // a line without "=" is no key
-    {"Spaced Section", "Key", "d", "spaced"},       // header names are trimmed
-    {"Mail", "Other", "d", "d"},                    // the second [mail] is never read
-    {"Tab", "Key", "d", "tabbed"},                  // tabs are blanks
+    {"Mail", "Name", "d", "Alice"},              // blanks around the value trimmed
+    {"MAIL", "nAmE", "d", "Alice"},              // names match without case
+    {"  Mail ", " Name\t", "d", "Alice"},        // the caller's names are trimmed too
+    {"Mail", "Quoted", "d", "  spaced  "},       // quotes go, blanks inside stay
+    {"Mail", "Single", "d", "x"},                // single quotes as well
+    {"Mail", "Mixed", "d", "\"x'"},              // unmatched quotes stay
+    {"Mail", "Lone", "d", "\""},                 // one quote alone is no pair
+    {"Mail", "Empty", "d", ""},                  // present but empty: not the default
+    {"Mail", "Dup", "d", "first"},               // the first key wins
+    {"Mail", "; Comment", "d", "d"},             // a ";" line is a comment
+    {"Mail", "Semi", "d", "a ;not a comment"},   // ";" inside a value is text
+    {"Mail", "Eq", "d", "a=b"},                  // the first "=" splits
+    {"Mail", "#Hash", "d", "yes"},               // only ";" starts a comment
+    {"Mail", "NoEquals", "d", "d"},              // a line without "=" is no key
+    {"Spaced Section", "Key", "d", "spaced"},    // header names are trimmed
+    {"Mail", "Other", "d", "d"},                 // the second [mail] is never read
+    {"Tab", "Key", "d", "tabbed"},               // tabs are blanks
     {"Bracket]", "Key", "d", "last bracket ends the name"},
-    {"Mail", "Missing", "fallback", "fallback"},    // missing key: the default
-    {"Nowhere", "Name", "fallback", "fallback"},    // missing section: the default
-    {"Mail", "Missing", "dflt   ", "dflt"},         // trailing spaces leave the default
-    {"Mail", "Missing", nullptr, ""},               // no default: empty
-    {"", "Loose", "d", "d"},                        // lines before a header are in none
+    {"Mail", "Missing", "fallback", "fallback"},   // missing key: the default
+    {"Nowhere", "Name", "fallback", "fallback"},   // missing section: the default
+    {"Mail", "Missing", "dflt   ", "dflt"},        // trailing spaces leave the default
+    {"Mail", "Missing", nullptr, ""},              // no default: empty
+    {"", "Loose", "d", "d"},                       // lines before a header are in none
 };
 
 TEST_P(ProfileReadTest, ValuesFollowTheWindowsReadingRules)
@@ -170,20 +170,20 @@ TEST_F(ProfileSizeTest, CountsAndTerminatorsFollowWindows)
               "[section2]\r\n[section3]\r\n");
     using namespace std::string_literals;
     const SizeCase cases[] = {
-        {"section1", "name1", 6, 5, "Alice\0"s},     // fits with its terminator
-        {"section1", "name1", 5, 4, "Alic\0"s},      // cut: size - 1
-        {"section1", "name1", 1, 0, "\0"s},          // room for the terminator only
-        {"section1", "nope", 4, 3, "def\0"s},        // a default is cut the same way
+        {"section1", "name1", 6, 5, "Alice\0"s},                           // fits with its terminator
+        {"section1", "name1", 5, 4, "Alic\0"s},                            // cut: size - 1
+        {"section1", "name1", 1, 0, "\0"s},                                // room for the terminator only
+        {"section1", "nope", 4, 3, "def\0"s},                              // a default is cut the same way
         {nullptr, nullptr, 29, 27, "section1\0section2\0section3\0\0"s},   // fits
         {nullptr, nullptr, 28, 26, "section1\0section2\0section3\0\0"s},   // exact fit: cut
         {nullptr, nullptr, 27, 25, "section1\0section2\0section\0\0"s},
         {nullptr, nullptr, 2, 0, "\0\0"s},
         {nullptr, nullptr, 1, 0, "\0"s},
-        {"section1", nullptr, 20, 18, "name1\0name2\0name4\0\0"s},        // fits
-        {"section1", nullptr, 19, 17, "name1\0name2\0name4\0\0"s},        // exact fit: cut
+        {"section1", nullptr, 20, 18, "name1\0name2\0name4\0\0"s},   // fits
+        {"section1", nullptr, 19, 17, "name1\0name2\0name4\0\0"s},   // exact fit: cut
         {"section1", nullptr, 10, 8, "name1\0na\0\0"s},
-        {"section3", nullptr, 10, 0, "\0"s},      // a section without keys: empty list
-        {"absent", nullptr, 10, 0, "\0"s},        // a missing section: empty list
+        {"section3", nullptr, 10, 0, "\0"s},   // a section without keys: empty list
+        {"absent", nullptr, 10, 0, "\0"s},     // a missing section: empty list
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const SizeCase& c = cases[i];
@@ -234,17 +234,17 @@ TEST_F(ProfileSizeTest, IntegersReadAsWindowsReadsThem)
     };
     const IntCase cases[] = {
         {"1", 9, 1},
-        {"+1", 9, 1},                  // a plus sign is allowed
-        {"-1", 9, 0xFFFF},             // negative numbers wrap into the 16-bit result
-        {"  7  ", 9, 7},               // blanks trimmed as for strings
-        {"\"12\"", 9, 12},             // quotes removed as for strings
-        {"42A9", 9, 42},               // digits up to the first other character
-        {"B42", 9, 0},                 // no leading digit: 0, not the default
-        {"4294967297", 9, 1},          // the sum wraps at 32 bits
-        {"70000", 9, 4464},            // the result keeps the low word
-        {"", 9, 9},                    // an empty value reads as missing
-        {nullptr, 9, 9},               // missing: the default
-        {nullptr, -1, 0xFFFF},         // the default in the 16-bit result
+        {"+1", 9, 1},            // a plus sign is allowed
+        {"-1", 9, 0xFFFF},       // negative numbers wrap into the 16-bit result
+        {"  7  ", 9, 7},         // blanks trimmed as for strings
+        {"\"12\"", 9, 12},       // quotes removed as for strings
+        {"42A9", 9, 42},         // digits up to the first other character
+        {"B42", 9, 0},           // no leading digit: 0, not the default
+        {"4294967297", 9, 1},    // the sum wraps at 32 bits
+        {"70000", 9, 4464},      // the result keeps the low word
+        {"", 9, 9},              // an empty value reads as missing
+        {nullptr, 9, 9},         // missing: the default
+        {nullptr, -1, 0xFFFF},   // the default in the 16-bit result
     };
     const std::string path = Host("ints.ini");
     for (size_t i = 0; i < std::size(cases); ++i) {

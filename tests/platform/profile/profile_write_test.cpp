@@ -35,7 +35,7 @@ const char kBase[] =
 
 struct EditCase {
     const char* comment;
-    const char* before;    // null: kBase
+    const char* before;   // null: kBase
     const char* section;
     const char* key;
     const char* value;

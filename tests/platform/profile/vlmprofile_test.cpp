@@ -11,9 +11,9 @@
 namespace {
 
 struct Outcome {
-    int status;           // exit status
-    std::string out;      // what it printed
-    std::string error;    // what it said on stderr
+    int status;          // exit status
+    std::string out;     // what it printed
+    std::string error;   // what it said on stderr
 };
 
 class VlmprofileTest : public ProfileTest {
@@ -52,10 +52,10 @@ TEST_F(VlmprofileTest, CommandsReadAndWriteByTheProfileRules)
         {"set ./t.ini Mail Count 12", 0, ""},
         {"set ./t.ini Other x 1", 0, ""},
         {"get ./t.ini mail name", 0, "Alice\n"},
-        {"get ./t.ini Mail Missing", 1, ""},                 // missing, no default
+        {"get ./t.ini Mail Missing", 1, ""},   // missing, no default
         {"get ./t.ini Mail Missing fallback", 0, "fallback\n"},
         {"int ./t.ini Mail Count 0", 0, "12\n"},
-        {"int ./t.ini Mail Missing -1", 0, "65535\n"},       // the 16-bit result
+        {"int ./t.ini Mail Missing -1", 0, "65535\n"},   // the 16-bit result
         {"sections ./t.ini", 0, "Mail\nOther\n"},
         {"keys ./t.ini MAIL", 0, "Name\nCount\n"},
         {"keys ./t.ini Nowhere", 1, ""},
@@ -64,12 +64,12 @@ TEST_F(VlmprofileTest, CommandsReadAndWriteByTheProfileRules)
         {"delete ./t.ini Other", 0, ""},
         {"sections ./t.ini", 0, "Mail\n"},
         {"sections ./absent.ini", 1, ""},
-        {"set TOOL.INI S k v", 0, ""},                        // bare: the Windows directory
+        {"set TOOL.INI S k v", 0, ""},   // bare: the Windows directory
         {"get C:\\\\WINDOWS\\\\tool.ini s K", 0, "v\n"},
-        {"get Q:\\\\X.INI s k", 1, ""},                       // no such drive
-        {"set ./t.ini Mail Flag -h", 0, ""},                  // an option's spelling as a value
+        {"get Q:\\\\X.INI s k", 1, ""},        // no such drive
+        {"set ./t.ini Mail Flag -h", 0, ""},   // an option's spelling as a value
         {"get ./t.ini Mail Flag", 0, "-h\n"},
-        {"get ./t.ini Mail None --help", 0, "--help\n"},      // and as a default
+        {"get ./t.ini Mail None --help", 0, "--help\n"},   // and as a default
         {"delete ./t.ini Mail Flag", 0, ""},
         {"frobnicate ./t.ini", 2, ""},
         {"get ./t.ini", 2, ""},

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/copy/temp_prefix.h"
+#include "support/temp_prefix.h"
 #include "platform/shared/shared.h"
 
 namespace {
@@ -173,4 +173,4 @@ TEST(AttachRegistry, FullRegistryTakesNoMore)
     EXPECT_EQ(plat::shared::CountProcesses(registry), plat::shared::kMaxAttached);
 }
 
-}  // namespace
+}   // namespace

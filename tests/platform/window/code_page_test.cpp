@@ -31,8 +31,8 @@ TEST(CodePageTest, ConvertsBetweenUtf8AndTheWindowsCodePage)
         Charset from;
         Charset to;
         Conversion result;
-        std::string out;     // what was converted, up to the stop
-        size_t at;           // where it stopped, for Incomplete and Refused
+        std::string out;   // what was converted, up to the stop
+        size_t at;         // where it stopped, for Incomplete and Refused
     } rows[] = {
         {"ASCII", "Jo Smith", Charset::Utf8, Charset::Ansi, Conversion::Whole, "Jo Smith", 0},
         {"letters of Latin-1", "Gr\xC3\xBC\xC3\x9F", Charset::Utf8, Charset::Ansi, Conversion::Whole, "Gr\xFC\xDF", 0},
@@ -40,7 +40,9 @@ TEST(CodePageTest, ConvertsBetweenUtf8AndTheWindowsCodePage)
         {"S with caron, 0x8A", "\xC5\xA0", Charset::Utf8, Charset::Ansi, Conversion::Whole, "\x8A", 0},
         {"L with stroke is not in the code page", "a\xC5\x81", Charset::Utf8, Charset::Ansi, Conversion::Refused, "a", 1},
         {"a character cut short", "ab\xE2\x82", Charset::Utf8, Charset::Ansi, Conversion::Incomplete, "ab", 2},
-        {"a byte that is no UTF-8", "a\xFF" "b", Charset::Utf8, Charset::Ansi, Conversion::Refused, "a", 1},
+        {"a byte that is no UTF-8", "a\xFF"
+                                    "b",
+         Charset::Utf8, Charset::Ansi, Conversion::Refused, "a", 1},
         {"back to UTF-8", "Gr\xFC\xDF \x80", Charset::Ansi, Charset::Utf8, Conversion::Whole,
          "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC", 0},
         // Windows reads the five undefined bytes as the control characters of their number.
@@ -89,8 +91,12 @@ TEST(CodePageTest, ShowableTextMarksWhatCannotBeShown)
         Charset to;
         std::string shown;
     } rows[] = {
-        {"a character the code page has not", "a\xC5\x81" "b", Charset::Utf8, Charset::Ansi, "a?b"},
-        {"bytes that are no UTF-8", "a\xFF\xFE" "b", Charset::Utf8, Charset::Ansi, "a??b"},
+        {"a character the code page has not", "a\xC5\x81"
+                                              "b",
+         Charset::Utf8, Charset::Ansi, "a?b"},
+        {"bytes that are no UTF-8", "a\xFF\xFE"
+                                    "b",
+         Charset::Utf8, Charset::Ansi, "a??b"},
         {"a character cut short at the end", "a\xE2\x82", Charset::Utf8, Charset::Ansi, "a?"},
         {"code page text is always shown in UTF-8", "\x80\x81", Charset::Ansi, Charset::Utf8, "\xE2\x82\xAC\xC2\x81"},
     };

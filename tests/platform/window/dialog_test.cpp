@@ -202,11 +202,11 @@ TEST_F(DialogTest, GetDlgItemTextFollowsTheSizeRules)
         int count;
         const char* text;
     } kCases[] = {
-        {101, 1, 0, ""},           // room for the terminator only
-        {101, 4, 3, "abc"},        // cut to size - 1
-        {101, 7, 6, "abcdef"},     // exactly the text
+        {101, 1, 0, ""},         // room for the terminator only
+        {101, 4, 3, "abc"},      // cut to size - 1
+        {101, 7, 6, "abcdef"},   // exactly the text
         {101, 64, 6, "abcdef"},
-        {555, 64, 0, ""},          // no such control: empty
+        {555, 64, 0, ""},   // no such control: empty
     };
     for (const auto& row : kCases) {
         char buffer[80];
@@ -437,8 +437,8 @@ TEST_F(DialogTest, LoadStringFollowsWindowsRules)
         {18, 13, 12, "Invalid Logi"},    // one short: cut to size - 1
         {18, 1, 0, ""},                  // room for the terminator only
         {12, 8, 7, "Invalid"},
-        {20, 64, 0, ""},                 // an empty entry
-        {99, 64, 0, ""},                 // missing
+        {20, 64, 0, ""},   // an empty entry
+        {99, 64, 0, ""},   // missing
     };
     for (const auto& row : kCases) {
         char buffer[80];

@@ -72,7 +72,7 @@ TEST_F(GuiHostTest, DialogIsDescribedAndTheTypedFieldsComeBack)
     for (std::string line; std::getline(lines, line);)
         verbs.push_back(line.substr(0, line.find(' ')));
     std::vector<std::string> expected = {"dialog", "control", "control", "control", "control",
-                                         "control", "control", "show",    "end"};
+                                         "control", "control", "show", "end"};
     EXPECT_EQ(verbs, expected) << received;
     EXPECT_NE(received.find(" Sign%20In"), std::string::npos) << "the caption, encoded: " << received;
     // The password field: ES_PASSWORD in its style, its limit of 8 and no password char yet.
@@ -112,7 +112,8 @@ TEST_F(GuiHostTest, ChangesGoOutAsTheyAreMade)
     std::string received = Received("end ");
     for (const char* expected : {"text ", " Copying%20A.TXT", "style ", "edit ", " 35\n", "beep 48",
                                  "box 1 ", " Done?"}) {
-        EXPECT_NE(received.find(expected), std::string::npos) << "expected \"" << expected << "\" in:\n" << received;
+        EXPECT_NE(received.find(expected), std::string::npos) << "expected \"" << expected << "\" in:\n"
+                                                              << received;
     }
     EXPECT_LT(received.find("text "), received.find("box ")) << "the change should go out while the procedure works";
 }
@@ -136,7 +137,7 @@ TEST_F(GuiHostTest, OnlyTheRightProgramIsTaken)
 {
     static const struct {
         const char* mode;
-        const char* reason;     // part of the problem the host reports
+        const char* reason;   // part of the problem the host reports
     } kCases[] = {
         {"v2", "another protocol"},
         {"nodisplay", "no display"},

@@ -19,7 +19,7 @@ TEST(DefaultMessageBoxButton, FollowsTheTypeAndDefaultButton)
         int button;
     } kCases[] = {
         {MB_OK, IDOK},
-        {MB_OK | MB_DEFBUTTON2, IDOK},                    // beyond the buttons: the first
+        {MB_OK | MB_DEFBUTTON2, IDOK},   // beyond the buttons: the first
         {MB_OKCANCEL, IDOK},
         {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
         {MB_YESNO | MB_ICONQUESTION, IDYES},
@@ -28,7 +28,7 @@ TEST(DefaultMessageBoxButton, FollowsTheTypeAndDefaultButton)
         {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
         {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
         {MB_RETRYCANCEL, IDRETRY},
-        {MB_RETRYCANCEL | MB_DEFBUTTON3, IDRETRY},        // beyond the buttons: the first
+        {MB_RETRYCANCEL | MB_DEFBUTTON3, IDRETRY},   // beyond the buttons: the first
         {MB_OK | MB_ICONEXCLAMATION, IDOK},
     };
     for (const auto& row : kCases)
@@ -42,7 +42,8 @@ TEST(DefaultMessageBoxButton, FollowsTheTypeAndDefaultButton)
 TEST(TtyScreenTest, ControlCharactersNeverReachTheTerminal)
 {
     using plat::win::ControlView;
-    const std::string hostile = "A\x1b]0;owned\x07" "B\x1b[2J\b\x7f\tC";
+    const std::string hostile = "A\x1b]0;owned\x07"
+                                "B\x1b[2J\b\x7f\tC";
     plat::win::DialogView view;
     view.caption = hostile;
     view.focus = 0;
@@ -103,20 +104,23 @@ TEST(TtyScreenTest, PromptIsTheTextThatLabelsTheField)
     const struct {
         const char* what;
         std::vector<ControlView> controls;
-        size_t field;           // index of the field asked about
+        size_t field;   // index of the field asked about
         const char* prompt;
     } rows[] = {
         {"a label on the field's left", {control(kStatic, 102, "&Username:"), control(kEdit, 101, "")}, 1, "Username:"},
         {"a sentence above the field",
-         {control(kStatic, 100, "Please enter the directory."), control(kEdit, 101, "")}, 1,
+         {control(kStatic, 100, "Please enter the directory."), control(kEdit, 101, "")},
+         1,
          "Please enter the directory."},
         {"of two texts, the nearer",
-         {control(kStatic, 100, "Type it twice."), control(kStatic, 103, "&Again:"), control(kEdit, 101, "")}, 2,
+         {control(kStatic, 100, "Type it twice."), control(kStatic, 103, "&Again:"), control(kEdit, 101, "")},
+         2,
          "Again:"},
         {"the second of two fields after one text",
-         {control(kStatic, 100, "&Name:"), control(kEdit, 101, ""), control(kEdit, 102, "")}, 2, "Field 102:"},
-        {"a button between", {control(kStatic, 100, "&Name:"), control(kButton, 1, "OK"), control(kEdit, 101, "")}, 2,
-         "Field 101:"},
+         {control(kStatic, 100, "&Name:"), control(kEdit, 101, ""), control(kEdit, 102, "")},
+         2,
+         "Field 102:"},
+        {"a button between", {control(kStatic, 100, "&Name:"), control(kButton, 1, "OK"), control(kEdit, 101, "")}, 2, "Field 101:"},
         {"no text at all", {control(kEdit, 101, "")}, 0, "Field 101:"},
         {"an empty text", {control(kStatic, 100, ""), control(kEdit, 101, "")}, 1, "Field 101:"},
         {"a doubled ampersand", {control(kStatic, 100, "Q&&A:"), control(kEdit, 101, "")}, 1, "Q&A:"},
@@ -142,7 +146,9 @@ TEST(TtyScreenTest, WindowTextsReachTheTerminalInItsCharacterSet)
     } rows[] = {
         {"letters of Latin-1", "Gr\xFC\xDF", "Gr\xC3\xBC\xC3\x9F"},
         {"the euro sign and a quotation mark", "\x80 \x9B", "\xE2\x82\xAC \xE2\x80\xBA"},
-        {"an undefined byte", "a\x81" "b\x9D", "a?b?"},
+        {"an undefined byte", "a\x81"
+                              "b\x9D",
+         "a?b?"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(plat::win::Printable(row.ansi), row.shown) << row.what;
@@ -180,7 +186,7 @@ BOOL StubbornDlgProc(HWND dialog, UINT message, WPARAM, LPARAM)
 {
     if (message == WM_DESTROY)
         EndDialog(dialog, 77);
-    return message == WM_COMMAND;     // ignores Cancel
+    return message == WM_COMMAND;   // ignores Cancel
 }
 
 TEST_F(NoneHostTest, DialogThatIgnoresCancelIsDestroyed)

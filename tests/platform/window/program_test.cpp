@@ -18,6 +18,7 @@
 #include "platform/window/dialog.h"
 #include "platform/window/program.h"
 #include "platform/window/program_search.h"
+#include "support/temp_prefix.h"
 
 extern char** environ;
 
@@ -47,11 +48,8 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "vlm-program-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        plat::SetPrefixDirectory(root_ + "/prefix");
-        plat::PrefixDirectory();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-program", .prefixBelow = true});
+        root_ = temp_->Root();
         ASSERT_EQ(plat::DosToHost("C:\\WINDOWS", windows_), 0);
         ASSERT_EQ(plat::DosToHost("C:\\WINDOWS\\SYSTEM", system_), 0);
         current_ = root_ + "/current";
@@ -69,8 +67,7 @@ protected:
     {
         fs::current_path(previousDirectory_);
         setenv("PATH", previousPath_.c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        temp_.reset();
     }
 
     // A program that writes its arguments, one a line, to <root>/<mark>.out.
@@ -86,6 +83,7 @@ protected:
 
     std::string Output(const std::string& mark) { return root_ + "/" + mark + ".out"; }
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_, windows_, system_, current_, path_;
     fs::path previousDirectory_;
     std::string previousPath_;

@@ -12,11 +12,13 @@
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "support/child_process.h"
+#include "support/temp_prefix.h"
 
 extern char** environ;
 
@@ -111,17 +113,12 @@ class TtyHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-tty-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-tty", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
         resultFile_ = root_ + "/result";
     }
 
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void TearDown() override { temp_.reset(); }
 
     std::string Result(const std::string& key)
     {
@@ -133,6 +130,7 @@ protected:
         return "<missing>";
     }
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
     std::string resultFile_;
 };
@@ -191,7 +189,7 @@ TEST_F(TtyHostTest, MessageBoxWaitsForItsButton)
     session.Type("bob\r\r");   // Enter ends the name, then presses OK in the last field
     ASSERT_TRUE(session.WaitFor("Really?")) << session.screen();
     ASSERT_TRUE(session.WaitFor("(Enter: No)")) << session.screen();
-    session.Type("x");     // no button of this box: ignored
+    session.Type("x");   // no button of this box: ignored
     session.Type("y");
     EXPECT_EQ(session.Finish(), 0);
     EXPECT_EQ(Result("result"), "1");
@@ -264,28 +262,10 @@ int RunDetached(const std::string& resultFile, const char* ui, const std::string
     if (ui != nullptr)
         environment.push_back(std::string("VLM_UI=") + ui);
     environment.push_back("VLM_PREFIX=" + resultFile + ".prefix");
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::string probe = TTY_PROBE;
-    std::string result = resultFile;
-    char* argv[] = {probe.data(), result.data(), nullptr};
-    pid_t child = 0;
-    int error = posix_spawn(&child, TTY_PROBE, &actions, &attributes, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    int status = -1;
-    if (error == 0)
-        waitpid(child, &status, 0);
-    return status;
+    const testing_support::ChildResult child = testing_support::RunChild(
+        {.argv = {TTY_PROBE, resultFile}, .environment = environment, .newSession = true});
+    std::ofstream(errorsFile, std::ios::binary | std::ios::trunc) << child.err;
+    return child.started ? child.status : -1;
 }
 
 TEST_F(TtyHostTest, HostIsChosenByVlmUi)

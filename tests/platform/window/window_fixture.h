@@ -12,6 +12,7 @@
 #include "platform/dos/prefix.h"
 #include "platform/window/dialog.h"
 #include "platform/window/window.h"
+#include "support/temp_prefix.h"
 
 namespace wintest {
 
@@ -50,11 +51,8 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-window-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        plat::SetPrefixDirectory(root_ + "/prefix");
-        plat::PrefixDirectory();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-window", .prefixBelow = true});
+        root_ = temp_->Root();
         WNDCLASS windowClass = {};
         windowClass.lpfnWndProc = RecordingWindowProc;
         windowClass.lpszClassName = kClass;
@@ -72,8 +70,7 @@ protected:
                 DestroyWindow(window);
         Drain();
         UnregisterClass(kClass, 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        temp_.reset();
     }
 
     // Empties the thread's queue, the quit flag included, so tests do not see each other's messages.
@@ -92,6 +89,7 @@ protected:
         return window;
     }
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
     plat::ScriptedDialogHost host_;
     std::vector<HWND> windows_;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "security/admin/admin.h"
 #include "security/admin/store_fixture.h"
 
 namespace {
@@ -25,13 +26,13 @@ TEST_F(AdminRule, BeforeAndAfterSysAdminExists)
         const char* name;
         bool allowed;
     } const cases[] = {
-        {0, "BOB", false},            // SYSADMIN exists now
-        {bob, "BOB", true},           // his own entry, any case
+        {0, "BOB", false},    // SYSADMIN exists now
+        {bob, "BOB", true},   // his own entry, any case
         {bob, "Bob", true},
         {bob, "ALICE", false},
         {sysadmin, "BOB", true},
         {sysadmin, "ALICE", true},
-        {sysadmin + 50, "BOB", false},// no such session
+        {sysadmin + 50, "BOB", false},   // no such session
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vlm::AdministratorAllows(c.session, c.name), c.allowed)
@@ -49,10 +50,10 @@ TEST_F(AdminRule, SetUserInfoChecksInOrder)
     DWORD bob = Session("BOB");
     struct Case {
         const char* why;
-        DWORD session;          // 0: none; 1: BOB's
+        DWORD session;   // 0: none; 1: BOB's
         const char* name;
         WORD flags;
-        size_t password;        // length of the stored form given
+        size_t password;   // length of the stored form given
         size_t comment;
         size_t mailbox;
         WORD size;

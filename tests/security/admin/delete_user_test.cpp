@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "security/admin/admin.h"
+#include "security/admin/mailbox_directory.h"
 #include "security/admin/store_fixture.h"
 #include "security/store/store_index.h"
-#include "security/store/mailbox_directory.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(DeleteUser, ADeletionTheStoreDidNotTakeIsRefused)
     const std::string aside = HostC("MAIL/STORE.OUT");
     ASSERT_EQ(rename(store.c_str(), aside.c_str()), 0);
     ASSERT_EQ(mkdir(store.c_str(), 0700), 0);   // in its place, something no write can replace
-    vlm::ForgetStoreLook();                       // as the next call of the library would
+    vlm::ForgetStoreLook();                     // as the next call of the library would
     EXPECT_EQ(vlm::SetUserInfo(0, "Bob", nullptr, 0), VLM_ERR_WRITE);
     ASSERT_EQ(rmdir(store.c_str()), 0);
     ASSERT_EQ(rename(aside.c_str(), store.c_str()), 0);
@@ -196,9 +197,9 @@ TEST_F(DeleteUser, MailboxBeyondOwnStays)
     ASSERT_EQ(symlink(HostC("OUTSIDE").c_str(), HostC("MAIL/LINKED").c_str()), 0);
     struct Case {
         const char* why;
-        const char* mailbox;       // Bob's "MailBox"
-        const char* other;         // Alice's, or nullptr
-        const char* keep;          // a file below C: that must survive
+        const char* mailbox;   // Bob's "MailBox"
+        const char* other;     // Alice's, or nullptr
+        const char* keep;      // a file below C: that must survive
     } const cases[] = {
         {"outside the root", "C:\\OUTSIDE\\BOB\\", nullptr, "OUTSIDE/BOB/MSG.TXT"},
         {"the root itself", "C:\\MAIL\\", nullptr, "MAIL/TEAM/MSG.TXT"},
@@ -242,9 +243,15 @@ TEST_F(DeleteUser, DriveRootsAreRecognised)
         const char* path;
         bool root;
     } const cases[] = {
-        {"C:\\", true}, {"C:", true}, {"c:\\.\\", true}, {"C:\\MAIL\\..\\", true},
-        {"Z:\\", true}, {"Y:\\", true}, {zToC.c_str(), true},
-        {"C:\\MAIL\\", false}, {"Z:\\LINKEDC\\MAIL\\", false},
+        {"C:\\", true},
+        {"C:", true},
+        {"c:\\.\\", true},
+        {"C:\\MAIL\\..\\", true},
+        {"Z:\\", true},
+        {"Y:\\", true},
+        {zToC.c_str(), true},
+        {"C:\\MAIL\\", false},
+        {"Z:\\LINKEDC\\MAIL\\", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vlm::IsDriveRoot(c.path), c.root) << c.path;

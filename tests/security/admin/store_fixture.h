@@ -17,17 +17,17 @@
 
 #include "platform/win16.h"
 #include "security/session/session.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
+#include "support/temp_prefix.h"
 
 class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-admin-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = std::filesystem::canonical(pattern).string();
-        prefix_ = root_ + "/prefix";
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-admin", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
+        prefix_ = temp_->Prefix();
         unsetenv("VLM_FAKE_TIME");
         plat::SetPrefixDirectory(prefix_);
         plat::PrefixDirectory();
@@ -45,11 +45,7 @@ protected:
     {
         lock_.reset();
         unsetenv("VLM_FAKE_TIME");
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-            if (!entry.is_symlink())
-                chmod(entry.path().c_str(), 0755);
-        std::filesystem::remove_all(root_, ignored);
+        temp_.reset();
     }
 
     // Host path of a path below drive C:, given with forward slashes ("MAIL/BOB").
@@ -120,6 +116,7 @@ protected:
         return handle;
     }
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;     // the test's temporary directory, real form
     std::string prefix_;   // the prefix inside it
     std::unique_ptr<vlm::LibraryLock> lock_;

@@ -20,6 +20,7 @@
 #include "platform/log/test_log_socket.h"
 #include "security/desktop/app_process.h"
 #include "security/session/session.h"
+#include "support/temp_prefix.h"
 
 namespace vlmtest {
 
@@ -55,10 +56,9 @@ class TrailFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-audit-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        prefix_ = root_ + "/prefix";
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-audit", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
+        prefix_ = temp_->Prefix();
         std::filesystem::create_directories(prefix_ + "/drive_c/WINDOWS/SYSTEM");
         std::filesystem::create_directories(prefix_ + "/drive_c/MAIL");
         WriteWinIni("");
@@ -68,18 +68,15 @@ protected:
     {
         apps_.clear();
         log_.reset();
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-            if (!entry.is_symlink())
-                chmod(entry.path().c_str(), 0755);
-        std::filesystem::remove_all(root_, ignored);
+        temp_.reset();
     }
 
     // WIN.INI naming C:\MAIL\ as the mailbox root, with more lines after it.
     void WriteWinIni(const std::string& more)
     {
         std::ofstream(prefix_ + "/drive_c/WINDOWS/WIN.INI", std::ios::binary | std::ios::trunc)
-            << "[Velmora Systems Corporation]\r\nMailBox=C:\\MAIL\\\r\n" << more;
+            << "[Velmora Systems Corporation]\r\nMailBox=C:\\MAIL\\\r\n"
+            << more;
     }
     std::string StorePath() const { return prefix_ + "/drive_c/MAIL/VLMSECUR.INI"; }
     void WriteStore(const std::string& text)
@@ -123,6 +120,7 @@ protected:
         return *apps_.back();
     }
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
     std::string prefix_;
     std::unique_ptr<LogSocket> log_;

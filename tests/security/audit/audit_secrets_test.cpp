@@ -83,8 +83,10 @@ TEST_P(TrailSecrets, NoLineHoldsAPasswordOrAValue)
     if (typed) {
         script = "expect-dialog User Login\ntype 101 jsmith\npress OK\ntype 101 " + wrong +
                  "\npress OK\ntype 101 jsmith\npress OK\ntype 101 " + password + "\npress OK\n"
-                 "expect-dialog Change Password\ntype 105 " + wrong + "\ntype 103 x\ntype 104 x\npress OK\n"
-                 "expect-dialog Change Password\ntype 105 " + password + "\ntype 103 " + changed +
+                                                                                 "expect-dialog Change Password\ntype 105 " +
+                 wrong + "\ntype 103 x\ntype 104 x\npress OK\n"
+                         "expect-dialog Change Password\ntype 105 " +
+                 password + "\ntype 103 " + changed +
                  "\ntype 104 " + changed + "\npress OK\n";
     }
     WriteScript(script);

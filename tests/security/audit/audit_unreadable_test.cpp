@@ -44,7 +44,7 @@ protected:
             GTEST_SKIP() << "needs /usr/sbin/useradd, to add a second Unix user";
         name_ = "vlmaud" + std::to_string(getpid());
         ASSERT_EQ(0, RunCommand({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                          "--user-group", name_}));
+                                 "--user-group", name_}));
         added_ = true;
         const struct passwd* entry = getpwnam(name_.c_str());
         ASSERT_NE(nullptr, entry);

@@ -9,8 +9,8 @@
 namespace vlmtest {
 namespace {
 
-constexpr int kKilled = 150;                             // applications killed at most
-constexpr auto kTimeLimit = std::chrono::seconds(40);    // and at most this long
+constexpr int kKilled = 150;                            // applications killed at most
+constexpr auto kTimeLimit = std::chrono::seconds(40);   // and at most this long
 
 using DesktopEndedTest = DesktopFixture;
 

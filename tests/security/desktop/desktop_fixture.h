@@ -18,6 +18,7 @@
 #include "platform/shared/shared.h"
 #include "platform/win16.h"
 #include "security/store/store.h"
+#include "support/temp_prefix.h"
 
 namespace vlmtest {
 
@@ -52,16 +53,18 @@ protected:
         RemovePrefix(root_);
         for (const std::string& other : otherRoots_)
             RemovePrefix(other);
+        temps_.clear();
     }
 
     // A new prefix with C:\MAIL\ as mailbox root and the users; returns its temporary root.
-    static std::string MakePrefix()
+    std::string MakePrefix()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-desktop-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        temps_.push_back(std::make_unique<testing_support::TempPrefix>(
+            testing_support::TempPrefix::Options{.name = "vlm-desktop", .prefixBelow = true, .use = false}));
+        const std::string pattern = temps_.back()->Root();
+        if (pattern.empty())
             return std::string();
-        plat::SetPrefixDirectory(pattern + "/prefix");
-        plat::PrefixDirectory();
+        temps_.back()->Use();
         WriteProfileString(vlm::kWinIniSection, "MailBox", "C:\\MAIL\\");
         _mkdir("C:\\MAIL");
         for (const char* name : {"U1", "U2", "U3", "U4", "Guest"})
@@ -95,11 +98,7 @@ protected:
             if (!name.empty())
                 shm_unlink(name.c_str());
         }
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root, ignored))
-            if (!entry.is_symlink())
-                chmod(entry.path().c_str(), 0755);
-        std::filesystem::remove_all(root, ignored);
+        testing_support::RemoveTree(root);
     }
 
     // Starts an application on this test's prefix (or another); fails the test when it
@@ -127,6 +126,7 @@ protected:
         return index < words.size() ? std::stoul(words[index]) : 0xFFFFFFFFul;
     }
 
+    std::vector<std::unique_ptr<testing_support::TempPrefix>> temps_;
     std::string root_;
     std::string prefix_;
     std::vector<std::string> otherRoots_;

@@ -52,7 +52,7 @@ TEST_F(DesktopLifetimeTest, TheNextLoadAfterTheLastProcessStartsAfresh)
 {
     struct Case {
         const char* comment;
-        bool killed;        // the last process dies instead of exiting
+        bool killed;   // the last process dies instead of exiting
     } cases[] = {
         {"the last process exits", false},
         {"the last process is killed", true},
@@ -98,7 +98,7 @@ TEST_F(DesktopLifetimeTest, AForkedChildThatOutlivesItsParentLeavesTheNextDeskto
         std::vector<std::string> answer = Words(parent.Ask("forkwait " + go));
         ASSERT_EQ(answer.size(), 2u) << "the application did not fork";
         child = static_cast<pid_t>(std::stol(answer[1]));
-        parent.Quit();      // the last process of the desktop leaves
+        parent.Quit();   // the last process of the desktop leaves
     }
     AppProcess next, later;
     ASSERT_TRUE(next.Start(prefix_));
@@ -136,9 +136,9 @@ TEST_F(DesktopLifetimeTest, ASegmentThatIsNotTheUsersOwnIsNeitherUsedNorWaitedFo
 {
     struct Case {
         const char* comment;
-        const char* purpose;    // the segment taken
+        const char* purpose;   // the segment taken
         mode_t mode;
-        bool otherOwner;        // owned by another user (only root can make one for a test)
+        bool otherOwner;   // owned by another user (only root can make one for a test)
     } cases[] = {
         {"library segment open to everyone", "library", 0666, false},
         {"desktop segment open to everyone", "desktop", 0666, false},
@@ -184,7 +184,7 @@ TEST_F(DesktopLifetimeTest, ASettingKeepsTheStateWithinEachProcess)
     struct Case {
         const char* comment;
         std::vector<std::pair<std::string, std::string>> environment;
-        const char* winIniSetting;      // [Platform] SharedState, or null
+        const char* winIniSetting;   // [Platform] SharedState, or null
     } cases[] = {
         {"VLM_SHARED_STATE=0", {{"VLM_SHARED_STATE", "0"}}, nullptr},
         {"[Platform] SharedState=0", {}, "0"},

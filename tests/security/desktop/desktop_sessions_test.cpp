@@ -20,8 +20,8 @@ TEST_F(DesktopSessionsTest, HandlesAreSharedAndIncreaseAcrossProcesses)
         const char* user;
         unsigned long handle;   // expected
     } steps[] = {
-        {&first, "U1", 1},      // a fresh desktop begins at 1
-        {&second, "U2", 2},     // the other process continues the same counter
+        {&first, "U1", 1},    // a fresh desktop begins at 1
+        {&second, "U2", 2},   // the other process continues the same counter
         {&first, "U3", 3},
         {&second, "U1", 4},
     };

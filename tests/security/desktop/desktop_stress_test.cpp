@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "security/desktop.h"
+#include "security/desktop/desktop.h"
 
 namespace vlmtest {
 namespace {
@@ -44,7 +44,7 @@ void ExpectTableConsistent(const vlm::SessionTable& table, int expectedSessions)
 TEST_F(DesktopStressTest, ManyProcessesAtOnceLeaveAConsistentTable)
 {
     std::vector<AppProcess*> apps;
-    AppProcess& keeper = Start();     // keeps the state while the others come and go
+    AppProcess& keeper = Start();   // keeps the state while the others come and go
     ASSERT_EQ(Login(keeper, 8, "Guest")[1], "0");
     for (int i = 0; i < kProcesses; ++i)
         apps.push_back(&Start());

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "security/login/login.h"
 #include "security/login/login_fixture.h"
 
 namespace vlmtest {
@@ -285,12 +286,13 @@ TEST_F(LoginDialogTest, InProgressFlagNamesTheProcessWhileTheDialogWaits)
 // The procedure refuses to run a dialog that no Login started.
 TEST_F(LoginDialogTest, DialogNotStartedByLoginEndsWithTen)
 {
-    const int result = DialogBoxParam(LibraryInstance(), vlm::kLoginDialogName, owner_,
-                                      [](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
-                                          vlm::LibraryLock lock;
-                                          return vlm::LoginDlgProc(d, m, w, l);
-                                      },
-                                      kOrdinaryKind);
+    const int result = DialogBoxParam(
+        LibraryInstance(), vlm::kLoginDialogName, owner_,
+        [](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
+            vlm::LibraryLock lock;
+            return vlm::LoginDlgProc(d, m, w, l);
+        },
+        kOrdinaryKind);
     EXPECT_EQ(result, 10);
     EXPECT_EQ(waits_, 0u);
 }

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "security/login/login.h"
 #include "security/resources/resources.h"
 #include "security/session/session.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
+#include "support/temp_prefix.h"
 
 namespace vlmtest {
 
@@ -53,11 +55,8 @@ class LoginFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vlm-login-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        plat::SetPrefixDirectory(root_ + "/prefix");
-        plat::PrefixDirectory();
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-login", .prefixBelow = true});
+        root_ = temp_->Root();
         ASSERT_TRUE(WriteProfileString(vlm::kWinIniSection, "MailBox", "C:\\MAIL\\"));
         ASSERT_EQ(_mkdir("C:\\MAIL"), 0);
         AddUser("JSmith", kAbcStored, "0x1F4", "0x64");
@@ -77,11 +76,7 @@ protected:
         DrainMessages();
         for (HWND window : windows_)
             DestroyWindow(window);
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-            if (!entry.is_symlink())
-                chmod(entry.path().c_str(), 0755);
-        std::filesystem::remove_all(root_, ignored);
+        temp_.reset();
     }
 
     // Writes a key of the store as a person with an editor would. The library leaves the
@@ -246,6 +241,7 @@ protected:
     std::vector<plat::DialogAction> script_;
     size_t waits_ = 0;
     std::vector<HWND> windows_;
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
 
 private:

@@ -13,8 +13,8 @@ struct OutcomeRow {
     const char* userName;
     const char* password;
     WORD expected;
-    const char* expectedName;  // canonical name given back on 0
-    bool asks = false;         // the person must be asked: 1 or 5 without a window
+    const char* expectedName;   // canonical name given back on 0
+    bool asks = false;          // the person must be asked: 1 or 5 without a window
 };
 
 const OutcomeRow kOutcomes[] = {

@@ -31,7 +31,7 @@ struct Step {
 struct Scenario {
     const char* comment;
     std::vector<Step> steps;
-    const char* outcome;       // the client's result line
+    const char* outcome;   // the client's result line
 };
 
 class LoginTtyTest : public LoginFixture {
@@ -125,11 +125,9 @@ TEST_F(LoginTtyTest, PersonLogsInAtTheTerminal)
          {{"Username:", kDialogReady, "carol\r"}, {"Password:", kDialogReady, "Tr0ub4dor\r"}},
          "result=0 name=Carol handle=1"},
         {"a wrong password, Invalid Login, then Escape",
-         {{"Username:", kDialogReady, "carol\r"}, {"Password:", kDialogReady, "Tr0ub4dox\r"},
-          {"Invalid Login", kBoxReady, "\r"}, {"Username:", kDialogReady, "\x1b"}},
+         {{"Username:", kDialogReady, "carol\r"}, {"Password:", kDialogReady, "Tr0ub4dox\r"}, {"Invalid Login", kBoxReady, "\r"}, {"Username:", kDialogReady, "\x1b"}},
          "result=10 name= handle=0"},
-        {"a user without a password is in at the name", {{"Username:", kDialogReady, "guest\r"}},
-         "result=0 name=Guest handle=1"},
+        {"a user without a password is in at the name", {{"Username:", kDialogReady, "guest\r"}}, "result=0 name=Guest handle=1"},
     };
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.comment);
@@ -138,14 +136,17 @@ TEST_F(LoginTtyTest, PersonLogsInAtTheTerminal)
         StartClient();
         for (const Step& step : scenario.steps) {
             for (const char* text : {step.waitFor, step.ready})
-                ASSERT_TRUE(WaitFor(text)) << "\"" << text << "\" never appeared; the screen:\n" << screen_;
+                ASSERT_TRUE(WaitFor(text)) << "\"" << text << "\" never appeared; the screen:\n"
+                                           << screen_;
             Type(step.type);
         }
         EXPECT_EQ(WaitForExit(), 0);
         EXPECT_NE(screen_.find(scenario.outcome), std::string::npos)
-            << "expected \"" << scenario.outcome << "\"; the screen:\n" << screen_;
+            << "expected \"" << scenario.outcome << "\"; the screen:\n"
+            << screen_;
         EXPECT_EQ(screen_.find("Tr0ub4do"), std::string::npos)
-            << "the password appeared on the screen:\n" << screen_;
+            << "the password appeared on the screen:\n"
+            << screen_;
         if (scenario.steps.size() > 1) {
             EXPECT_NE(screen_.find("*********"), std::string::npos) << "expected one asterisk a character";
         }

@@ -1,5 +1,6 @@
 // VerifyPassword checks a password without a session or a dialog, and gives the user's
 // identifiers when it is right.
+#include "security/login/login.h"
 #include "security/login/login_fixture.h"
 
 namespace vlmtest {

@@ -177,7 +177,7 @@ TEST_F(ProfileData, FailedWriteLosesNothing)
     std::string profile = StoreKey("Bob", "Profile");
     struct Case {
         const char* why;
-        const char* readOnly;    // the DOS path made read-only for the call
+        const char* readOnly;   // the DOS path made read-only for the call
     } const cases[] = {
         {"the key cannot be written", "C:\\MAIL\\BOB\\2E501440.PRF"},
         {"the old file cannot be deleted", "C:\\MAIL\\BOB\\2E501440.DAT"},

@@ -70,7 +70,7 @@ TEST_F(ProfileKeys, NoSuchUser)
 TEST_F(ProfileKeys, NumbersInAndOut)
 {
     struct Case {
-        const char* stored;     // nullptr: the key is missing
+        const char* stored;   // nullptr: the key is missing
         DWORD value;
         DWORD result;
     } const cases[] = {
@@ -81,8 +81,8 @@ TEST_F(ProfileKeys, NumbersInAndOut)
         {"xyz", 0, VLM_OK},                  // no digit: 0, and still found
         {"123456789", 0x12345678, VLM_OK},   // only the first 8 characters are read
         {"ffffffff", 0xFFFFFFFF, VLM_OK},
-        {nullptr, 4242, VLM_ERR_BUFFER},     // missing: the default
-        {"", 4242, VLM_ERR_BUFFER},          // empty counts as missing
+        {nullptr, 4242, VLM_ERR_BUFFER},   // missing: the default
+        {"", 4242, VLM_ERR_BUFFER},        // empty counts as missing
     };
     for (const Case& c : cases) {
         ASSERT_EQ(vlm::SetUserProfileString("Bob", "Num", "N", c.stored), VLM_OK);

@@ -6,6 +6,7 @@
 
 #include "security/admin/store_fixture.h"
 #include "security/profile/profile.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 
@@ -19,10 +20,10 @@ struct TextCase {
 TEST(ProfileText, EncodedAndDecoded)
 {
     const TextCase cases[] = {
-        {"", ""},                                   // an empty address: an empty value
-        {"A\r\nB", "\"A\\r\\nB\""},                 // eight characters
+        {"", ""},                     // an empty address: an empty value
+        {"A\r\nB", "\"A\\r\\nB\""},   // eight characters
         {"tab\there", "\"tab\\there\""},
-        {"back\\n", "\"back\\\\n\""},               // a backslash and n stay that, not a line feed
+        {"back\\n", "\"back\\\\n\""},   // a backslash and n stay that, not a line feed
         {"plain", "\"plain\""},
     };
     for (const TextCase& c : cases) {
@@ -44,7 +45,7 @@ TEST(ProfileText, DecodeKeepsUnknownEscapesAndStops)
     EXPECT_STREQ(out, "a\\qb\\");
     std::string escapes;
     for (int i = 0; i < 400; ++i)
-        escapes += "\\n";                       // 800 characters of escapes
+        escapes += "\\n";   // 800 characters of escapes
     escapes += "\\t";
     vlm::DecodeProfileText(escapes.c_str(), out, sizeof out);
     EXPECT_EQ(std::strlen(out), 400u);
@@ -54,12 +55,12 @@ TEST(ProfileText, DecodeKeepsUnknownEscapesAndStops)
 TEST(ProfileText, LimitOfTheStoredForm)
 {
     struct Case {
-        int escaped;    // characters that need an escape
+        int escaped;   // characters that need an escape
         int plain;
         bool fits;
     } const cases[] = {
-        {398, 2, true},     // 2 + 2*398 + 2 = 800
-        {399, 1, false},    // 801: refused, never cut
+        {398, 2, true},    // 2 + 2*398 + 2 = 800
+        {399, 1, false},   // 801: refused, never cut
         {400, 0, false},
         {0, 400, true},
     };
@@ -140,7 +141,7 @@ TEST_F(ProfileRecord, UnchangedLongAddressIsNotEncodedAgain)
 {
     std::string escapes;
     for (int i = 0; i < 400; ++i)
-        escapes += "\\r";                      // 800 characters: 400 carriage returns
+        escapes += "\\r";   // 800 characters: 400 carriage returns
     SetStoreKey("Bob", "PostalAddress", escapes.c_str());
     VLM_PROFILERECORD record = Current("Bob");
     ASSERT_EQ(std::string(record.PostalAddress), std::string(400, '\r'));
@@ -189,8 +190,11 @@ TEST_F(ProfileRecord, AdministratorRule)
         const char* user;
         DWORD expected;
     } const cases[] = {
-        {0, "Bob", VLM_ERR_USER}, {bob, "Bob", VLM_OK}, {bob, "ALICE", VLM_ERR_USER},
-        {admin, "Bob", VLM_OK},   {admin, "ALICE", VLM_OK},
+        {0, "Bob", VLM_ERR_USER},
+        {bob, "Bob", VLM_OK},
+        {bob, "ALICE", VLM_ERR_USER},
+        {admin, "Bob", VLM_OK},
+        {admin, "ALICE", VLM_OK},
     };
     for (const Case& c : cases) {
         std::snprintf(record.Room, sizeof record.Room, "room %u", c.session);

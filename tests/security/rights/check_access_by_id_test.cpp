@@ -3,7 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "security/admin/admin.h"
 #include "security/admin/store_fixture.h"
+#include "security/rights/rights.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 

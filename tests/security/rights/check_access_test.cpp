@@ -6,6 +6,7 @@
 #include <string>
 
 #include "security/admin/store_fixture.h"
+#include "security/rights/rights.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(CheckAccessTest, SessionAndLengthLimits)
 {
     SetStoreKey("JSmith", "C:", "R");
     std::string longest = "C:\\" + std::string(257, 'A');   // 260 characters
-    std::string tooLong = longest + "B";                      // 261
+    std::string tooLong = longest + "B";                    // 261
     EXPECT_EQ(vlm::CheckAccess(session_, VLM_RIGHT_R, longest.c_str()), VLM_OK);
     EXPECT_EQ(vlm::CheckAccess(session_, VLM_RIGHT_R, tooLong.c_str()), VLM_ERR_TOO_LONG);
     EXPECT_EQ(vlm::CheckAccess(0, VLM_RIGHT_R, "C:\\X"), VLM_ERR_USER);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "security/admin/store_fixture.h"
+#include "security/rights/rights.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(PathForms, SetAccessRightsStoresThePlainForm)
         {"C:\\..\\..", "C:"},
         {"C:", "C:"},
         {"C:\\DATA", "C:\\DATA"},
-        {"C:/DATA", nullptr},           // the entry's own rules stay as they are
+        {"C:/DATA", nullptr},   // the entry's own rules stay as they are
         {"C:\\DATA\\", nullptr},
         {"C:DATA", nullptr},
     };

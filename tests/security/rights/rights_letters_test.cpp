@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "security/admin/store_fixture.h"
+#include "security/rights/rights.h"
 
 namespace {
 
@@ -14,14 +15,14 @@ TEST(RightsLetters, ReadIntoRights)
 {
     const LettersCase cases[] = {
         {"R", 0x01},
-        {"rm", 0x21},            // either case
-        {"rw", 0x01},            // W is no rights letter
-        {"D", 0x50},             // D grants both of its bits
+        {"rm", 0x21},   // either case
+        {"rw", 0x01},   // W is no rights letter
+        {"D", 0x50},    // D grants both of its bits
         {"RCOADML", 0xFF},
-        {"lmdaocr", 0xFF},       // any order
-        {"", 0},                 // an entry that grants nothing
+        {"lmdaocr", 0xFF},   // any order
+        {"", 0},             // an entry that grants nothing
         {"?", 0},
-        {"R R", 0x01},           // repeats and blanks add nothing
+        {"R R", 0x01},   // repeats and blanks add nothing
     };
     for (const LettersCase& c : cases) {
         WORD got = vlm::RightsFromLetters(c.value);
@@ -35,11 +36,11 @@ TEST(RightsLetters, WrittenFromRights)
     const LettersCase cases[] = {
         {"RCOADML", 0xFF},
         {"D", 0x50},
-        {"D", 0x10},             // either bit of D writes one D
+        {"D", 0x10},   // either bit of D writes one D
         {"D", 0x40},
         {"C", 0x02},
         {"RL", 0x81},
-        {"", 0x100},             // bits above 0x80 are never written
+        {"", 0x100},   // bits above 0x80 are never written
         {"", 0},
     };
     for (const LettersCase& c : cases) {
@@ -57,13 +58,13 @@ TEST_F(SetRights, MasksMakeTheValue)
     struct Case {
         WORD grant;
         WORD deny;
-        const char* stored;      // "<none>": the key is removed
+        const char* stored;   // "<none>": the key is removed
     } const cases[] = {
         {0xFF, 0, "RCOADML"},
         {0x50, 0, "D"},
-        {0x03, 0x01, "C"},       // denied bits are taken out of the grant
-        {0, 0xFFFF, ""},         // an entry that grants nothing
-        {0, 0, "<none>"},        // both masks 0 remove the entry
+        {0x03, 0x01, "C"},   // denied bits are taken out of the grant
+        {0, 0xFFFF, ""},     // an entry that grants nothing
+        {0, 0, "<none>"},    // both masks 0 remove the entry
     };
     MakeUser("JSmith", "C:\\MAIL\\JSMITH\\");
     DWORD session = Session("JSmith");
@@ -82,15 +83,15 @@ TEST_F(SetRights, PathRules)
         const char* path;
         WORD expected;
     } const cases[] = {
-        {"C:", VLM_OK},                    // the drive root
+        {"C:", VLM_OK},   // the drive root
         {"C:\\MAIL", VLM_OK},
-        {"C:\\", VLM_ERR_ARGUMENT},        // trailing backslash
+        {"C:\\", VLM_ERR_ARGUMENT},   // trailing backslash
         {"C:\\MAIL\\", VLM_ERR_ARGUMENT},
-        {"C:MAIL", VLM_ERR_ARGUMENT},      // no backslash after the colon
-        {"C:/MAIL", VLM_ERR_ARGUMENT},     // forward slash
+        {"C:MAIL", VLM_ERR_ARGUMENT},    // no backslash after the colon
+        {"C:/MAIL", VLM_ERR_ARGUMENT},   // forward slash
         {"C:\\MAIL/X", VLM_ERR_ARGUMENT},
         {"MAIL", VLM_ERR_ARGUMENT},
-        {"C", VLM_ERR_ARGUMENT},           // shorter than two characters
+        {"C", VLM_ERR_ARGUMENT},   // shorter than two characters
         {"", VLM_ERR_ARGUMENT},
         {nullptr, VLM_ERR_ARGUMENT},
     };
@@ -123,7 +124,7 @@ TEST_F(SetRights, OwnEntriesOrSysAdmin)
         {jsmith, "Bob", VLM_ERR_USER},
         {admin, "JSmith", VLM_OK},
         {admin, "Bob", VLM_OK},
-        {0, "JSmith", VLM_ERR_USER},       // the handle 0 names no session
+        {0, "JSmith", VLM_ERR_USER},   // the handle 0 names no session
         {9999, "JSmith", VLM_ERR_USER},
     };
     for (const Case& c : cases) {

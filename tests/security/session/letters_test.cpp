@@ -47,8 +47,8 @@ TEST(LettersTest, Decode)
     const Case cases[] = {
         {"ebfk", 3, VLM_OK, "AZ"},
         {"ebfk", 2, VLM_ERR_BUFFER, ""},
-        {"ebf", 2, VLM_OK, "A"},          // a last, unpaired letter is ignored
-        {"zz", 2, VLM_OK, "\x99"},        // outside a to p the formula stands
+        {"ebf", 2, VLM_OK, "A"},     // a last, unpaired letter is ignored
+        {"zz", 2, VLM_OK, "\x99"},   // outside a to p the formula stands
         {"aq", 2, VLM_OK, "\x10"},
         {"", 1, VLM_OK, ""},
         {"oj", 2, VLM_OK, "\xe9"},

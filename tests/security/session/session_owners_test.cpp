@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "security/login/login.h"
 #include "security/session/session.h"
 #include "security/store/store_fixture.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 
@@ -136,8 +138,7 @@ TEST_F(EndedProcesses, AnEndedPrimarySessionClosesAsLogoutWould)
 // Listing, counting and logging in see only the sessions of live processes.
 TEST_F(EndedProcesses, ListedCountedAndLoginSeeLiveSessionsOnly)
 {
-    WriteStore(User("Bob", "MailBox=C:\\MAIL\\BOB\\\r\nPassword=\r\n")
-               + User("Eve", "MailBox=C:\\MAIL\\EVE\\\r\nPassword=\r\n"));
+    WriteStore(User("Bob", "MailBox=C:\\MAIL\\BOB\\\r\nPassword=\r\n") + User("Eve", "MailBox=C:\\MAIL\\EVE\\\r\nPassword=\r\n"));
     EndedSession("Eve", 3);   // a primary session of Eve's, whose process is gone
     vlm::AddSession("Bob", 8, 0);
     VLM_USERINFO record{};

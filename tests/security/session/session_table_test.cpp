@@ -74,7 +74,7 @@ TEST_F(SessionTableTest, RemovalKeepsTheOrderOfTheOthers)
         {5, {1, 2, 4}},      // the last: its predecessor becomes the last
         {1, {2, 4}},         // the first
         {2, {4}},
-        {4, {}},             // the only one: the table is empty
+        {4, {}},   // the only one: the table is empty
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vlm::RemoveSession(c.removed), 0);

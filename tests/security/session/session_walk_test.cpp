@@ -186,8 +186,8 @@ TEST_F(SessionWalkTest, CallbackMayEndAndStartSessions)
         vlm::AddSession(user, 1, 0);
     std::vector<DWORD> walked = Walked([](const Visit& visit) {
         if (visit.handle == 1) {
-            vlm::Logout(1);          // itself
-            vlm::Logout(2);          // the next one
+            vlm::Logout(1);   // itself
+            vlm::Logout(2);   // the next one
             vlm::AddSession("e", 1, 0);
         }
         return WORD(1);

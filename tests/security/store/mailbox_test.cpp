@@ -25,21 +25,19 @@ protected:
 
 TEST_F(MailboxTest, CodesAndPaths)
 {
-    WriteStore(User("JSmith", "MailBox=C:\\MAIL\\jsmith\\\r\n")
-               + User("SYSADMIN", "MailBox=C:\\MAIL\\SYSADMIN\\\r\n")
-               + User("Empty", "MailBox=\r\n") + User("POSTMASTER", "Comment=no mailbox\r\n"));
+    WriteStore(User("JSmith", "MailBox=C:\\MAIL\\jsmith\\\r\n") + User("SYSADMIN", "MailBox=C:\\MAIL\\SYSADMIN\\\r\n") + User("Empty", "MailBox=\r\n") + User("POSTMASTER", "Comment=no mailbox\r\n"));
     struct Case {
         const char* name;
         WORD code;
         const char* path;
     };
     const Case cases[] = {
-        {"jsmith", VLM_OK, "C:\\MAIL\\jsmith\\"},                // explicit, exactly as stored
+        {"jsmith", VLM_OK, "C:\\MAIL\\jsmith\\"},   // explicit, exactly as stored
         {"JSMITH", VLM_OK, "C:\\MAIL\\jsmith\\"},
-        {"postmaster", VLM_OK, "C:\\MAIL\\SYSADMIN\\"},          // borrows SYSADMIN's
+        {"postmaster", VLM_OK, "C:\\MAIL\\SYSADMIN\\"},           // borrows SYSADMIN's
         {"Empty", VLM_ERR_USER, "C:\\MAIL\\EMPTY\\"},             // an empty value is no mailbox
         {"JOHNSMITHSON", VLM_ERR_USER, "C:\\MAIL\\JOHNSMIT\\"},   // a proposal, 8 characters
-        {"j.smith", VLM_ERR_USER, ""},                           // invalid name
+        {"j.smith", VLM_ERR_USER, ""},                            // invalid name
         {"", VLM_ERR_USER, ""},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,7 @@ TEST(UserNameTest, ValidNamesAreOneToThirtyTwoAsciiLettersOrDigits)
         {"j_smith", false},
         {"j smith", false},
         {"j-smith", false},
-        {"caf\xe9", false},              // above 127
+        {"caf\xe9", false},   // above 127
         {"\x7f", false},
     };
     for (const Case& c : cases)

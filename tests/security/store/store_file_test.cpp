@@ -43,7 +43,9 @@ TEST_F(StoreFileTest, LinesComeInPiecesOfTheBufferLessOne)
         {"the last line may lack its line feed", "x", 256, {"x"}},
         {"an empty file has no line", "", 256, {}},
         {"a 300-character line: 255 bytes, then the rest with its line feed",
-         std::string(300, 'k') + "\n", 256, {std::string(255, 'k'), std::string(45, 'k') + "\n"}},
+         std::string(300, 'k') + "\n",
+         256,
+         {std::string(255, 'k'), std::string(45, 'k') + "\n"}},
         {"a buffer of 2 takes one byte at a time", "ab\n", 2, {"a", "b", "\n"}},
         {"a buffer of 1 gives no line", "ab\n", 1, {}},
     };
@@ -62,11 +64,11 @@ TEST_F(StoreFileTest, SectionHeaderTakesTheNameBetweenTheBracketsUnchanged)
     };
     const Case cases[] = {
         {"[JSmith]\r\n", true, "JSmith"},
-        {" \t\v\f\r[Guest]", true, "Guest"},        // white space before the bracket is skipped
-        {"[ JSmith ]\n", true, " JSmith "},          // but inside the brackets nothing is trimmed
-        {"[SYSADMIN] ; comment", true, "SYSADMIN"},  // whatever follows the bracket is ignored
+        {" \t\v\f\r[Guest]", true, "Guest"},          // white space before the bracket is skipped
+        {"[ JSmith ]\n", true, " JSmith "},           // but inside the brackets nothing is trimmed
+        {"[SYSADMIN] ; comment", true, "SYSADMIN"},   // whatever follows the bracket is ignored
         {"[]\n", true, ""},
-        {"[open\n", false, ""},                      // no closing bracket: no header
+        {"[open\n", false, ""},   // no closing bracket: no header
         {"key=[x]\n", false, ""},
         {"; [x]\n", false, ""},
         {"", false, ""},
@@ -145,7 +147,7 @@ TEST_F(StoreFileTest, RootTooLongForTheStorePathIsRefused)
         bool accepted;
     };
     const Case cases[] = {
-        {249, true},    // the longest root that leaves room for VLMSECUR.INI
+        {249, true},   // the longest root that leaves room for VLMSECUR.INI
         {250, false},
         {260, false},   // the longest WIN.INI gives
         {400, false},   // cut to 260 by the read, still too long

@@ -12,9 +12,10 @@
 #include <string>
 
 #include "platform/win16.h"
-#include "security/state.h"
+#include "security/state/state.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
+#include "support/temp_prefix.h"
 
 namespace vlmtest {
 
@@ -22,11 +23,7 @@ class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vlm-core-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        prefix_ = pattern;
-        plat::SetPrefixDirectory(prefix_);
-        plat::PrefixDirectory();
+        prefix_.emplace(testing_support::TempPrefix::Options{.name = "vlm-core"});
         std::filesystem::create_directories(Host("MAIL"));
         StartWithRoot("C:\\MAIL\\");
     }
@@ -34,10 +31,7 @@ protected:
     void TearDown() override
     {
         plat::FlushProfileCache();
-        std::error_code ignored;
-        std::filesystem::permissions(StoreHost(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(prefix_, ignored);
+        prefix_.reset();
     }
 
     // Writes WIN.INI's mailbox root (none for nullptr) and starts the library afresh.
@@ -50,7 +44,7 @@ protected:
     }
 
     // A host path below drive C:.
-    std::string Host(const std::string& below) const { return prefix_ + "/drive_c/" + below; }
+    std::string Host(const std::string& below) const { return prefix_->Host(below); }
     std::string StoreHost() const { return Host("MAIL/VLMSECUR.INI"); }
 
     // Replaces the store's text, as a person with an editor would.
@@ -71,7 +65,7 @@ protected:
         return "[" + name + "]\r\n" + keys;
     }
 
-    std::string prefix_;
+    std::optional<testing_support::TempPrefix> prefix_;
     vlm::LibraryLock lock_;   // the tests call the operations as the exports do
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "security/store/store_fixture.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ TEST_F(EnumUsersTest, ReportsEverySectionInFileOrder)
         {"empty names", "[]\r\n[B]\r\n[]\r\n", {"", "B", ""}},
         {"a long name is reported whole", "[" + std::string(40, 'L') + "]\r\n[B]\r\n", {std::string(40, 'L'), "B"}},
         {"a header in the middle of a long line",
-         "key=" + std::string(251, 'v') + "[Piece]\r\n[B]\r\n", {"Piece", "B"}},
+         "key=" + std::string(251, 'v') + "[Piece]\r\n[B]\r\n",
+         {"Piece", "B"}},
     };
     for (const Case& c : cases) {
         WriteStore(c.store);

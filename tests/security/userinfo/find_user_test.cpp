@@ -3,6 +3,7 @@
 #include <string>
 
 #include "security/store/store_fixture.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 
@@ -13,12 +14,8 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        WriteStore(User("SYSADMIN", "MailBox=C:\\MAIL\\SYSADMIN\\\r\nUid=0\r\nGid=0\r\n")
-                   + User("Ghost", "Uid=500\r\nGid=7\r\n")   // no mailbox: never matches
-                   + User("Alpha", "MailBox=C:\\MAIL\\ALPHA\\\r\nUid=500\r\nGid=7\r\n")
-                   + User("Beta", "MailBox=C:\\MAIL\\BETA\\\r\nUid=0x1F4\r\nGid=8\r\n")
-                   + User("NoIds", "MailBox=C:\\MAIL\\NOIDS\\\r\n")
-                   + User(std::string(40, 'L'), "MailBox=C:\\MAIL\\LONG\\\r\nUid=9\r\n"));
+        WriteStore(User("SYSADMIN", "MailBox=C:\\MAIL\\SYSADMIN\\\r\nUid=0\r\nGid=0\r\n") + User("Ghost", "Uid=500\r\nGid=7\r\n")   // no mailbox: never matches
+                   + User("Alpha", "MailBox=C:\\MAIL\\ALPHA\\\r\nUid=500\r\nGid=7\r\n") + User("Beta", "MailBox=C:\\MAIL\\BETA\\\r\nUid=0x1F4\r\nGid=8\r\n") + User("NoIds", "MailBox=C:\\MAIL\\NOIDS\\\r\n") + User(std::string(40, 'L'), "MailBox=C:\\MAIL\\LONG\\\r\nUid=9\r\n"));
     }
 
     std::pair<WORD, std::string> Find(DWORD uid, DWORD gid)
@@ -39,8 +36,8 @@ TEST_F(FindUserTest, FirstMatchInFileOrder)
         const char* name;
     };
     const Case cases[] = {
-        {500, 0xFFFFFFFF, VLM_OK, "Alpha"},       // any group; Ghost has no mailbox
-        {500, 8, VLM_OK, "Beta"},                 // 0x1F4 is 500 too
+        {500, 0xFFFFFFFF, VLM_OK, "Alpha"},   // any group; Ghost has no mailbox
+        {500, 8, VLM_OK, "Beta"},             // 0x1F4 is 500 too
         {500, 9, VLM_ERR_USER, ""},
         {0, 0, VLM_OK, "SYSADMIN"},
         {0xFFFFFFFF, 0xFFFFFFFF, VLM_OK, "NoIds"},   // no Uid reads as 0xFFFFFFFF
@@ -59,13 +56,10 @@ TEST_F(FindUserTest, FirstMatchInFileOrder)
 // seen at the next call.
 TEST_F(FindUserTest, KeptIdentifiersFollowTheFile)
 {
-    WriteStore(User("Alpha", "MailBox=C:\\MAIL\\ALPHA\\\r\nUid=500\r\n")
-               + User("ALPHA", "MailBox=C:\\MAIL\\OTHER\\\r\nUid=600\r\n")
-               + User("Gamma", "MailBox=C:\\MAIL\\GAMMA\\\r\nUid=700\r\n"));
+    WriteStore(User("Alpha", "MailBox=C:\\MAIL\\ALPHA\\\r\nUid=500\r\n") + User("ALPHA", "MailBox=C:\\MAIL\\OTHER\\\r\nUid=600\r\n") + User("Gamma", "MailBox=C:\\MAIL\\GAMMA\\\r\nUid=700\r\n"));
     EXPECT_EQ(Find(600, 0xFFFFFFFF).first, VLM_ERR_USER) << "the second ALPHA reads the first's Uid";
     EXPECT_EQ(Find(700, 0xFFFFFFFF).second, "Gamma");
-    WriteStore(User("Gamma", "MailBox=C:\\MAIL\\GAMMA\\\r\nUid=701\r\n")
-               + User("Delta", "MailBox=C:\\MAIL\\DELTA\\\r\nUid=700\r\n"));
+    WriteStore(User("Gamma", "MailBox=C:\\MAIL\\GAMMA\\\r\nUid=701\r\n") + User("Delta", "MailBox=C:\\MAIL\\DELTA\\\r\nUid=700\r\n"));
     EXPECT_EQ(Find(700, 0xFFFFFFFF).second, "Delta");
     EXPECT_EQ(Find(701, 0xFFFFFFFF).second, "Gamma");
 }
@@ -110,7 +104,7 @@ TEST_F(FindUserTest, ProcAnswersFromTheSearchState)
         {"Ghost", 1},   // no mailbox
         {"Alpha", 1},   // other group
         {"j.smith", 1},
-        {"Beta", 0},    // found: stop
+        {"Beta", 0},   // found: stop
     };
     for (const Case& c : cases)
         EXPECT_EQ(vlm::FindUserByIdProc(c.section, 0), c.result) << "section " << c.section;

@@ -4,6 +4,7 @@
 
 #include "security/session/session.h"
 #include "security/store/store_fixture.h"
+#include "security/userinfo/userinfo.h"
 
 namespace {
 
@@ -14,10 +15,7 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        WriteStore(User("SYSADMIN", "MailBox=C:\\MAIL\\SYSADMIN\\\r\nSingleUserName=jsmith\r\n")
-                   + User("JSmith", "MailBox=C:\\MAIL\\JSMITH\\\r\nPassword=" + kStored
-                          + "\r\nComment=Head of mail\r\nUid=0x1F4\r\nGid=100\r\n")
-                   + User("NoMailbox", "Comment=not a user\r\n"));
+        WriteStore(User("SYSADMIN", "MailBox=C:\\MAIL\\SYSADMIN\\\r\nSingleUserName=jsmith\r\n") + User("JSmith", "MailBox=C:\\MAIL\\JSMITH\\\r\nPassword=" + kStored + "\r\nComment=Head of mail\r\nUid=0x1F4\r\nGid=100\r\n") + User("NoMailbox", "Comment=not a user\r\n"));
     }
 
     VLM_USERINFO Read(const char* name, WORD* code = nullptr)
@@ -122,7 +120,7 @@ TEST_F(UserInfoTest, IdentifiersFollowTheRule)
         DWORD gid;
     };
     const Case cases[] = {
-        {"", 0xFFFFFFFF, 0xFFFFFFFF},            // absent
+        {"", 0xFFFFFFFF, 0xFFFFFFFF},                   // absent
         {"Uid=\r\nGid=\r\n", 0xFFFFFFFF, 0xFFFFFFFF},   // empty
         {"Uid=500\r\nGid=0777\r\n", 500, 511},
         {"Uid=-1\r\nGid=0x1F4\r\n", 0xFFFFFFFF, 500},

@@ -30,7 +30,7 @@ TEST_F(DistTest, DemoReportsWhatItMade)
 {
     const std::string prefix = Path("demo");
     dist_test::ProgramRun run = RunProgram({"/bin/bash", dist_test::kSource + "/tools/demo", "--build-dir",
-                                     dist_test::kBinary, "--prefix", prefix, "--unattended", "--user", "Jo"});
+                                            dist_test::kBinary, "--prefix", prefix, "--unattended", "--user", "Jo"});
     ASSERT_EQ(0, run.status) << run.output << run.errors;
     const std::string& report = run.output;
     EXPECT_EQ(prefix, ReportValue(report, "prefix"));
@@ -43,7 +43,8 @@ TEST_F(DistTest, DemoReportsWhatItMade)
 
     const std::string store = HostPart(ReportValue(report, "store"));
     const std::string storeText = ReadFile(store);
-    EXPECT_NE(std::string::npos, storeText.find("[SYSADMIN]")) << "store " << store << ":\n" << storeText;
+    EXPECT_NE(std::string::npos, storeText.find("[SYSADMIN]")) << "store " << store << ":\n"
+                                                               << storeText;
     EXPECT_NE(std::string::npos, storeText.find("[Jo]")) << storeText;
     EXPECT_EQ("SYSADMIN Jo", ReportValue(report, "users"));
     EXPECT_TRUE(std::filesystem::is_directory(prefix + "/drive_c/MAIL/JO"));
@@ -60,7 +61,9 @@ TEST_F(DistTest, DemoReportsWhatItMade)
             line.pop_back();
         shown += "  " + line + "\n";
     }
-    EXPECT_NE(std::string::npos, report.find(shown)) << "expected the log:\n" << shown << "in the report:\n" << report;
+    EXPECT_NE(std::string::npos, report.find(shown)) << "expected the log:\n"
+                                                     << shown << "in the report:\n"
+                                                     << report;
     EXPECT_NE(std::string::npos, logText.find("VLMINST: finished\r\n"));
     for (const char* file : {"VSREADME.TXT", "VSWELCOM.TXT", "VSAMPLE.INI", "VLMINST"})
         EXPECT_NE(std::string::npos, report.find(std::string("C:\\WINDOWS\\") + file)) << file;
@@ -75,7 +78,7 @@ TEST_F(DistTest, DemoRefusesAPrefixInUse)
     std::filesystem::create_directories(Path("used"));
     dist_test::WriteFile(Path("used/WIN.INI"), "");
     dist_test::ProgramRun run = RunProgram({"/bin/bash", dist_test::kSource + "/tools/demo", "--build-dir",
-                                     dist_test::kBinary, "--prefix", Path("used"), "--unattended"});
+                                            dist_test::kBinary, "--prefix", Path("used"), "--unattended"});
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.errors.find("not empty")) << run.errors;
 }

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
+#include "support/temp_prefix.h"
+
 namespace dist_test {
 
 inline const std::string kBinary = VLM_BINARY_DIR;
@@ -54,10 +57,8 @@ class DistTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vlm-dist-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-        root_ = pattern;
+        temp_.emplace(testing_support::TempPrefix::Options{.name = "vlm-dist", .prefixBelow = true, .use = false});
+        root_ = temp_->Root();
         for (const char* directory : {"prefix/dosdevices", "prefix/drive_c/WINDOWS/SYSTEM", "src", "work"})
             std::filesystem::create_directories(root_ + "/" + directory);
         std::filesystem::create_directory_symlink(root_ + "/dist", root_ + "/prefix/dosdevices/a:");
@@ -65,15 +66,7 @@ protected:
         environment_["VLM_UI"] = "none";
     }
 
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-            if (!entry.is_symlink())
-                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void TearDown() override { temp_.reset(); }
 
     std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
     std::string Windows(const std::string& name) const { return Path("prefix/drive_c/WINDOWS/" + name); }
@@ -81,35 +74,16 @@ protected:
     // Runs a program with the test's environment, in root/work, stdin from /dev/null.
     ProgramRun RunProgram(const std::vector<std::string>& arguments) const
     {
+        std::vector<std::string> changes;
+        for (const auto& [name, value] : environment_)
+            changes.push_back(name + "=" + value);
+        // The demo builds and runs the whole suite: it is given as long as a test may take.
+        const testing_support::ChildResult child = testing_support::RunChild(
+            {.argv = arguments, .environment = testing_support::EnvironmentWith(changes), .directory = Path("work"), .timeout = std::chrono::minutes(10)});
         ProgramRun run;
-        const std::string out = Path("work/.stdout");
-        const std::string err = Path("work/.stderr");
-        pid_t child = fork();
-        if (child == 0) {
-            for (const auto& [name, value] : environment_)
-                setenv(name.c_str(), value.c_str(), 1);
-            if (chdir(Path("work").c_str()) != 0)
-                _exit(126);
-            int in = open("/dev/null", O_RDONLY);
-            int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || outFile < 0 || errFile < 0)
-                _exit(126);
-            dup2(in, 0);
-            dup2(outFile, 1);
-            dup2(errFile, 2);
-            std::vector<char*> argv;
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-            run.status = WEXITSTATUS(status);
-        run.output = ReadFile(out);
-        run.errors = ReadFile(err);
+        run.status = child.ExitCode();
+        run.output = child.out;
+        run.errors = child.err;
         return run;
     }
 
@@ -127,6 +101,7 @@ protected:
         return text;
     }
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::string root_;
     std::map<std::string, std::string> environment_;
 };

@@ -31,7 +31,7 @@ protected:
     {
         WriteFile(Path("src/dist.manifest"), manifest);
         dist_test::ProgramRun run = RunProgram({dist_test::kMkdist, "--install", dist_test::kInstall,
-                                         Path("src/dist.manifest"), Path("dist")});
+                                                Path("src/dist.manifest"), Path("dist")});
         ASSERT_EQ(0, run.status) << run.errors;
     }
 
@@ -60,7 +60,8 @@ TEST_F(InstallDistribution, EveryFileArrivesAndTheSecondStageStarts)
     EXPECT_EQ(ReadFile(Path("src/NOTES.TXT")), ReadFile(Windows("NOTES.TXT")));
     EXPECT_EQ(ReadFile(Path("src/APP.INI")), ReadFile(Windows("SYSTEM/APP.INI")));
     EXPECT_EQ(std::string::npos, ReadFile(Windows("VLMINST.LOG")).find("Couldn't"))
-        << "expected no failed copy or start, got the log:\n" << ReadFile(Windows("VLMINST.LOG"));
+        << "expected no failed copy or start, got the log:\n"
+        << ReadFile(Windows("VLMINST.LOG"));
 }
 
 TEST_F(InstallDistribution, ADamagedFileFailsItsCrcCheck)
@@ -75,7 +76,8 @@ TEST_F(InstallDistribution, ADamagedFileFailsItsCrcCheck)
     dist_test::ProgramRun run = RunProgram({Path("dist/install")});
     EXPECT_EQ(0, run.status);
     const std::string log = ReadFile(Windows("VLMINST.LOG"));
-    EXPECT_NE(std::string::npos, log.find("InstallCopy error 9.")) << "expected a CRC failure, got:\n" << log;
+    EXPECT_NE(std::string::npos, log.find("InstallCopy error 9.")) << "expected a CRC failure, got:\n"
+                                                                   << log;
     EXPECT_FALSE(std::filesystem::exists(Windows("VLMINST"))) << "the pass stops at the failed entry";
 }
 

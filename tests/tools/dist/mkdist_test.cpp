@@ -20,8 +20,8 @@ using dist_test::WriteFile;
 // One manifest line, and the method word it gives or a part of the error it earns.
 struct ManifestCase {
     const char* line;
-    int method;          // -1: the line is refused
-    const char* detail;  // the distribution name, or a part of the error
+    int method;           // -1: the line is refused
+    const char* detail;   // the distribution name, or a part of the error
 };
 
 const ManifestCase kManifestCases[] = {
@@ -107,8 +107,10 @@ TEST(MkdistScript, ManifestNameCannotAddLines)
     const std::string text = mkdist::ScriptText(manifest, {0x1234}, "m\n[Files]\r\nSourceFile9=EVIL.EXE");
     const std::string comment = text.substr(0, text.find("\r\n"));
     EXPECT_EQ(std::string::npos, comment.find_first_of("\r\n")) << "expected one comment line, got " << comment;
-    EXPECT_EQ(std::string::npos, text.find("\nSourceFile9")) << "expected no injected key, got:\n" << text;
-    EXPECT_EQ(text.find("\n[Files]"), text.rfind("\n[Files]")) << "expected one [Files] section, got:\n" << text;
+    EXPECT_EQ(std::string::npos, text.find("\nSourceFile9")) << "expected no injected key, got:\n"
+                                                             << text;
+    EXPECT_EQ(text.find("\n[Files]"), text.rfind("\n[Files]")) << "expected one [Files] section, got:\n"
+                                                               << text;
 }
 
 TEST(MkdistManifest, CompressedNames)
@@ -168,8 +170,7 @@ protected:
         std::mt19937 random(7);
         for (char& c : binary)
             c = static_cast<char>(random() % 7 == 0 ? random() : 'x');
-        sources_ = {{"NOTES.TXT", text}, {"DATA.BIN", binary}, {"EMPTY.TXT", ""},
-                    {"TOOL", "#!/bin/sh\necho tool\n"}};
+        sources_ = {{"NOTES.TXT", text}, {"DATA.BIN", binary}, {"EMPTY.TXT", ""}, {"TOOL", "#!/bin/sh\necho tool\n"}};
         for (const auto& [name, bytes] : sources_)
             WriteFile(Path("src/" + name), bytes);
         chmod(Path("src/TOOL").c_str(), 0755);

@@ -111,10 +111,12 @@ TEST_F(InteractiveShell, InstallAtAShellLetsVlminstFinishThere)
     ASSERT_TRUE(WaitFor(kPrompt)) << screen_;
     // The shell's echo of this line shows `ended:" $?`; only the output reads "ended: N".
     Type("'" + Path("dist/install") + "'; echo \"install ended:\" $?\r");
-    ASSERT_TRUE(WaitFor("Mailbox Root")) << "expected VLMINST's first dialog, the screen shows:\n" << screen_;
+    ASSERT_TRUE(WaitFor("Mailbox Root")) << "expected VLMINST's first dialog, the screen shows:\n"
+                                         << screen_;
     ASSERT_TRUE(WaitFor(kDialogReady)) << screen_;
     EXPECT_EQ(std::string::npos, screen_.find("install ended: ", 0))
-        << "the shell took the terminal back while the setup was still asking:\n" << screen_;
+        << "the shell took the terminal back while the setup was still asking:\n"
+        << screen_;
     Type("\r");   // the proposed root, C:\MAIL\ .
     ASSERT_TRUE(WaitFor("SYSADMIN Password")) << screen_;
     ASSERT_TRUE(WaitFor(kDialogReady)) << screen_;

@@ -68,13 +68,19 @@ TEST_F(DistTest, ADistributionOfTheInstalledTreeInstallsOnAMachineWithoutTheBuil
         "VLM_UI=script:" + Path("answers"), "LD_DEBUG=files"};
     const std::string script =
         "set -e\n"
-        "'" + installed + "/bin/mkdist' '" + installed + "/share/vlmdef/sample/sample.manifest' '" + Path("made") + "'\n"
-        "mkdir '" + Path("elsewhere") + "'\n"
-        "cp -a '" + Path("made") + "' '" + Path("elsewhere/dist") + "'\n"
-        "mkdir -p '" + prefix + "/dosdevices'\n"
-        "ln -s '" + Path("elsewhere/dist") + "' '" + prefix + "/dosdevices/a:'\n"
-        "cd /tmp\n"
-        "'" + Path("elsewhere/dist/install") + "'\n";
+        "'" +
+        installed + "/bin/mkdist' '" + installed + "/share/vlmdef/sample/sample.manifest' '" + Path("made") + "'\n"
+                                                                                                              "mkdir '" +
+        Path("elsewhere") + "'\n"
+                            "cp -a '" +
+        Path("made") + "' '" + Path("elsewhere/dist") + "'\n"
+                                                        "mkdir -p '" +
+        prefix + "/dosdevices'\n"
+                 "ln -s '" +
+        Path("elsewhere/dist") + "' '" + prefix + "/dosdevices/a:'\n"
+                                                  "cd /tmp\n"
+                                                  "'" +
+        Path("elsewhere/dist/install") + "'\n";
     std::vector<std::string> hidden = {dist_test::kSource};
     if (dist_test::kBinary.rfind(dist_test::kSource + "/", 0) != 0)
         hidden.push_back(dist_test::kBinary);
@@ -96,8 +102,10 @@ TEST_F(DistTest, ADistributionOfTheInstalledTreeInstallsOnAMachineWithoutTheBuil
     EXPECT_NE(std::string::npos, ReadFile(prefix + "/drive_c/MAIL/VLMSECUR.INI").find("[SYSADMIN]"));
     const std::string linker = ReadFile(output);
     EXPECT_NE(std::string::npos, linker.find("file=" + prefix + "/drive_c/WINDOWS/SYSTEM/libvlmdef.so.1"))
-        << "expected the dynamic linker to load the library from the system directory:\n" << linker;
-    EXPECT_EQ(std::string::npos, linker.find(dist_test::kBinary)) << "nothing may come from the build tree:\n" << linker;
+        << "expected the dynamic linker to load the library from the system directory:\n"
+        << linker;
+    EXPECT_EQ(std::string::npos, linker.find(dist_test::kBinary)) << "nothing may come from the build tree:\n"
+                                                                  << linker;
 }
 
 }

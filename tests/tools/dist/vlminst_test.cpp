@@ -20,13 +20,13 @@ struct CommandCase {
 
 const CommandCase kCommandCases[] = {
     {"A:\\", true, "A:\\", Mode::Ordinary},
-    {"C:\\SETUP", true, "C:\\SETUP\\", Mode::Ordinary},          // the backslash is added
+    {"C:\\SETUP", true, "C:\\SETUP\\", Mode::Ordinary},   // the backslash is added
     {"F:\\APPS\\ /a", true, "F:\\APPS\\", Mode::Shared},
     {"F:\\APPS\\ /N", true, "F:\\APPS\\", Mode::Workstation},
     {"  F:\\APPS\\   -a  ", true, "F:\\APPS\\", Mode::Shared},
     {"C:\\MY SETUP\\ /n", true, "C:\\MY SETUP\\", Mode::Workstation},   // blanks stay
-    {"C:\\X /x", true, "C:\\X /x\\", Mode::Ordinary},             // no switch: part of the name
-    {"/a", true, "/a\\", Mode::Ordinary},                         // the only word is the directory
+    {"C:\\X /x", true, "C:\\X /x\\", Mode::Ordinary},                   // no switch: part of the name
+    {"/a", true, "/a\\", Mode::Ordinary},                               // the only word is the directory
     {"", false, "", Mode::Ordinary},
     {"   ", false, "", Mode::Ordinary},
 };
@@ -111,7 +111,8 @@ TEST_F(VlminstProgram, OrdinaryRunSetsTheRootAndCreatesSysadmin)
     const std::string store = Store();
     EXPECT_NE(std::string::npos, store.find("[SYSADMIN]")) << store;
     EXPECT_NE(std::string::npos, store.find(std::string("Password=") + kAbcStored))
-        << "expected the scrambled form of the typed password, got:\n" << store;
+        << "expected the scrambled form of the typed password, got:\n"
+        << store;
     EXPECT_TRUE(std::filesystem::is_directory(Path("prefix/drive_c/MAIL/SYSADMIN")));
     EXPECT_EQ("Couldn't Copy A to B; InstallCopy error 9.\r\n"
               "VLMINST: started for A:\\ (ordinary installation)\r\n"
@@ -119,7 +120,8 @@ TEST_F(VlminstProgram, OrdinaryRunSetsTheRootAndCreatesSysadmin)
               "VLMINST: mailbox root set to C:\\MAIL\\ (security store C:\\MAIL\\VLMSECUR.INI)\r\n"
               "VLMINST: SYSADMIN created with mailbox C:\\MAIL\\SYSADMIN\\\r\n"
               "VLMINST: finished\r\n",
-              Log()) << "expected the earlier line kept and one line per step";
+              Log())
+        << "expected the earlier line kept and one line per step";
     EXPECT_EQ(std::string::npos, Log().find("abc")) << "a password never reaches the log";
 
     // A second run finds everything in place and asks nothing.
@@ -156,10 +158,10 @@ TEST_F(VlminstProgram, TheRootAndSysadminAreWrittenInTheSystemLog)
 TEST_F(VlminstProgram, DifferingPasswordsAreAskedAgain)
 {
     dist_test::ProgramRun run = Setup(std::string(kRootAnswers) +
-                               "expect-dialog SYSADMIN Password\ntype 101 abc\ntype 102 abd\npress OK\n"
-                               "answer OK\n"
-                               "type 101 \ntype 102 \npress OK\nanswer OK\n" +   // empty: refused too
-                               "type 101 abc\ntype 102 abc\npress OK\n");
+                                      "expect-dialog SYSADMIN Password\ntype 101 abc\ntype 102 abd\npress OK\n"
+                                      "answer OK\n"
+                                      "type 101 \ntype 102 \npress OK\nanswer OK\n" +   // empty: refused too
+                                      "type 101 abc\ntype 102 abc\npress OK\n");
     ASSERT_EQ(vlminst::kExitDone, run.status) << run.errors;
     EXPECT_NE(std::string::npos, run.errors.find("The two passwords differ")) << run.errors;
     EXPECT_NE(std::string::npos, run.errors.find("SYSADMIN needs a password")) << run.errors;
@@ -169,7 +171,8 @@ TEST_F(VlminstProgram, DifferingPasswordsAreAskedAgain)
 TEST_F(VlminstProgram, ARootThatCannotBeMadeIsAskedAgain)
 {
     dist_test::ProgramRun run = Setup("expect-dialog Mailbox Root\ntype 101 C:\\NO\\SUCH\\\npress OK\nanswer OK\n"
-                               "type 101 C:\\MAIL\\\npress OK\n" + std::string(kPasswordAnswers));
+                                      "type 101 C:\\MAIL\\\npress OK\n" +
+                                      std::string(kPasswordAnswers));
     ASSERT_EQ(vlminst::kExitDone, run.status) << run.errors;
     EXPECT_NE(std::string::npos, Log().find("VLMINST: mailbox root C:\\NO\\SUCH\\ could not be made"));
     EXPECT_NE(std::string::npos, ReadFile(Windows("WIN.INI")).find("MailBox=C:\\MAIL\\"));

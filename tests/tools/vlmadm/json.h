@@ -12,7 +12,12 @@
 namespace vlmadm::test {
 
 struct Json {
-    enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
+    enum class Type { Null,
+                      Bool,
+                      Number,
+                      String,
+                      Array,
+                      Object } type = Type::Null;
     bool boolean = false;
     uint64_t number = 0;
     std::string text;
@@ -89,12 +94,24 @@ private:
                 return false;
             const char escape = text_[position_++];
             switch (escape) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 if (position_ + 4 > text_.size())
                     return false;
@@ -105,7 +122,8 @@ private:
                 out += static_cast<char>(code);
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
         }
         return false;

@@ -110,8 +110,7 @@ inline bool CarriesReadOnlyAndHidden(const std::string& path, std::string& why)
         return false;
     }
     const std::string text(value, static_cast<size_t>(size));
-    if (text.rfind("0x2", 0) != 0 && text.rfind("0x3", 0) != 0 && text.rfind("0x6", 0) != 0
-        && text.rfind("0x7", 0) != 0) {
+    if (text.rfind("0x2", 0) != 0 && text.rfind("0x3", 0) != 0 && text.rfind("0x6", 0) != 0 && text.rfind("0x7", 0) != 0) {
         why = "not hidden (" + text + ")";
         return false;
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tools/vlmadm/store_check.h"
+#include "support/child_process.h"
 #include "tools/vlmadm/vlmadm_run.h"
 
 namespace vlmadm::test {
@@ -34,23 +35,7 @@ constexpr auto kTimeLimit = std::chrono::seconds(30);   // and at most this long
 // Runs a shell command without a shell: argv as given; its exit status, -1 on failure.
 int Command(const std::vector<std::string>& argv)
 {
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        std::vector<char*> pointers;
-        for (const std::string& word : argv)
-            pointers.push_back(const_cast<char*>(word.c_str()));
-        pointers.push_back(nullptr);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_support::RunChild({.argv = argv, .discardOutput = true}).ExitCode();
 }
 
 class SecondUser : public VlmadmTest {
@@ -64,7 +49,8 @@ protected:
             GTEST_SKIP() << "needs /usr/sbin/useradd, to add a second Unix user for the attacks";
         name_ = "vlmatk" + std::to_string(getpid());
         ASSERT_EQ(Command({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell",
-                           "/usr/sbin/nologin", "--user-group", name_}), 0)
+                           "/usr/sbin/nologin", "--user-group", name_}),
+                  0)
             << "useradd " << name_;
         added_ = true;
         const struct passwd* entry = getpwnam(name_.c_str());

@@ -150,10 +150,10 @@ TEST_F(VlmadmCheck, EachDamageIsFoundWithItsCode)
         {"rights entries written otherwise than in plain form",
          [](VlmadmCheck& t) {
              t.AppendToStore("C:\\MAIL\\CAROL\\..\\BOB=R\r\n"   // ".." in it
-                             "C:/MAIL=R\r\n"                   // "/" for "\"
-                             "C:\\MAIL\\\\CAROL=RC\r\n"       // a doubled separator
-                             "C:\\MAIL\\CAROL\\=RC\r\n"       // a trailing separator
-                             "C:MAIL=R\r\n");                  // relative: no plain form
+                             "C:/MAIL=R\r\n"                    // "/" for "\"
+                             "C:\\MAIL\\\\CAROL=RC\r\n"         // a doubled separator
+                             "C:\\MAIL\\CAROL\\=RC\r\n"         // a trailing separator
+                             "C:MAIL=R\r\n");                   // relative: no plain form
          },
          {"rights-path-not-plain", "rights-path-not-plain", "rights-path-not-plain",
           "rights-path-not-plain", "rights-path-not-plain"}},
@@ -200,7 +200,8 @@ TEST_F(VlmadmCheck, FindingsNameTheLineAndTheTextRunSaysTheSame)
     const Outcome text = Run({"check"});
     EXPECT_EQ(text.status, 1);
     EXPECT_NE(text.out.find("duplicate-section: line 9: [Bob] repeats the section of line 5"),
-              std::string::npos) << text.out;
+              std::string::npos)
+        << text.out;
     EXPECT_NE(text.out.find("check: 1 finding in C:\\MAIL\\VLMSECUR.INI (2 users)"), std::string::npos)
         << text.out;
 }
@@ -218,9 +219,11 @@ TEST_F(VlmadmCheck, TextsOfTheStoreAreConverted)
     bool foundName = false;
     for (const Json& finding : report["findings"].items)
         foundName = foundName || finding["section"].text == "Caf\xC3\xA9";
-    EXPECT_TRUE(foundName) << "expected the section name in UTF-8, got:\n" << json.out;
+    EXPECT_TRUE(foundName) << "expected the section name in UTF-8, got:\n"
+                           << json.out;
     const Outcome text = Run({"check"});
-    EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << "an escape reached the terminal:\n" << text.out;
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << "an escape reached the terminal:\n"
+                                                        << text.out;
 }
 
 TEST_F(VlmadmCheck, AttributesAreSetOnlyWhenAskedTo)

@@ -25,8 +25,8 @@ namespace vlmadm::test {
 
 namespace {
 
-constexpr int kRuns = 300;                             // killed runs at most
-constexpr auto kTimeLimit = std::chrono::seconds(60);  // and at most this long
+constexpr int kRuns = 300;                              // killed runs at most
+constexpr auto kTimeLimit = std::chrono::seconds(60);   // and at most this long
 
 class VlmadmKills : public VlmadmTest {
 protected:
@@ -63,8 +63,7 @@ protected:
             std::string value;
             if (!section.Find("Password", value) || !IsStoredForm(value))
                 problems += section.name + " has a mailbox but no password as written; ";
-            if (section.name != "SYSADMIN"
-                && (!section.Find("Comment", value) || !section.Find("Uid", value) || !section.Find("Gid", value)))
+            if (section.name != "SYSADMIN" && (!section.Find("Comment", value) || !section.Find("Uid", value) || !section.Find("Gid", value)))
                 problems += section.name + " lacks a comment or an identifier; ";
             std::error_code ignored;
             if (!std::filesystem::is_directory(HostPathOnC(mailbox), ignored))

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/child_process.h"
+
 extern char** environ;
 
 namespace vlmadm::test {
@@ -31,6 +33,8 @@ std::string ReadAll(const std::string& path)
 }
 
 constexpr int kTerminalTimeoutMs = 20000;
+// Past this a run of vlmadm is taken to hang, and is killed.
+constexpr std::chrono::minutes kRunTimeout{2};
 
 // The environment of the child: ours, with VLM_PREFIX and VLM_UI replaced and `extra`
 // ("NAME=VALUE") added in place of any of the same name.
@@ -68,20 +72,14 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 
 void VlmadmTest::SetUp()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vlmadm-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    prefix_ = directory_ + "/prefix";
+    temp_.emplace(testing_support::TempPrefix::Options{.name = "vlmadm-test", .prefixBelow = true, .use = false});
+    directory_ = temp_->Root();
+    prefix_ = temp_->Prefix();
 }
 
 void VlmadmTest::TearDown()
 {
-    std::error_code ignored;
-    // The store is read-only between accesses; give the owner write access back first.
-    for (auto& entry : std::filesystem::recursive_directory_iterator(directory_, ignored))
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(directory_, ignored);
+    temp_.reset();
 }
 
 namespace {
@@ -120,12 +118,14 @@ pid_t Spawn(std::vector<std::string> argv, const std::string& prefix, const std:
 Outcome VlmadmTest::Run(const std::vector<std::string>& arguments, const std::string& ui,
                         const std::string& input, int fileSizeBlocks)
 {
-    const std::string inputPath = WriteFile("stdin.txt", input);
-    const pid_t child = Spawn(VlmadmArgv(arguments, fileSizeBlocks), prefix_, ui, environment_, inputPath,
-                              directory_ + "/stdout.txt", directory_ + "/stderr.txt");
-    if (child < 0)
+    // A session of its own: no controlling terminal, so /dev/tty cannot be opened.
+    const testing_support::ChildResult child = testing_support::RunChild(
+        {.argv = VlmadmArgv(arguments, fileSizeBlocks), .environment = ChildEnvironment(prefix_, ui, environment_), .input = input, .newSession = true, .timeout = kRunTimeout});
+    if (!child.started) {
+        ADD_FAILURE() << "cannot start " << VLMADM_PROGRAM;
         return Outcome{};
-    return Finish(child);
+    }
+    return Outcome{child.ExitCode(), child.out, child.err};
 }
 
 std::vector<std::string> VlmadmTest::VlmadmArgv(const std::vector<std::string>& arguments,
@@ -160,9 +160,9 @@ Outcome VlmadmTest::Finish(pid_t child)
     Outcome outcome;
     if (child < 0)
         return outcome;
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    bool timedOut = false;
+    const int status = testing_support::WaitBounded(child, kRunTimeout, &timedOut);
+    outcome.status = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.out = ReadAll(directory_ + "/stdout.txt");
     outcome.err = ReadAll(directory_ + "/stderr.txt");
     return outcome;

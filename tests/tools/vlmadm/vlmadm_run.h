@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_prefix.h"
+
 namespace vlmadm::test {
 
 struct Outcome {
-    int status = -1;        // exit status, -1 when it did not exit normally
-    std::string out;        // what it wrote to stdout
-    std::string err;        // what it wrote to stderr
+    int status = -1;   // exit status, -1 when it did not exit normally
+    std::string out;   // what it wrote to stdout
+    std::string err;   // what it wrote to stderr
 };
 
 class VlmadmTest : public ::testing::Test {
@@ -55,10 +57,11 @@ protected:
     // (blocks of 512 bytes) when one is given, through a shell's ulimit.
     std::vector<std::string> VlmadmArgv(const std::vector<std::string>& arguments, int fileSizeBlocks = 0) const;
 
+    std::optional<testing_support::TempPrefix> temp_;
     std::vector<std::string> environment_;   // added to vlmadm's environment by Run and Start
-    std::string directory_;      // the test's temporary directory
-    std::string prefix_;         // the prefix inside it
-    std::string adminPassword_;  // path of sysadmin.pw after MakeStore
+    std::string directory_;                  // the test's temporary directory
+    std::string prefix_;                     // the prefix inside it
+    std::string adminPassword_;              // path of sysadmin.pw after MakeStore
 };
 
 // "expected ..., got ..." for an outcome, with everything it printed.

@@ -21,7 +21,8 @@ namespace {
 Json ParseOut(const Outcome& outcome)
 {
     Json value;
-    EXPECT_TRUE(JsonParser(outcome.out).Parse(value)) << "expected JSON on stdout, got:\n" << Describe(outcome);
+    EXPECT_TRUE(JsonParser(outcome.out).Parse(value)) << "expected JSON on stdout, got:\n"
+                                                      << Describe(outcome);
     return value;
 }
 
@@ -62,7 +63,7 @@ TEST_F(VlmadmHelp, EveryGroupAndCommandHasHelp)
 {
     struct Case {
         std::vector<std::string> words;
-        const char* mustContain;    // a piece of text the help has to show
+        const char* mustContain;   // a piece of text the help has to show
     };
     const Case cases[] = {
         {{}, "global options"},
@@ -99,7 +100,8 @@ TEST_F(VlmadmHelp, EveryGroupAndCommandHasHelp)
             words += word + " ";
         EXPECT_EQ(outcome.status, 0) << "vlmadm " << words << "--help: " << Describe(outcome);
         EXPECT_TRUE(Contains(outcome.out, entry.mustContain))
-            << "vlmadm " << words << "--help: expected \"" << entry.mustContain << "\", got:\n" << outcome.out;
+            << "vlmadm " << words << "--help: expected \"" << entry.mustContain << "\", got:\n"
+            << outcome.out;
     }
 }
 
@@ -185,7 +187,7 @@ TEST_F(VlmadmRoot, RootThatCannotBeMadeIsToldAndChangesNothing)
 {
     struct Row {
         const char* comment;
-        bool oldRoot;            // C:\MAIL\ is the root before
+        bool oldRoot;   // C:\MAIL\ is the root before
         const char* root;
         const char* plainFile;   // a file made first, below C:, or null
         const char* absent;      // below C:, not there after, or null
@@ -324,13 +326,13 @@ TEST_F(VlmadmUser, RefusalsBecomeMessagesAndStatuses)
     const Case cases[] = {
         // Bob may change only his own entry.
         {{"--user", "bob", "--password-file", bobPassword, "user", "change", "alice", "--comment", "x"},
-         3, "permission refused: only SYSADMIN, or the user himself"},
+         3,
+         "permission refused: only SYSADMIN, or the user himself"},
         {{"--user", "bob", "--password-file", bobPassword, "user", "change", "bob", "--comment", "mine"}, 0, ""},
         {{"user", "add", "alice", "--no-password"}, 1, "exists already"},
         {{"user", "show", "nobody"}, 1, "no such user"},
         {{"user", "show", "bad name"}, 1, "no such user, or the user name is invalid"},
-        {{"--password-file", adminPassword_, "user", "add", "bad_name", "--no-password"}, 1,
-         "the user name \"bad_name\" is not 1 to 32 ASCII letters or digits"},
+        {{"--password-file", adminPassword_, "user", "add", "bad_name", "--no-password"}, 1, "the user name \"bad_name\" is not 1 to 32 ASCII letters or digits"},
         {{"user", "change", "alice"}, 64, "nothing to change"},
         {{"user", "change", "alice", "--uid", "-5"}, 65, "--uid and --gid take a number"},
         {{"user", "add", "carol", "--comment", std::string(129, 'c'), "--no-password"}, 65, "at most 128"},
@@ -354,25 +356,22 @@ TEST_F(VlmadmUser, FailuresNameTheirCauseAndExitAsTheTableSays)
     const std::string admin = adminPassword_;
     struct Row {
         const char* comment;
-        std::vector<std::string> before;      // run first, must succeed (empty: nothing)
+        std::vector<std::string> before;   // run first, must succeed (empty: nothing)
         std::vector<std::string> arguments;
         int status;
         const char* message;
     };
     const Row rows[] = {
-        {"a name with a letter that is not ASCII", {},
-         {"--password-file", admin, "user", "add", "J\xC3\xB6rg", "--no-password"}, 1,
-         "is not 1 to 32 ASCII letters or digits"},
-        {"SetProfileRecord says 1 for a refusal: the status is that of permission refused", {},
-         {"--user", "bob", "--password-file", bobPassword, "record", "set", "alice", "--title", "x"}, 3,
-         "permission refused"},
+        {"a name with a letter that is not ASCII", {}, {"--password-file", admin, "user", "add", "J\xC3\xB6rg", "--no-password"}, 1, "is not 1 to 32 ASCII letters or digits"},
+        {"SetProfileRecord says 1 for a refusal: the status is that of permission refused", {}, {"--user", "bob", "--password-file", bobPassword, "record", "set", "alice", "--title", "x"}, 3, "permission refused"},
         {"the profile family says 2 for no such user", {}, {"record", "show", "nobody"}, 1, "no such user"},
         {"the same for a profile key", {}, {"profile", "get", "nobody", "Mail", "Key"}, 1, "no such user"},
         {"a new-mail marker that is there already",
          {"--password-file", admin, "user", "change", "bob", "--new-mail"},
-         {"--password-file", admin, "user", "change", "bob", "--new-mail"}, 12, "MAIL.NEW may be there already"},
-        {"a value longer than 'profile get' shows whole", {},
-         {"profile", "set", "bob", "Mail", "Long", std::string(4096, 'x')}, 65, "longer than 4095 characters"},
+         {"--password-file", admin, "user", "change", "bob", "--new-mail"},
+         12,
+         "MAIL.NEW may be there already"},
+        {"a value longer than 'profile get' shows whole", {}, {"profile", "set", "bob", "Mail", "Long", std::string(4096, 'x')}, 65, "longer than 4095 characters"},
     };
     for (const Row& row : rows) {
         if (!row.before.empty()) {
@@ -413,7 +412,10 @@ TEST_F(VlmadmUser, StoreThatCannotBeReadOrWrittenIsToldAndKeepsNothing)
         if (byte == '[')
             byte = '{';   // no line of it may be a header
     }
-    enum class Store { Directory, Nul, Random, Limited };
+    enum class Store { Directory,
+                       Nul,
+                       Random,
+                       Limited };
     struct Row {
         const char* comment;
         Store store;
@@ -421,19 +423,15 @@ TEST_F(VlmadmUser, StoreThatCannotBeReadOrWrittenIsToldAndKeepsNothing)
         const char* message;
         const char* kept;   // a mailbox directory there before and after, or null
     } const rows[] = {
-        {"a directory where the store lies", Store::Directory, {"user", "add", "carol", "--no-password"},
-         "cannot be read", nullptr},
+        {"a directory where the store lies", Store::Directory, {"user", "add", "carol", "--no-password"}, "cannot be read", nullptr},
         {"NUL bytes", Store::Nul, {"user", "add", "carol", "--no-password"}, "cannot be read", nullptr},
         {"random bytes", Store::Random, {"user", "add", "carol", "--no-password"}, "cannot be read", nullptr},
         {"random bytes: the users", Store::Random, {"user", "list"}, "cannot be read", nullptr},
         {"random bytes: one user", Store::Random, {"user", "show", "sysadmin"}, "cannot be read", nullptr},
         {"random bytes: moving the root", Store::Random, {"root", "set", "C:\\OTHER\\"}, "cannot be read", nullptr},
         {"random bytes: removing the root", Store::Random, {"root", "remove", "--yes"}, "cannot be read", nullptr},
-        {"a file-size limit", Store::Limited,
-         {"user", "add", "carol", "--comment", std::string(120, 'c'), "--no-password"}, "cannot be written", nullptr},
-        {"a file-size limit and a mailbox that was there", Store::Limited,
-         {"user", "add", "carol", "--mailbox", "C:\\MAIL\\KEPT", "--comment", std::string(120, 'c'), "--no-password"},
-         "cannot be written", "C:\\MAIL\\KEPT"},
+        {"a file-size limit", Store::Limited, {"user", "add", "carol", "--comment", std::string(120, 'c'), "--no-password"}, "cannot be written", nullptr},
+        {"a file-size limit and a mailbox that was there", Store::Limited, {"user", "add", "carol", "--mailbox", "C:\\MAIL\\KEPT", "--comment", std::string(120, 'c'), "--no-password"}, "cannot be written", "C:\\MAIL\\KEPT"},
     };
     const std::string store = HostPathOnC("C:\\MAIL\\VLMSECUR.INI");
     for (const Row& row : rows) {
@@ -505,8 +503,7 @@ TEST_F(VlmadmUser, StartingWithoutLibraryOrPrefixSaysWhyInOneLine)
         std::vector<std::string> arguments;
         const char* message;
     } rows[] = {
-        {"VLMDEF_LIBRARY names a missing file", {"VLMDEF_LIBRARY=" + directory_ + "/none.so"}, {"user", "list"},
-         "cannot load "},
+        {"VLMDEF_LIBRARY names a missing file", {"VLMDEF_LIBRARY=" + directory_ + "/none.so"}, {"user", "list"}, "cannot load "},
         {"the prefix is a file", {}, {"--prefix", notADirectory, "user", "list"}, "is not a directory"},
         {"the prefix lies below a file", {}, {"--prefix", notADirectory + "/prefix", "user", "list"}, "cannot make"},
     };
@@ -599,14 +596,11 @@ TEST_F(VlmadmPassword, NeverShowsPasswordsOrTheirStoredForm)
     ASSERT_NE(at, std::string::npos) << text.str();
     const std::string storedForm = text.str().substr(at + 9, 64);
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"user", "show", "carol"}, {"user", "show", "carol", "--json"},
-                                               {"user", "list", "--json"},
-                                               {"verify", "carol", "--password-file", file},
-                                               {"--user", "carol", "--password-file", file, "login"},
-                                               {"--password-file", file, "login"}}) {
+         std::vector<std::vector<std::string>>{{"user", "show", "carol"}, {"user", "show", "carol", "--json"}, {"user", "list", "--json"}, {"verify", "carol", "--password-file", file}, {"--user", "carol", "--password-file", file, "login"}, {"--password-file", file, "login"}}) {
         const Outcome outcome = Run(arguments);
         for (const std::string& hidden : {secret, storedForm}) {
-            EXPECT_FALSE(Contains(outcome.out + outcome.err, hidden)) << "a password was shown:\n" << Describe(outcome);
+            EXPECT_FALSE(Contains(outcome.out + outcome.err, hidden)) << "a password was shown:\n"
+                                                                      << Describe(outcome);
         }
     }
 }
@@ -640,12 +634,12 @@ TEST_F(VlmadmRights, SetListCheck)
     struct Case {
         const char* path;
         const char* rights;
-        int status;     // 0 granted, 6 denied
+        int status;   // 0 granted, 6 denied
     };
     const Case cases[] = {
         {"C:\\MAIL\\OTHER", "R", 0},
-        {"C:\\MAIL\\BOB\\INBOX", "R", 6},   // the nearest entry, C:\MAIL\BOB, lacks R
-        {"C:\\MAIL\\BOB\\INBOX", "RM", 0},  // one shared right is enough
+        {"C:\\MAIL\\BOB\\INBOX", "R", 6},    // the nearest entry, C:\MAIL\BOB, lacks R
+        {"C:\\MAIL\\BOB\\INBOX", "RM", 0},   // one shared right is enough
         {"C:\\PRIVATE\\X", "R", 6},
     };
     const std::string bobPassword = WriteFile("bob.pw", "\n");
@@ -700,34 +694,45 @@ TEST_F(VlmadmTerminal, TextsCrossTheTerminalInItsSetAndRestInTheCodePage)
     const struct {
         const char* comment;
         std::vector<std::string> arguments;
-        std::string stored;       // the line of the store, in code page 1252
+        std::string stored;   // the line of the store, in code page 1252
         std::vector<std::string> show;
-        std::string shown;        // what the terminal shows of it, in UTF-8
+        std::string shown;   // what the terminal shows of it, in UTF-8
         const char* jsonField;
         std::string json;
     } rows[] = {
         {"a comment with letters, a quotation mark and the euro sign",
          {"--password-file", adminPassword_, "user", "change", "bob", "--comment",
-          "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\xBA \xE2\x82\xAC"},
-         "Comment=Gr\xFC\xDF" "e \x9B \x80\r\n", {"user", "show", "bob"},
-         "comment:      Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\xBA \xE2\x82\xAC", "comment",
-         "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\xBA \xE2\x82\xAC"},
+          "Gr\xC3\xBC\xC3\x9F"
+          "e \xE2\x80\xBA \xE2\x82\xAC"},
+         "Comment=Gr\xFC\xDF"
+         "e \x9B \x80\r\n",
+         {"user", "show", "bob"},
+         "comment:      Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x80\xBA \xE2\x82\xAC",
+         "comment",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x80\xBA \xE2\x82\xAC"},
         {"a real name of the directory information",
          {"--password-file", adminPassword_, "record", "set", "bob", "--real-name", "J\xC3\xB6rg \xC3\x86r\xC3\xB8"},
-         "RealName=J\xF6rg \xC6r\xF8\r\n", {"record", "show", "bob"}, "real name:       J\xC3\xB6rg \xC3\x86r\xC3\xB8",
-         "real_name", "J\xC3\xB6rg \xC3\x86r\xC3\xB8"},
+         "RealName=J\xF6rg \xC6r\xF8\r\n",
+         {"record", "show", "bob"},
+         "real name:       J\xC3\xB6rg \xC3\x86r\xC3\xB8",
+         "real_name",
+         "J\xC3\xB6rg \xC3\x86r\xC3\xB8"},
     };
     for (const auto& row : rows) {
         TerminalRun change(prefix_, row.arguments);
         ASSERT_TRUE(change.started());
         EXPECT_EQ(change.Finish(), 0) << row.comment << ": " << change.screen();
         EXPECT_TRUE(Contains(ReadOnC("C:\\MAIL\\VLMSECUR.INI"), row.stored))
-            << row.comment << ": expected the line in code page 1252, the store holds:\n" << ReadOnC("C:\\MAIL\\VLMSECUR.INI");
+            << row.comment << ": expected the line in code page 1252, the store holds:\n"
+            << ReadOnC("C:\\MAIL\\VLMSECUR.INI");
 
         TerminalRun show(prefix_, row.show);
         ASSERT_TRUE(show.started());
         EXPECT_EQ(show.Finish(), 0) << row.comment;
-        EXPECT_TRUE(Contains(show.screen(), row.shown)) << row.comment << ": expected it shown as typed:\n" << show.screen();
+        EXPECT_TRUE(Contains(show.screen(), row.shown)) << row.comment << ": expected it shown as typed:\n"
+                                                        << show.screen();
 
         std::vector<std::string> asJson = row.show;
         asJson.push_back("--json");
@@ -743,7 +748,8 @@ TEST_F(VlmadmTerminal, CharacterThatTheCodePageHasNotIsRefused)
     MakeStore({"Bob"});
     const std::string before = ReadOnC("C:\\MAIL\\VLMSECUR.INI");
     TerminalRun change(prefix_, {"--password-file", adminPassword_, "user", "change", "bob", "--comment",
-                                 "\xC5\x81\xC3\xB3" "d\xC5\xBA"});   // a town's name in Polish
+                                 "\xC5\x81\xC3\xB3"
+                                 "d\xC5\xBA"});   // a town's name in Polish
     ASSERT_TRUE(change.started());
     EXPECT_EQ(change.Finish(), 65) << change.screen();
     EXPECT_TRUE(Contains(change.screen(), "\"\xC5\x81\" is not a character of the Windows code page 1252"))
@@ -790,8 +796,10 @@ TEST_F(VlmadmTerminal, OwnPasswordAsksTheOldOneOnce)
     ASSERT_TRUE(passwd.WaitFor("\x1b[KNew Password: ")) << passwd.screen();
     passwd.Type("B0bSecond\r");
     EXPECT_EQ(passwd.Finish(), 0) << passwd.screen();
-    EXPECT_FALSE(Contains(passwd.screen(), "User Login")) << "the old password was asked twice:\n" << passwd.screen();
-    EXPECT_FALSE(Contains(passwd.screen(), "B0b")) << "a password reached the screen:\n" << passwd.screen();
+    EXPECT_FALSE(Contains(passwd.screen(), "User Login")) << "the old password was asked twice:\n"
+                                                          << passwd.screen();
+    EXPECT_FALSE(Contains(passwd.screen(), "B0b")) << "a password reached the screen:\n"
+                                                   << passwd.screen();
     EXPECT_EQ(Run({"verify", "bob", "--password-file", WriteFile("second.pw", "B0bSecond\n")}).status, 0);
 }
 

@@ -1,0 +1,82 @@
+// Mailbox directories: naming and making one for a user (PrepareMailboxDirectory), and
+// removing a directory with everything below it (RemoveDirectoryTree).
+#include "security/admin/mailbox_directory.h"
+
+#include <cstring>
+
+#include "platform/ascii.h"
+#include "platform/dos/tree_removal.h"
+
+namespace vlm {
+
+// Returns 0, or 1 when no directory could be named or made. An existing path is taken
+// as it is, without asking whether it is a directory. A path that is not a full DOS path
+// names no mailbox: relative, it would name a directory below whatever directory the
+// calling program stands in. `made`, when given, says whether this call made it.
+WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made)
+{
+    if (made != nullptr)
+        *made = MailboxMade::Found;
+    char path[kMaxDosPath + 2];
+    if (record->MailBox[0] != '\0') {
+        std::memcpy(path, record->MailBox, sizeof record->MailBox - 1);
+        path[sizeof record->MailBox - 1] = '\0';
+    } else {
+        char proposal[VLM_USERINFO_MAILBOX_SIZE];
+        if (!MakeDefaultMailbox(record->Name, proposal) || proposal[0] == '\0')
+            return VLM_ERR_USER;
+        std::memcpy(path, proposal, sizeof proposal - 1);
+        path[sizeof proposal - 1] = '\0';
+    }
+    if (std::strlen(path) > static_cast<size_t>(kMaxDosPath))
+        return VLM_ERR_USER;
+    plat::AsciiUpperInPlace(path);
+    // Every trailing backslash goes, so that the stored path ends with exactly one.
+    size_t length = std::strlen(path);
+    while (length > 0 && path[length - 1] == '\\')
+        path[--length] = '\0';
+    if (length == 0 || !IsFullMailboxPath(path))
+        return VLM_ERR_USER;
+    // Made first and looked for only when that fails: a name that is not there yet is then
+    // looked up on the disk once, not twice.
+    unsigned attributes = 0;
+    if (_mkdir(path) == 0) {
+        if (made != nullptr)
+            *made = MailboxMade::Made;
+    } else if (_dos_getfileattr(path, &attributes) != 0) {
+        return VLM_ERR_USER;
+    }
+    path[length] = '\\';
+    path[length + 1] = '\0';
+    std::memcpy(record->MailBox, path, length + 2);
+    return VLM_OK;
+}
+
+// Removes the directory that the path (ending with a backslash) names, with every file
+// and directory below it except files with the system attribute and the directories
+// that hold them. The walk goes by descriptors (platform/dos/tree_removal.h): symbolic
+// links are entries of their own, removed, never followed, and nothing swapped into the
+// tree meanwhile leads out of it. A drive's root is never removed: with Z: mapped to the
+// host's /, that would remove the whole host file system. Returns the result of the
+// directory's own removal.
+int RemoveDirectoryTree(LPSTR path)
+{
+    if (path == nullptr)
+        return -1;
+    char work[kMaxDosPath + 1];
+    size_t length = std::strlen(path);
+    if (length == 0 || length > static_cast<size_t>(kMaxDosPath))
+        return -1;
+    std::memcpy(work, path, length + 1);
+    if (work[length - 1] != '\\') {
+        if (length + 1 > static_cast<size_t>(kMaxDosPath))
+            return -1;
+        work[length++] = '\\';
+        work[length] = '\0';
+    }
+    if (IsDriveRoot(work))
+        return -1;
+    return plat::RemoveDirectoryTreeAt(work) == 0 ? 0 : -1;
+}
+
+}

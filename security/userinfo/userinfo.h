@@ -1,0 +1,25 @@
+// User records and their enumeration: a user's account record assembled from the store and
+// the session table, every section of the store to a callback, and the search for a user by
+// identifiers. Every operation here runs with the library lock held (the exports take it).
+#pragma once
+
+#include "include/vlmdef.h"
+#include "platform/win16.h"
+#include "security/session/session.h"
+#include "security/store/store.h"
+
+namespace vlm {
+
+// Copies the user's record (its first size bytes, at most 510) into buffer: 0 when the user
+// exists, 1 otherwise, 12 when the store could not be read at all; a null buffer only asks.
+WORD GetUserInfo(LPCSTR name, void* buffer, WORD size);
+// Hands every section of the store, in file order, to the callback until it returns 0:
+// 0, or 12 when the store cannot be opened, at the start or after a callback.
+WORD EnumUsers(VLM_ENUMUSERSPROC callback, DWORD data);
+// The record of the first user with these identifiers (gid 0xFFFFFFFF: any group) into
+// buffer: 0, 1 when none matches, 12 when the store could not be read, 4 for no room.
+WORD FindUserById(DWORD uid, DWORD gid, void* buffer, WORD size);
+// The callback of FindUserById's enumeration: 0 (stop, found) or 1 (go on).
+WORD FindUserByIdProc(LPCSTR sectionName, DWORD data);
+
+}
