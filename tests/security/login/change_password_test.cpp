@@ -286,7 +286,7 @@ TEST_F(ChangePasswordTest, DialogNotStartedByChangePasswordEndsWithTen)
                                      vlm::LibraryLock lock;
                                      return vlm::ChangePasswordDlgProc(d, m, w, l);
                                  });
-    EXPECT_EQ(result, 10);
+    EXPECT_EQ(result, VLM_ERR_BUSY);
 }
 
 // The flag of the change is not the flag of Login: each guards only its own operation.

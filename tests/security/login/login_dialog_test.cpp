@@ -293,7 +293,7 @@ TEST_F(LoginDialogTest, DialogNotStartedByLoginEndsWithTen)
             return vlm::LoginDlgProc(d, m, w, l);
         },
         kOrdinaryKind);
-    EXPECT_EQ(result, 10);
+    EXPECT_EQ(result, VLM_ERR_BUSY);
     EXPECT_EQ(waits_, 0u);
 }
 
