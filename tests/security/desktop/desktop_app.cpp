@@ -85,7 +85,7 @@ std::string Fill(std::istringstream& words)
     for (int i = 0; i < count; ++i) {
         VLM_SESSION handle = 0;
         result = VLMDEF_2(0, static_cast<uint16_t>(kind), name.c_str(), nullptr, nullptr, 0, &handle);
-        if (result == 0)
+        if (result == VLM_OK)
             ++succeeded;
     }
     return "fill " + std::to_string(succeeded) + " " + std::to_string(result);
@@ -166,13 +166,13 @@ std::string Stress(std::istringstream& words)
         VLMDEF_6(ListSession, 0);
         VLMDEF_28(0x1F4, 0x64, VLM_RIGHT_R, "C:\\MAIL\\JSMITH");
         if (open.size() > 3 || (!open.empty() && std::rand() % 2 == 0)) {
-            if (VLMDEF_3(open.front()) != 0)
+            if (VLMDEF_3(open.front()) != VLM_OK)
                 ++errors;
             open.erase(open.begin());
         }
     }
     for (VLM_SESSION handle : open)
-        if (VLMDEF_3(handle) != 0)
+        if (VLMDEF_3(handle) != VLM_OK)
             ++errors;
     return "stress " + std::to_string(errors) + handles;
 }

@@ -56,17 +56,17 @@ struct ChangeRow {
 };
 
 const ChangeRow kChangeRows[] = {
-    {"accepted", "jsmith", "abc", "newpass", "newpass", 0, nullptr, "newpass"},
-    {"old password wrong", "jsmith", "abd", "newpass", "newpass", 2, "Invalid Password", nullptr},
-    {"old password empty for a user with one", "jsmith", "", "x", "x", 2, "Invalid Password", nullptr},
-    {"new ones differ in one character", "jsmith", "abc", "newpass", "newpasS", 2,
+    {"accepted", "jsmith", "abc", "newpass", "newpass", VLM_OK, nullptr, "newpass"},
+    {"old password wrong", "jsmith", "abd", "newpass", "newpass", VLM_ERR_PASSWORD, "Invalid Password", nullptr},
+    {"old password empty for a user with one", "jsmith", "", "x", "x", VLM_ERR_PASSWORD, "Invalid Password", nullptr},
+    {"new ones differ in one character", "jsmith", "abc", "newpass", "newpasS", VLM_ERR_PASSWORD,
      "New Passwords do not match.", nullptr},
-    {"both new ones empty remove the password", "jsmith", "abc", "", "", 0, nullptr, ""},
-    {"no password yet: empty old is right", "guest", "", "first1", "first1", 0, nullptr, "first1"},
-    {"no password yet: a typed old is wrong", "guest", "x", "first1", "first1", 2,
+    {"both new ones empty remove the password", "jsmith", "abc", "", "", VLM_OK, nullptr, ""},
+    {"no password yet: empty old is right", "guest", "", "first1", "first1", VLM_OK, nullptr, "first1"},
+    {"no password yet: a typed old is wrong", "guest", "x", "first1", "first1", VLM_ERR_PASSWORD,
      "Invalid Password", nullptr},
     {"32 characters", "jsmith", "abc", "0123456789abcdef0123456789abcdef",
-     "0123456789abcdef0123456789abcdef", 0, nullptr, "0123456789abcdef0123456789abcdef"},
+     "0123456789abcdef0123456789abcdef", VLM_OK, nullptr, "0123456789abcdef0123456789abcdef"},
 };
 
 TEST_F(ChangePasswordTest, ResultsOfTheDialog)
@@ -159,8 +159,8 @@ TEST_F(ChangePasswordTest, SecondChangeDuringTheDialogIsBusy)
         return Fill("abc", "changed", "changed");
     };
     EXPECT_EQ(CallChange(owner_, session_), VLM_OK);
-    EXPECT_EQ(second, 10) << "expected 10 for a second ChangePassword, got " << second;
-    EXPECT_EQ(login, 0) << "Login must keep working during the dialog";
+    EXPECT_EQ(second, VLM_ERR_BUSY) << "expected 10 for a second ChangePassword, got " << second;
+    EXPECT_EQ(login, VLM_OK) << "Login must keep working during the dialog";
     EXPECT_EQ(StoredPassword("JSmith"), StoredFormOf("changed"));
 }
 
@@ -174,7 +174,7 @@ TEST_F(ChangePasswordTest, SessionEndedDuringTheDialogFails)
         return Fill("abc", "changed", "changed");
     };
     const WORD result = CallChange(owner_, session_);
-    EXPECT_EQ(result, 2) << "expected 2, got " << result;
+    EXPECT_EQ(result, VLM_ERR_PASSWORD) << "expected 2, got " << result;
     ASSERT_EQ(host_.boxes.size(), 1u);
     EXPECT_EQ(host_.boxes[0].text, "Change of Password failed.");
     EXPECT_EQ(host_.boxes[0].owner, owner_);
@@ -234,7 +234,7 @@ TEST_F(ChangePasswordTest, DialogGoneWithoutAnAnswerIsCancelled)
 
         const WORD result = CallChange(owner, handle);
 
-        EXPECT_EQ(result, 10) << "expected 10 for a dialog that ended without an answer, got " << result;
+        EXPECT_EQ(result, VLM_ERR_BUSY) << "expected 10 for a dialog that ended without an answer, got " << result;
         EXPECT_EQ(waits, 1);
         EXPECT_EQ(StoredPassword("JSmith"), kAbcStored) << "the password changed";
         EXPECT_TRUE(host_.boxes.empty());
@@ -261,7 +261,7 @@ TEST_F(ChangePasswordTest, StoreThatCannotBeReadDuringTheDialogFails)
         return Fill("", "changed", "changed");
     };
     const WORD result = CallChange(owner_, session_);
-    EXPECT_EQ(result, 2) << "expected 2, got " << result;
+    EXPECT_EQ(result, VLM_ERR_PASSWORD) << "expected 2, got " << result;
     ASSERT_EQ(host_.boxes.size(), 1u);
     EXPECT_EQ(host_.boxes[0].text, "Change of Password failed.");
     std::ifstream in(store, std::ios::binary);
@@ -286,7 +286,7 @@ TEST_F(ChangePasswordTest, DialogNotStartedByChangePasswordEndsWithTen)
                                      vlm::LibraryLock lock;
                                      return vlm::ChangePasswordDlgProc(d, m, w, l);
                                  });
-    EXPECT_EQ(result, 10);
+    EXPECT_EQ(result, VLM_ERR_BUSY);
 }
 
 // The flag of the change is not the flag of Login: each guards only its own operation.

@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     VLM_SESSION handle = 0;
     const uint16_t result = login(1, kind, NULL, NULL, name, sizeof name, &handle);
     printf("\r\nresult=%u name=%s handle=%u\r\n", (unsigned)result, name, (unsigned)handle);
-    if (result == 0)
+    if (result == VLM_OK)
         printf("logout=%u\r\n", (unsigned)logout(handle));
     fflush(stdout);
     dlclose(library);

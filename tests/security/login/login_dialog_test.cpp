@@ -84,7 +84,7 @@ TEST_F(LoginDialogTest, NameStageThenPasswordStageLogsIn)
 
     const WORD result = LoginWithDialog(kOrdinaryKind, nullptr, nameOut, sizeof nameOut);
 
-    EXPECT_EQ(result, 0) << "expected 0, got " << result;
+    EXPECT_EQ(result, VLM_OK) << "expected 0, got " << result;
     EXPECT_STREQ(nameOut, "JSmith");
     EXPECT_EQ(SessionOf(handle_).first, "JSmith");
     ASSERT_EQ(stages_.size(), 2u);
@@ -142,8 +142,8 @@ struct RetryRow {
 TEST_F(LoginDialogTest, ThreeRetriesThenTheFourthFailureEnds)
 {
     const RetryRow rows[] = {
-        {"the last name exists", "jsmith", 2},
-        {"the last name does not exist", "ghost", 1},
+        {"the last name exists", "jsmith", VLM_ERR_PASSWORD},
+        {"the last name does not exist", "ghost", VLM_ERR_USER},
     };
     for (const RetryRow& row : rows) {
         SCOPED_TRACE(row.comment);
@@ -203,7 +203,7 @@ TEST_F(LoginDialogTest, CancelAndDestroyGiveTen)
         SCOPED_TRACE(comment);
         Script({action});
         const WORD result = LoginWithDialog(kOrdinaryKind, nullptr);
-        EXPECT_EQ(result, 10) << "expected 10, got " << result;
+        EXPECT_EQ(result, VLM_ERR_BUSY) << "expected 10, got " << result;
         EXPECT_EQ(SessionCount(), 0);
         vlm::LibraryLock lock;
         EXPECT_EQ(vlm::State().login.dialogActive, 0);
@@ -219,7 +219,7 @@ TEST_F(LoginDialogTest, DialogThatCannotBeCreatedGivesFFFF)
     }
     Script({});
     const WORD result = LoginWithDialog(kOrdinaryKind, "jsmith");
-    EXPECT_EQ(result, 0xFFFF) << "expected 0xFFFF, got " << result;
+    EXPECT_EQ(result, VLM_ERR_UNAVAILABLE) << "expected 0xFFFF, got " << result;
     EXPECT_EQ(SessionCount(), 0);
     EXPECT_EQ(waits_, 0u);
 }
@@ -244,8 +244,8 @@ TEST_F(LoginDialogTest, SecondLoginDuringTheDialogIsBusy)
     };
 
     EXPECT_EQ(LoginWithDialog(kOrdinaryKind, "jsmith"), VLM_OK);
-    EXPECT_EQ(during, 10) << "expected 10 for a Login during the dialog, got " << during;
-    EXPECT_EQ(verify, 0) << "VerifyPassword must keep working during the dialog";
+    EXPECT_EQ(during, VLM_ERR_BUSY) << "expected 10 for a Login during the dialog, got " << during;
+    EXPECT_EQ(verify, VLM_OK) << "VerifyPassword must keep working during the dialog";
     EXPECT_EQ(sessionsSeen, 1) << "the session table must keep working during the dialog";
     EXPECT_EQ(SessionCount(), 2);
     DWORD later = 0;
@@ -263,7 +263,7 @@ TEST_F(LoginDialogTest, OtherThreadGetsBusyWhileTheDialogWaits)
         return Press(IDOK, {{vlm::kLoginFieldId, "abc"}});
     };
     EXPECT_EQ(LoginWithDialog(kOrdinaryKind, "jsmith"), VLM_OK);
-    EXPECT_EQ(during, 10);
+    EXPECT_EQ(during, VLM_ERR_BUSY);
 }
 
 TEST_F(LoginDialogTest, InProgressFlagNamesTheProcessWhileTheDialogWaits)
@@ -293,7 +293,7 @@ TEST_F(LoginDialogTest, DialogNotStartedByLoginEndsWithTen)
             return vlm::LoginDlgProc(d, m, w, l);
         },
         kOrdinaryKind);
-    EXPECT_EQ(result, 10);
+    EXPECT_EQ(result, VLM_ERR_BUSY);
     EXPECT_EQ(waits_, 0u);
 }
 

@@ -120,7 +120,7 @@ protected:
     {
         char out[65] = {};
         vlm::LibraryLock lock;
-        EXPECT_EQ(vlm::ScramblePassword(password, out, sizeof out), 0);
+        EXPECT_EQ(vlm::ScramblePassword(password, out, sizeof out), VLM_OK);
         return out;
     }
 

@@ -118,7 +118,7 @@ TEST_F(LoginOutcomeTest, RowsThatAskOpenTheDialogWithAWindow)
         DWORD handle = 0;
         const WORD result = CallLogin(owner, row.kind, row.userName, row.password, &handle);
 
-        EXPECT_EQ(result, 10) << "expected the cancelled dialog's 10, got " << result;
+        EXPECT_EQ(result, VLM_ERR_BUSY) << "expected the cancelled dialog's 10, got " << result;
         EXPECT_EQ(host_.shown.size(), 1u) << "expected the login dialog to be shown once";
         EXPECT_EQ(waits_, 1u);
     }
@@ -137,11 +137,11 @@ TEST_F(LoginOutcomeTest, LongNamesAndPasswordsAreCutTo32)
     DWORD handle = 0;
     WORD result = CallLogin(0, kOrdinaryKind, (name32 + "TAIL").c_str(),
                             (password32 + "ignored").c_str(), nameOut, sizeof nameOut, &handle);
-    EXPECT_EQ(result, 0) << "expected 0 for a cut name and password, got " << result;
+    EXPECT_EQ(result, VLM_OK) << "expected 0 for a cut name and password, got " << result;
     EXPECT_EQ(std::string(nameOut), name32);
 
     result = CallLogin(0, kOrdinaryKind, name32.c_str(), password32.substr(0, 31).c_str());
-    EXPECT_EQ(result, 2) << "a password one character short must not match, got " << result;
+    EXPECT_EQ(result, VLM_ERR_PASSWORD) << "a password one character short must not match, got " << result;
 }
 
 TEST_F(LoginOutcomeTest, HandlesCountFromOneOnAFreshLibrary)

@@ -93,7 +93,7 @@ TEST_F(LoginSessionTest, FullTableGivesThirteenAndClosesNothing)
     DWORD handle = 0xDEADBEEF;
     const WORD result = CallLogin(MakeWindow(), kPrimaryKind, "guest", nullptr, &handle);
 
-    EXPECT_EQ(result, 13) << "expected 13, got " << result;
+    EXPECT_EQ(result, VLM_ERR_TABLE_FULL) << "expected 13, got " << result;
     EXPECT_EQ(handle, 0u) << "handleOut receives 0 when the table is full";
     EXPECT_TRUE(TakeClosedWindows().empty());
     EXPECT_EQ(SessionCount(), vlm::kSessionSlots);
@@ -120,7 +120,7 @@ TEST_F(LoginSessionTest, NameOutIsCutAndZeroFilled)
         char buffer[16];
         std::memset(buffer, 'X', sizeof buffer);
         DWORD handle = 0;
-        ASSERT_EQ(CallLogin(0, kKeptKind, "jsmith", "abc", buffer, row.size, &handle), 0);
+        ASSERT_EQ(CallLogin(0, kKeptKind, "jsmith", "abc", buffer, row.size, &handle), VLM_OK);
         EXPECT_STREQ(buffer, row.expected);
         for (int i = static_cast<int>(std::strlen(row.expected)); i < row.size; ++i)
             EXPECT_EQ(buffer[i], '\0') << "byte " << i << " of the buffer is not zero";
@@ -146,11 +146,11 @@ TEST_F(LoginSessionTest, CallThatCannotTakeItsResultsIsRefused)
     const HWND owner = MakeWindow();
     Script({Press(IDOK, {{vlm::kLoginFieldId, "abc"}})});
 
-    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, buffer, sizeof buffer, nullptr), 5);
+    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, buffer, sizeof buffer, nullptr), VLM_ERR_CANNOT);
     EXPECT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, buffer, 0, &handle), VLM_ERR_CANNOT);
-    EXPECT_EQ(CallLogin(owner, kOrdinaryKind, "jsmith", nullptr, buffer, sizeof buffer, nullptr), 5);
+    EXPECT_EQ(CallLogin(owner, kOrdinaryKind, "jsmith", nullptr, buffer, sizeof buffer, nullptr), VLM_ERR_CANNOT);
     EXPECT_EQ(waits_, 0u) << "no dialog for a call that could not take its results";
-    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "nobody", nullptr, buffer, sizeof buffer, nullptr), 1);
+    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "nobody", nullptr, buffer, sizeof buffer, nullptr), VLM_ERR_USER);
     EXPECT_EQ(CallLogin(0, kOrdinaryKind, "jsmith", "bad", buffer, 0, &handle), VLM_ERR_PASSWORD);
 
     EXPECT_EQ(SessionCount(), 0);

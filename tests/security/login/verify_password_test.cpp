@@ -19,18 +19,18 @@ constexpr DWORD kNone = 0xFFFFFFFF;
 constexpr DWORD kUntouched = 0x5A5A5A5A;
 
 const VerifyRow kVerifyRows[] = {
-    {"no user name", nullptr, "abc", 1},
-    {"no such user", "nobody", "abc", 1},
-    {"invalid name", "j.smith", "abc", 1},
-    {"no password stored, null", "guest", nullptr, 0, kNone, kNone},
-    {"no password stored, empty", "GUEST", "", 0, kNone, kNone},
-    {"no password stored, one given", "guest", "x", 2},
-    {"password stored, null", "jsmith", nullptr, 2},
-    {"password stored, empty", "jsmith", "", 2},
-    {"password stored, wrong", "jsmith", "abd", 2},
-    {"password stored, right", "jsmith", "abc", 0, 0x1F4, 0x64},
-    {"right, name in another case", "JSMITH", "abc", 0, 0x1F4, 0x64},
-    {"case matters in the password", "jsmith", "ABC", 2},
+    {"no user name", nullptr, "abc", VLM_ERR_USER},
+    {"no such user", "nobody", "abc", VLM_ERR_USER},
+    {"invalid name", "j.smith", "abc", VLM_ERR_USER},
+    {"no password stored, null", "guest", nullptr, VLM_OK, kNone, kNone},
+    {"no password stored, empty", "GUEST", "", VLM_OK, kNone, kNone},
+    {"no password stored, one given", "guest", "x", VLM_ERR_PASSWORD},
+    {"password stored, null", "jsmith", nullptr, VLM_ERR_PASSWORD},
+    {"password stored, empty", "jsmith", "", VLM_ERR_PASSWORD},
+    {"password stored, wrong", "jsmith", "abd", VLM_ERR_PASSWORD},
+    {"password stored, right", "jsmith", "abc", VLM_OK, 0x1F4, 0x64},
+    {"right, name in another case", "JSMITH", "abc", VLM_OK, 0x1F4, 0x64},
+    {"case matters in the password", "jsmith", "ABC", VLM_ERR_PASSWORD},
 };
 
 class VerifyPasswordTest : public LoginFixture {};
