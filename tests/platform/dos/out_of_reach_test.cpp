@@ -16,36 +16,21 @@
 #include <vector>
 
 #include "dos_fixture.h"
-#include "support/child_process.h"
+#include "support/second_user.h"
 #include "platform/dos/plain_file.h"
 
 namespace {
-
-// Runs a program with its arguments, its output thrown away; its exit status, -1 on failure.
-int Command(const std::vector<std::string>& argv)
-{
-    return testing_support::RunChild({.argv = argv, .discardOutput = true}).ExitCode();
-}
 
 class OutOfReach : public DosFixture {
 protected:
     void SetUp() override
     {
         DosFixture::SetUp();
-        if (geteuid() != 0)
-            GTEST_SKIP() << "needs root, to add a second Unix user";
-        if (access("/usr/sbin/useradd", X_OK) != 0)
-            GTEST_SKIP() << "needs /usr/sbin/useradd, to add a second Unix user";
-        name_ = "vlmdos" + std::to_string(getpid());
-        ASSERT_EQ(Command({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell",
-                           "/usr/sbin/nologin", "--user-group", name_}),
-                  0)
-            << "useradd " << name_;
-        added_ = true;
-        const struct passwd* entry = getpwnam(name_.c_str());
-        ASSERT_NE(entry, nullptr);
-        uid_ = entry->pw_uid;
-        gid_ = entry->pw_gid;
+        if (const std::string why = testing_support::SecondUnixUser::Unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(second_.Add("vlmdos")) << "useradd " << second_.Name();
+        uid_ = second_.Uid();
+        gid_ = second_.Gid();
         // The way to drive C: is open to everyone; what lies on it is the test's.
         for (const std::string& path : {root_, prefix_, prefix_ + "/dosdevices", DriveC()})
             chmod(path.c_str(), 0755);
@@ -53,8 +38,7 @@ protected:
 
     void TearDown() override
     {
-        if (added_)
-            Command({"/usr/sbin/userdel", name_});
+        second_.Remove();
         DosFixture::TearDown();
     }
 
@@ -84,8 +68,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string name_;
-    bool added_ = false;
+    testing_support::SecondUnixUser second_;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
 };

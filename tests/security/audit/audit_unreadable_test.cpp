@@ -12,55 +12,31 @@
 #include <gtest/gtest.h>
 
 #include "security/audit/audit_fixture.h"
+#include "support/second_user.h"
 
 namespace vlmtest {
 
 namespace {
-
-int RunCommand(const std::vector<std::string>& arguments)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<char*> pointers;
-        for (const std::string& argument : arguments)
-            pointers.push_back(const_cast<char*>(argument.c_str()));
-        pointers.push_back(nullptr);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class TrailForAnotherUser : public TrailFixture {
 protected:
     void SetUp() override
     {
         TrailFixture::SetUp();
-        if (geteuid() != 0)
-            GTEST_SKIP() << "needs root, to add a second Unix user";
-        if (access("/usr/sbin/useradd", X_OK) != 0)
-            GTEST_SKIP() << "needs /usr/sbin/useradd, to add a second Unix user";
-        name_ = "vlmaud" + std::to_string(getpid());
-        ASSERT_EQ(0, RunCommand({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                                 "--user-group", name_}));
-        added_ = true;
-        const struct passwd* entry = getpwnam(name_.c_str());
-        ASSERT_NE(nullptr, entry);
-        user_ = std::to_string(entry->pw_uid) + ":" + std::to_string(entry->pw_gid);
+        if (const std::string why = testing_support::SecondUnixUser::Unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(second_.Add("vlmaud")) << "useradd " << second_.Name();
+        user_ = std::to_string(second_.Uid()) + ":" + std::to_string(second_.Gid());
     }
     void TearDown() override
     {
         apps_.clear();
-        if (added_)
-            RunCommand({"/usr/sbin/userdel", name_});
+        second_.Remove();
         TrailFixture::TearDown();
     }
 
-    std::string name_;
-    std::string user_;
-    bool added_ = false;
+    testing_support::SecondUnixUser second_;
+    std::string user_;   // uid:gid, as the client takes it
 };
 
 TEST_F(TrailForAnotherUser, AStoreItMayNotReadIsToldOf)

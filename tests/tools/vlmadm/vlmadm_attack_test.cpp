@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "tools/vlmadm/store_check.h"
-#include "support/child_process.h"
+#include "support/second_user.h"
 #include "tools/vlmadm/vlmadm_run.h"
 
 namespace vlmadm::test {
@@ -32,31 +32,16 @@ namespace {
 constexpr int kRounds = 40;                             // attacked commands at most
 constexpr auto kTimeLimit = std::chrono::seconds(30);   // and at most this long for each test
 
-// Runs a shell command without a shell: argv as given; its exit status, -1 on failure.
-int Command(const std::vector<std::string>& argv)
-{
-    return testing_support::RunChild({.argv = argv, .discardOutput = true}).ExitCode();
-}
-
 class SecondUser : public VlmadmTest {
 protected:
     void SetUp() override
     {
         VlmadmTest::SetUp();
-        if (geteuid() != 0)
-            GTEST_SKIP() << "needs root, to add a second Unix user for the attacks";
-        if (access("/usr/sbin/useradd", X_OK) != 0)
-            GTEST_SKIP() << "needs /usr/sbin/useradd, to add a second Unix user for the attacks";
-        name_ = "vlmatk" + std::to_string(getpid());
-        ASSERT_EQ(Command({"/usr/sbin/useradd", "--system", "--no-create-home", "--shell",
-                           "/usr/sbin/nologin", "--user-group", name_}),
-                  0)
-            << "useradd " << name_;
-        added_ = true;
-        const struct passwd* entry = getpwnam(name_.c_str());
-        ASSERT_NE(entry, nullptr);
-        uid_ = entry->pw_uid;
-        gid_ = entry->pw_gid;
+        if (const std::string why = testing_support::SecondUnixUser::Unavailable(); !why.empty())
+            GTEST_SKIP() << why << " for the attacks";
+        ASSERT_TRUE(second_.Add("vlmatk")) << "useradd " << second_.Name();
+        uid_ = second_.Uid();
+        gid_ = second_.Gid();
         MakeStore();
         // The shared root: every user whose mailbox lies in it may write it; the way to it
         // is open to all.
@@ -78,8 +63,7 @@ protected:
     void TearDown() override
     {
         StopAttacker();
-        if (added_)
-            Command({"/usr/sbin/userdel", name_});
+        second_.Remove();
         VlmadmTest::TearDown();
     }
 
@@ -159,8 +143,7 @@ protected:
         return std::chrono::steady_clock::now() - start < kTimeLimit;
     }
 
-    std::string name_;
-    bool added_ = false;
+    testing_support::SecondUnixUser second_;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     pid_t attacker_ = -1;
