@@ -10,9 +10,12 @@
 namespace vlm {
 
 // Returns 0, or 1 when no directory could be named or made. An existing path is taken
-// as it is, without asking whether it is a directory. A path that is not a full DOS path
-// names no mailbox: relative, it would name a directory below whatever directory the
-// calling program stands in. `made`, when given, says whether this call made it.
+// when it is a directory: a file there can hold no mail, and a symbolic link below the
+// mailbox root, which the DOS layer does not follow there (platform/dos/guarded_tree.h)
+// and reports as a file of its own, would lead the user's mail, and an administrator's
+// writes, wherever it points. A path that is not a full DOS path names no mailbox:
+// relative, it would name a directory below whatever directory the calling program stands
+// in. `made`, when given, says whether this call made it.
 WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made)
 {
     if (made != nullptr)
@@ -43,7 +46,7 @@ WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made)
     if (_mkdir(path) == 0) {
         if (made != nullptr)
             *made = MailboxMade::Made;
-    } else if (_dos_getfileattr(path, &attributes) != 0) {
+    } else if (_dos_getfileattr(path, &attributes) != 0 || (attributes & _A_SUBDIR) == 0) {
         return VLM_ERR_USER;
     }
     path[length] = '\\';
