@@ -1,4 +1,5 @@
-// The new files that killed writers of replacements left behind, found and removed.
+// The new files that killed writers of replacements left behind, and the new directories
+// of killed makers (directory_hold.h), found and removed.
 //
 // A writer holds an exclusive flock on its new file from its creation until it is renamed
 // into place (or removed). Whoever can take that lock without waiting knows the writer is
@@ -53,11 +54,25 @@ bool FirstVisit(const struct stat& status)
     return true;
 }
 
+// Removes one new directory (platform/dos/directory_hold.h) when no maker holds it and it
+// is empty: its maker was killed before it got its name.
+bool RemoveDirectoryIfAbandoned(int directory, const char* name)
+{
+    const int fd = openat(directory, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool removed = flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(directory, name, AT_REMOVEDIR) == 0;
+    close(fd);
+    return removed;
+}
+
 // Removes one new file of the directory when no writer holds it: the file opened is the
 // one locked, and the name removed must still be that file.
 bool RemoveIfAbandoned(int directory, const char* name)
 {
     const int fd = openat(directory, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EISDIR)
+        return RemoveDirectoryIfAbandoned(directory, name);
     if (fd < 0)
         return false;
     struct stat held {};
