@@ -163,22 +163,19 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const ProfileTarget& target
     return index;
 }
 
-// A file whose directory cannot be opened is missing when the directory is not there,
-// and out of reach otherwise.
+// A file named by its host path is looked at and opened by that path, as the caller gave it:
+// the directories on the way are the caller's, and a read costs no open of its directory.
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
                                                      FileIdentity& identity, ProfileLinks links,
                                                      LoadOutcome& outcome, struct stat* looked)
 {
     ProfileTarget target;
-    if (!FindTarget(hostPath, target)) {
-        outcome = SaysNotThere(errno) ? LoadOutcome::Missing : LoadOutcome::Unreadable;
-        if (looked != nullptr)
-            *looked = {};
-        if (links == ProfileLinks::Follow)
-            ForgetProfile(hostPath);
-        return nullptr;
-    }
-    return LoadProfile(target, identity, links, outcome, looked);
+    target.directory.Reset(AT_FDCWD);
+    target.name = hostPath;
+    target.path = hostPath;
+    const auto index = LoadProfile(target, identity, links, outcome, looked);
+    target.directory.Release();   // AT_FDCWD is no descriptor to close
+    return index;
 }
 
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,

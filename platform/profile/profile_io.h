@@ -54,9 +54,10 @@ private:
 // profile in his mailbox) is the file in the directory the path led to, whatever is
 // put in a directory's place meanwhile.
 struct ProfileTarget {
-    FileCloser directory{-1};    // the directory (O_PATH), or -1 while none is found
+    FileCloser directory{-1};    // the directory (O_PATH), or -1 while none is found; for a
+                                 // read of a file named by its host path, AT_FDCWD
     std::string directoryPath;   // its host path
-    std::string name;            // the file's name in it
+    std::string name;            // the file's name in it (with AT_FDCWD, the host path)
     std::string path;            // the directory's path and the name: the file's key in the cache
     bool guarded = false;        // below a guarded tree (platform/dos/guarded_tree.h): a
                                  // final link is never followed, whatever the rules say
