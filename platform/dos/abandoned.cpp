@@ -12,7 +12,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -86,6 +89,19 @@ bool RemoveIfAbandoned(int directory, const char* name)
     return removed;
 }
 
+}
+
+std::string NewEntryName(const std::string& name)
+{
+    constexpr size_t kLongestHostName = 255;
+    static std::atomic<unsigned> counter{0};
+    char start[64];
+    std::snprintf(start, sizeof start, "%s%ld-%u-", kReplacementMark, static_cast<long>(getpid()),
+                  counter.fetch_add(1));
+    std::string base = start + name;
+    if (base.size() > kLongestHostName)
+        base.resize(kLongestHostName);
+    return base;
 }
 
 bool RemoveAbandonedReplacements(int directory, const struct stat& status)

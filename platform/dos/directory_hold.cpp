@@ -3,22 +3,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/dos/internal.h"
 #include "platform/dos/name_index.h"
-#include "platform/dos/replacement.h"
 
 namespace plat {
 
@@ -38,20 +34,6 @@ int OpenDirectory(LPCSTR dosPath)
     if (dosPath == nullptr || walked.Walk(dosPath) != 0 || !walked.dos.exists || walked.dos.components.empty())
         return -1;
     return openat(walked.directory, walked.Name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// A name beside the directory's that no other maker picks: the mark of new files, this
-// process, a number of its own and as much of the name as fits.
-std::string TemporaryName(const std::string& name)
-{
-    static std::atomic<unsigned> counter{0};
-    char start[64];
-    std::snprintf(start, sizeof start, "%s%ld-%u-", kReplacementMark, static_cast<long>(getpid()),
-                  counter.fetch_add(1));
-    std::string temporary = start + name;
-    if (temporary.size() > NAME_MAX)
-        temporary.resize(NAME_MAX);
-    return temporary;
 }
 
 // Whether the directory open as `fd` holds nothing but "." and "..".
@@ -131,7 +113,7 @@ unsigned DirectoryHold::Make(LPCSTR dosPath)
         return DOSERR_ACCESS_DENIED;   // a drive's root, or something there already
     if (detail::RemoveAbandonedReplacements(walked.directory, dos.parent))
         detail::ForgetDirectory(dos.parent);
-    const std::string temporary = TemporaryName(dos.name);
+    const std::string temporary = detail::NewEntryName(dos.name);
     if (mkdirat(walked.directory, temporary.c_str(), 0777) != 0)
         return detail::DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND);
     fd_ = openat(walked.directory, temporary.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

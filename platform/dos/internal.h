@@ -142,6 +142,11 @@ unsigned ParseDosAttrib(const unsigned char* data, size_t size);
 // for no file), closing the original; -1 when that fails.
 int RaiseDescriptor(int fd);
 
+// A hidden name for a new entry beside `name` that no other writer picks while it is
+// made (a replacement's new file, a held directory): the mark of replacement.h, this
+// process, a number of its own and as much of `name` as fits.
+std::string NewEntryName(const std::string& name);
+
 // Removes from the directory open as `directory` (O_PATH will do) the new files of
 // replacements (platform/dos/replacement.h) whose writers are gone: those that no process
 // holds a lock on. Done once per directory in a process; true when something was removed.

@@ -21,22 +21,7 @@ namespace plat {
 namespace {
 
 constexpr mode_t kExecuteBits = S_IXUSR | S_IXGRP | S_IXOTH;
-constexpr size_t kLongestHostName = 255;
 constexpr int kNameAttempts = 16;
-
-// A hidden name beside the destination that no other writer picks: the mark, this
-// process, a number of its own and as much of the destination's name as fits.
-std::string TemporaryName(const std::string& name)
-{
-    static std::atomic<unsigned> counter{0};
-    char start[64];
-    std::snprintf(start, sizeof start, "%s%ld-%u-", kReplacementMark, static_cast<long>(getpid()),
-                  counter.fetch_add(1));
-    std::string base = start + name;
-    if (base.size() > kLongestHostName)
-        base.resize(kLongestHostName);
-    return base;
-}
 
 // Gives the open nameless file `fd` the name `name` in the directory `directoryFd`: by
 // the descriptor itself where the kernel lets the file's opener do that (Linux 6.10 and
@@ -151,7 +136,7 @@ unsigned Replacement::Create()
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return CreateError(errno);
     for (int attempt = 0; fd < 0 && attempt < kNameAttempts; ++attempt) {
-        temporary_ = TemporaryName(name_);
+        temporary_ = detail::NewEntryName(name_);
         fd = openat(directoryFd_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             const int why = errno;
@@ -216,7 +201,7 @@ unsigned Replacement::GiveName()
     // The lock first: from the moment it has a name, a sweep must see it held.
     flock(file_, LOCK_EX | LOCK_NB);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temporary_ = TemporaryName(name_);
+        temporary_ = detail::NewEntryName(name_);
         if (LinkNameless(file_, directoryFd_, temporary_.c_str())) {
             nameless_ = false;
             return 0;
