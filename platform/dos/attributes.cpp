@@ -146,9 +146,9 @@ plat::detail::EntryHandle::~EntryHandle()
         close(handle_);
 }
 
-unsigned plat::detail::EntryHandle::Open(int directory, const char* name, bool followLink)
+unsigned plat::detail::EntryHandle::Open(int directory, const char* name, FinalLink link)
 {
-    handle_ = openat(directory, name, O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    handle_ = openat(directory, name, O_PATH | O_CLOEXEC | (link == FinalLink::Followed ? 0 : O_NOFOLLOW));
     if (handle_ < 0 || fstat(handle_, &status_) != 0)
         return DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
     return 0;
@@ -254,7 +254,7 @@ unsigned _dos_getfileattr(LPCSTR path, unsigned* attributes)
     if (!walked.dos.exists)
         return plat::detail::DosErrorFromErrno(walked.dos.missing, DOSERR_FILE_NOT_FOUND);
     plat::detail::EntryHandle entry;
-    unsigned result = entry.Open(walked.directory, walked.Name(), walked.FollowsLastLink());
+    unsigned result = entry.Open(walked.directory, walked.Name(), walked.LastLink());
     if (result == 0 && attributes != nullptr)
         *attributes = entry.Read();
     return result;
@@ -282,6 +282,6 @@ unsigned _dos_setfileattr(LPCSTR path, unsigned attributes)
     if (!walked.dos.exists)
         return plat::detail::DosErrorFromErrno(walked.dos.missing, DOSERR_FILE_NOT_FOUND);
     plat::detail::EntryHandle entry;
-    unsigned result = entry.Open(walked.directory, walked.Name(), false);
+    unsigned result = entry.Open(walked.directory, walked.Name(), plat::detail::FinalLink::Itself);
     return result != 0 ? result : entry.Write(attributes);
 }

@@ -199,7 +199,7 @@ int _access(LPCSTR path, int mode)
     if (WalkOrFail(path, walked) != 0)
         return -1;
     plat::detail::EntryHandle entry;
-    unsigned error = entry.Open(walked.directory, walked.Name(), walked.FollowsLastLink());
+    unsigned error = entry.Open(walked.directory, walked.Name(), walked.LastLink());
     if (error != 0)
         return Fail(error);
     if ((mode & 2) != 0 && (entry.Read() & _A_RDONLY) != 0)

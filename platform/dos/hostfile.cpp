@@ -33,7 +33,7 @@ unsigned OpenNamedEntry(LPCSTR dosPath, plat::detail::EntryHandle& entry)
         return static_cast<unsigned>(error);
     if (!walked.dos.exists)
         return plat::detail::DosErrorFromErrno(walked.dos.missing, DOSERR_FILE_NOT_FOUND);
-    return entry.Open(walked.directory, walked.Name(), walked.FollowsLastLink());
+    return entry.Open(walked.directory, walked.Name(), walked.LastLink());
 }
 
 // The same for a regular file only: 5 for anything else.

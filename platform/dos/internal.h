@@ -46,6 +46,11 @@ int ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent last = LastCompon
 int ResolveDosPathBeside(LPCSTR dosPath, DosPath& out, int& directory,
                          LastComponent last = LastComponent::Leave);
 
+// What a call does with a symbolic link as the last component of its path: goes through it
+// to the file it names, or takes the link for an entry of its own.
+enum class FinalLink { Followed,
+                       Itself };
+
 // A DOS path walked for a call that acts on its last component, and the directory that
 // holds it, open: every later step of the call works relative to that descriptor, so that
 // nothing swapped into the path after the walk changes what the call acts on.
@@ -63,9 +68,9 @@ public:
     int directory = -1;   // the directory of the last component (O_PATH); a drive's root for itself
     // The last component's name beside `directory`; "." for a drive's root.
     const char* Name() const { return dos.components.empty() ? "." : dos.name.c_str(); }
-    // Whether a final symbolic link is to be followed: outside a guarded tree, where DOS
-    // calls that open a file go through it.
-    bool FollowsLastLink() const { return !dos.guarded; }
+    // What the DOS calls that open a file do with a final symbolic link: go through it,
+    // except below a guarded tree.
+    FinalLink LastLink() const { return dos.guarded ? FinalLink::Itself : FinalLink::Followed; }
 };
 
 // OpenFile's record of a walk: the record prepared and the path walked into it, its full
@@ -109,9 +114,9 @@ public:
     EntryHandle(const EntryHandle&) = delete;
     EntryHandle& operator=(const EntryHandle&) = delete;
 
-    // Opens `name` of the directory `directory`, through a final link when `followLink`.
-    // 0, or the DOS error (2 not there).
-    unsigned Open(int directory, const char* name, bool followLink);
+    // Opens `name` of the directory `directory`, through a final link or not. 0, or the
+    // DOS error (2 not there).
+    unsigned Open(int directory, const char* name, FinalLink link);
     // Takes an open regular file instead (a file just created); the caller keeps `fd`.
     void Borrow(int fd, const struct stat& status);
 

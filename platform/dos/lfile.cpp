@@ -61,7 +61,7 @@ int OpenHost(const WalkedPath& walked, int access, bool create, unsigned& error)
     // name (a user's own mailbox is writable by that user; DOS has no links to follow).
     // Below a guarded tree no link is opened at all.
     const bool link = dos.exists && S_ISLNK(dos.entry.st_mode);
-    if (link && (create || !walked.FollowsLastLink())) {
+    if (link && (create || walked.LastLink() == plat::detail::FinalLink::Itself)) {
         error = DOSERR_ACCESS_DENIED;
         return -1;
     }

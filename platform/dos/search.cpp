@@ -109,10 +109,10 @@ bool Listed(unsigned attributes, unsigned mask)
 }
 
 // An entry of the directory open as `directory`, looked at through that descriptor.
-bool Describe(int directory, const std::string& name, bool followLinks, FoundEntry& entry)
+bool Describe(int directory, const std::string& name, plat::detail::FinalLink link, FoundEntry& entry)
 {
     plat::detail::EntryHandle handle;
-    if (handle.Open(directory, name.c_str(), followLinks) != 0)
+    if (handle.Open(directory, name.c_str(), link) != 0)
         return false;
     entry.attrib = handle.Read();
     entry.name = name;
@@ -154,8 +154,10 @@ unsigned Snapshot(int directory, bool atRoot, const std::string& pattern, unsign
     names.insert(names.begin(), dots.begin(), dots.end());
     for (const std::string& name : names) {
         FoundEntry entry;
-        bool special = name == "." || name == "..";
-        if (Describe(directory, name, special, entry) && Listed(entry.attrib, mask))
+        // "." and ".." are the directories themselves; every other link is a file of its own.
+        const bool special = name == "." || name == "..";
+        const plat::detail::FinalLink link = special ? plat::detail::FinalLink::Followed : plat::detail::FinalLink::Itself;
+        if (Describe(directory, name, link, entry) && Listed(entry.attrib, mask))
             entries.push_back(entry);
     }
     close(directory);
@@ -240,7 +242,7 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry)
         return static_cast<unsigned>(error);
     // Below a guarded tree a directory reached through a link is searched no more than
     // it is walked into.
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (walked.FollowsLastLink() ? 0 : O_NOFOLLOW);
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (walked.LastLink() == plat::detail::FinalLink::Followed ? 0 : O_NOFOLLOW);
     Search search;
     unsigned result = Snapshot(openat(walked.directory, walked.Name(), flags), walked.dos.components.empty(), name,
                                attributes, search.entries);
