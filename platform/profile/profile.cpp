@@ -165,10 +165,11 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     const ProfileWriteError refused = plat::profile::CheckProfileWrite(section, key, value);
     if (refused != ProfileWriteError::None)
         return plat::Report(refused);
-    std::string host;
-    if (!plat::profile::ResolveProfilePath(file, host))
+    plat::profile::ProfileTarget target;
+    if (!plat::profile::FindProfileTarget(file, target))
         return plat::Report(ProfileWriteError::NoFile);
-    return plat::Report(plat::profile::WriteProfileEntry(host, section, key, value));
+    const plat::ProfileKeyChange change{key, value};
+    return plat::Report(plat::profile::WriteProfileEntries(target, section, &change, 1, plat::ProfileWriteRules{}));
 }
 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size)
