@@ -5,6 +5,7 @@
 // into WEP); the table makes every name from its ordinal, so that rule always holds.
 #include "security/exports.h"
 
+#include "platform/dos/guarded_tree.h"
 #include "security/admin/admin.h"
 #include "security/login/login.h"
 #include "security/profile/profile.h"
@@ -34,12 +35,15 @@ auto Guarded(Body body) noexcept -> decltype(body())
 
 extern "C" {
 
-// Each export takes the library lock and calls its operation.
+// Each export takes the library lock and calls its operation. The mailbox root is written
+// by every user whose mailbox lies in it, and each mailbox by its user: for the whole call,
+// no link below the root is followed (platform/dos/guarded_tree.h).
 #define VLMDEF_EXPORT(ordinal, operation, result, parameters, arguments) \
     result VLMDEF_##ordinal parameters                                   \
     {                                                                    \
         return Guarded([&] {                                             \
             LibraryLock lock;                                            \
+            const plat::GuardedTree tree(vlm::State().mailboxRoot);      \
             return static_cast<result>(vlm::operation arguments);        \
         });                                                              \
     }

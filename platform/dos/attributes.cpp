@@ -20,8 +20,10 @@
 // file that is not a directory, as on a DOS disk whose files were written since the
 // last backup, and is never stored: the directory search lets archive through any mask,
 // so reporting it changes no search.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -83,44 +85,41 @@ bool ParseBinary(const unsigned char* data, size_t size, unsigned& attributes)
     return false;
 }
 
-unsigned ReadStoredBits(const std::string& host)
+bool NoXattrSupport(int error) { return error == ENOTSUP || error == EPERM || error == ENOSYS; }
+
+unsigned ReadStoredBits(int fd)
 {
     unsigned char value[256];
-    ssize_t size = getxattr(host.c_str(), kXattrName, value, sizeof value);
+    ssize_t size = fd < 0 ? -1 : fgetxattr(fd, kXattrName, value, sizeof value);
     if (size <= 0)
         return 0;   // none, or no extended attributes here: hidden and system read clear
     return plat::detail::ParseDosAttrib(value, static_cast<size_t>(size)) & kStoredBits;
 }
 
-bool NoXattrSupport(int error) { return error == ENOTSUP || error == EPERM || error == ENOSYS; }
-
-unsigned WriteStoredBits(const std::string& host, unsigned bits)
+unsigned WriteStoredBits(int fd, unsigned bits)
 {
     bits &= kStoredBits;
+    if (fd < 0)
+        return DOSERR_ACCESS_DENIED;
     if (bits == 0) {
-        if (removexattr(host.c_str(), kXattrName) != 0 && errno != ENODATA &&
-            !NoXattrSupport(errno))
+        if (fremovexattr(fd, kXattrName) != 0 && errno != ENODATA && !NoXattrSupport(errno))
             return plat::detail::DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
         return 0;
     }
     char text[16];
     int length = std::snprintf(text, sizeof text, "0x%x", bits);
-    if (setxattr(host.c_str(), kXattrName, text, static_cast<size_t>(length), 0) != 0 &&
-        !NoXattrSupport(errno))
+    if (fsetxattr(fd, kXattrName, text, static_cast<size_t>(length), 0) != 0 && !NoXattrSupport(errno))
         return plat::detail::DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
     return 0;
 }
 
-unsigned WriteReadOnly(const std::string& host, const struct stat& info, bool readOnly)
+// The mode that read-only asks for: no write bit at all, or the owner's write bit back.
+mode_t ModeFor(mode_t mode, bool readOnly)
 {
-    if (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))
-        return 0;
-    mode_t mode = info.st_mode & 07777;
-    mode_t wanted = readOnly ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)
-                             : (plat::detail::IsReadOnlyMode(mode) ? mode | S_IWUSR : mode);
-    if (wanted != mode && chmod(host.c_str(), wanted) != 0)
-        return plat::detail::DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
-    return 0;
+    mode &= 07777;
+    if (readOnly)
+        return mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+    return plat::detail::IsReadOnlyMode(mode) ? mode | S_IWUSR : mode;
 }
 
 }
@@ -139,72 +138,125 @@ unsigned plat::detail::ParseDosAttrib(const unsigned char* data, size_t size)
     return 0;
 }
 
-unsigned plat::detail::ReadHostAttributes(const std::string& host, bool followLinks,
-                                          unsigned* attributes, struct stat* info)
+plat::detail::EntryHandle::~EntryHandle()
 {
-    struct stat status;
-    int result = followLinks ? stat(host.c_str(), &status) : lstat(host.c_str(), &status);
-    if (result != 0)
+    if (data_ >= 0 && ownsData_)
+        close(data_);
+    if (handle_ >= 0)
+        close(handle_);
+}
+
+unsigned plat::detail::EntryHandle::Open(int directory, const char* name, FinalLink link)
+{
+    handle_ = openat(directory, name, O_PATH | O_CLOEXEC | (link == FinalLink::Followed ? 0 : O_NOFOLLOW));
+    if (handle_ < 0 || fstat(handle_, &status_) != 0)
         return DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
-    unsigned value = 0;
-    if (S_ISLNK(status.st_mode)) {
-        value = _A_ARCH;   // a link found by a search is a file of its own
-    } else {
-        value = ReadStoredBits(host);
-        value |= S_ISDIR(status.st_mode) ? _A_SUBDIR : _A_ARCH;
-        if (IsReadOnlyMode(status.st_mode))
-            value |= _A_RDONLY;
-    }
-    if (attributes != nullptr)
-        *attributes = value;
-    if (info != nullptr)
-        *info = status;
     return 0;
+}
+
+void plat::detail::EntryHandle::Borrow(int fd, const struct stat& status)
+{
+    data_ = fd;
+    ownsData_ = false;
+    status_ = status;
+}
+
+bool plat::detail::EntryHandle::HoldsAttributes() const
+{
+    return S_ISREG(status_.st_mode) || S_ISDIR(status_.st_mode);
+}
+
+// The entry opened again through its own handle (the magic link of /proc names the very
+// file the handle holds, whatever its name names by now): for reading, else, for a file
+// its owner may not read, for writing. -1 when neither may be had.
+int plat::detail::EntryHandle::Data()
+{
+    if (data_ >= 0 || handle_ < 0 || !HoldsAttributes())
+        return data_;
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", handle_);
+    data_ = open(self, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (data_ < 0 && errno == EACCES && S_ISREG(status_.st_mode))
+        data_ = open(self, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return data_;
+}
+
+unsigned plat::detail::EntryHandle::SetMode(mode_t mode)
+{
+    if ((status_.st_mode & 07777) == mode)
+        return 0;
+    int changed = -1;
+    if (Data() >= 0) {
+        changed = fchmod(data_, mode);
+    } else if (handle_ >= 0) {
+        // A file that its owner may neither read nor write: its mode through the handle.
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", handle_);
+        changed = fchmodat(AT_FDCWD, self, mode, 0);
+    }
+    if (changed != 0)
+        return DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+    status_.st_mode = (status_.st_mode & ~mode_t(07777)) | mode;
+    return 0;
+}
+
+unsigned plat::detail::EntryHandle::Read()
+{
+    if (S_ISLNK(status_.st_mode) || !HoldsAttributes())
+        return _A_ARCH;   // a link found by a search is a file of its own; so is a FIFO
+    unsigned value = ReadStoredBits(Data());
+    value |= S_ISDIR(status_.st_mode) ? _A_SUBDIR : _A_ARCH;
+    if (IsReadOnlyMode(status_.st_mode))
+        value |= _A_RDONLY;
+    return value;
 }
 
 // The extended attribute of a file without write bits can be changed by its owner only
 // after giving the write bit back for the moment, so the order is: write bit, stored
 // bits, then the mode that read-only asks for.
-unsigned plat::detail::WriteHostAttributes(const std::string& host, unsigned attributes)
+unsigned plat::detail::EntryHandle::Write(unsigned attributes)
 {
-    struct stat info;
-    if (stat(host.c_str(), &info) != 0)
-        return DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
-    bool storedChange = ReadStoredBits(host) != (attributes & kStoredBits);
-    bool lockedFile = !S_ISDIR(info.st_mode) && IsReadOnlyMode(info.st_mode);
-    if (storedChange && lockedFile) {
-        if (chmod(host.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0)
-            return DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
-        struct stat opened = info;
-        opened.st_mode |= S_IWUSR;
-        unsigned error = WriteStoredBits(host, attributes);
-        unsigned modeError = WriteReadOnly(host, opened, (attributes & _A_RDONLY) != 0);
-        return error != 0 ? error : modeError;
-    }
-    if (storedChange) {
-        unsigned error = WriteStoredBits(host, attributes);
+    if (!HoldsAttributes())
+        return (attributes & (_A_RDONLY | kStoredBits)) != 0 ? DOSERR_ACCESS_DENIED : 0;
+    const bool directory = S_ISDIR(status_.st_mode);
+    const bool storedChange = ReadStoredBits(Data()) != (attributes & kStoredBits);
+    if (storedChange && !directory && IsReadOnlyMode(status_.st_mode)) {
+        unsigned error = SetMode((status_.st_mode & 07777) | S_IWUSR);
         if (error != 0)
             return error;
     }
-    return WriteReadOnly(host, info, (attributes & _A_RDONLY) != 0);
+    if (storedChange) {
+        // Opened again once the write bit is back: a file only its owner may write.
+        if (data_ < 0 && Data() < 0)
+            return DOSERR_ACCESS_DENIED;
+        unsigned error = WriteStoredBits(data_, attributes);
+        if (error != 0) {
+            if (!directory)
+                SetMode(ModeFor(status_.st_mode, (attributes & _A_RDONLY) != 0));
+            return error;
+        }
+    }
+    return directory ? 0 : SetMode(ModeFor(status_.st_mode, (attributes & _A_RDONLY) != 0));
 }
 
 void plat::detail::SetLastDosError(unsigned error) { lastDosError = error; }
 
 unsigned _doserrno_last() { return lastDosError; }
 
+// Through a final link outside a guarded tree, as DOS calls open files; below one, the
+// link is an entry of its own, as a search lists it.
 unsigned _dos_getfileattr(LPCSTR path, unsigned* attributes)
 {
-    plat::detail::DosPath dos;
-    int error = plat::detail::ResolveDosPath(path, dos);
+    plat::detail::WalkedPath walked;
+    int error = walked.Walk(path);
     if (error != 0)
         return static_cast<unsigned>(error);
-    if (!dos.exists)
-        return plat::detail::DosErrorFromErrno(dos.missing, DOSERR_FILE_NOT_FOUND);
-    unsigned value = 0;
-    unsigned result = plat::detail::ReadHostAttributes(dos.host, true, &value, nullptr);
+    if (!walked.dos.exists)
+        return plat::detail::DosErrorFromErrno(walked.dos.missing, DOSERR_FILE_NOT_FOUND);
+    plat::detail::EntryHandle entry;
+    unsigned result = entry.Open(walked.directory, walked.Name(), walked.LastLink());
     if (result == 0 && attributes != nullptr)
-        *attributes = value;
+        *attributes = entry.Read();
     return result;
 }
 
@@ -218,14 +270,18 @@ bool plat::PathExists(LPCSTR dosPath)
 // else), and is never followed here: otherwise a tree removal, which clears the
 // attributes of every entry it deletes, would give a write bit to a read-only file that
 // a link in the tree points to, anywhere on the host. The link holds no read-only,
-// hidden or system bit, so asking for one fails with error 5.
+// hidden or system bit, so asking for one fails with error 5. What is set is set on the
+// entry opened, through its descriptors: a name swapped for a link after it was looked
+// at leads nowhere else.
 unsigned _dos_setfileattr(LPCSTR path, unsigned attributes)
 {
-    plat::detail::DosPath dos;
-    int error = plat::detail::ResolveDosPath(path, dos);
+    plat::detail::WalkedPath walked;
+    int error = walked.Walk(path);
     if (error != 0)
         return static_cast<unsigned>(error);
-    if (dos.exists && S_ISLNK(dos.entry.st_mode))
-        return (attributes & (_A_RDONLY | kStoredBits)) != 0 ? DOSERR_ACCESS_DENIED : 0;
-    return plat::detail::WriteHostAttributes(dos.host, attributes);
+    if (!walked.dos.exists)
+        return plat::detail::DosErrorFromErrno(walked.dos.missing, DOSERR_FILE_NOT_FOUND);
+    plat::detail::EntryHandle entry;
+    unsigned result = entry.Open(walked.directory, walked.Name(), plat::detail::FinalLink::Itself);
+    return result != 0 ? result : entry.Write(attributes);
 }

@@ -15,39 +15,55 @@ namespace {
 
 using plat::detail::DosErrorFromErrno;
 using plat::detail::DosPath;
-
-int RaisedOpen(const std::string& host, int flags)
-{
-    return plat::detail::RaiseDescriptor(open(host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666));
-}
+using plat::detail::WalkedPath;
 
 // Creates the file (O_EXCL when `fresh`), then gives it the attributes; the handle is
 // open for reading and writing whatever they are, as on DOS. A symbolic link under the
 // name is an entry of its own, never followed: the file is made in a directory that
 // others may write (the new-mail marker in a user's mailbox), where a planted link would
-// otherwise have the caller truncate and protect a file anywhere on the host.
+// otherwise have the caller truncate and protect a file anywhere on the host. What was
+// opened is looked at before anything is done to it: only a regular file that may be
+// written is cut and takes the attributes, through its descriptor, so that nothing swapped
+// under the name after the walk's look (a link, a FIFO, another user's file) is touched.
 unsigned CreateWithAttributes(LPCSTR path, unsigned attributes, HFILE* file, bool fresh)
 {
     if (file != nullptr)
         *file = HFILE_ERROR;
-    DosPath dos;
-    int error = plat::detail::ResolveDosPath(path, dos);
+    WalkedPath walked;
+    int error = walked.Walk(path);
     if (error != 0)
         return static_cast<unsigned>(error);
+    const DosPath& dos = walked.dos;
+    if (dos.components.empty())
+        return DOSERR_ACCESS_DENIED;   // a drive's root
     if (dos.exists) {
         const struct stat& info = dos.entry;
         if (fresh)
             return DOSERR_FILE_EXISTS;
-        if (S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode) || plat::detail::IsReadOnlyMode(info.st_mode))
+        if (!S_ISREG(info.st_mode) || plat::detail::IsReadOnlyMode(info.st_mode))
             return DOSERR_ACCESS_DENIED;
     }
-    int flags = O_RDWR | O_CREAT | O_NOFOLLOW | (fresh ? O_EXCL : O_TRUNC);
-    int fd = RaisedOpen(dos.host, flags);
-    if (fd < 0)
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (fresh ? O_EXCL : 0);
+    const int opened = openat(walked.directory, walked.Name(), flags, 0666);
+    if (opened < 0)
         return errno == ELOOP ? DOSERR_ACCESS_DENIED : DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND);
-    if (!dos.exists)
-        plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, dos.name, "");
-    unsigned result = plat::detail::WriteHostAttributes(dos.host, attributes & ~unsigned(_A_SUBDIR));
+    int fd = plat::detail::RaiseDescriptor(opened);
+    if (fd < 0)
+        return DosErrorFromErrno(errno, DOSERR_TOO_MANY_FILES);
+    struct stat status {};
+    unsigned result = 0;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || plat::detail::IsReadOnlyMode(status.st_mode))
+        result = DOSERR_ACCESS_DENIED;
+    else if (status.st_size > 0 && ftruncate(fd, 0) != 0)
+        result = DosErrorFromErrno(errno, DOSERR_ACCESS_DENIED);
+    if (result == 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (!dos.exists)
+            plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, dos.name, "");
+        plat::detail::EntryHandle entry;
+        entry.Borrow(fd, status);
+        result = entry.Write(attributes & ~unsigned(_A_SUBDIR));
+    }
     if (result != 0) {
         close(fd);
         return result;
@@ -59,10 +75,10 @@ unsigned CreateWithAttributes(LPCSTR path, unsigned attributes, HFILE* file, boo
     return 0;
 }
 
-// Resolves a path for the calls that report through _doserrno_last; -1 on failure.
-int ResolveOrFail(LPCSTR path, DosPath& dos)
+// Walks a path for the calls that report through _doserrno_last; -1 on failure.
+int WalkOrFail(LPCSTR path, WalkedPath& walked)
 {
-    int error = plat::detail::ResolveDosPath(path, dos);
+    int error = walked.Walk(path);
     if (error != 0) {
         plat::detail::SetLastDosError(static_cast<unsigned>(error));
         return -1;
@@ -120,12 +136,13 @@ unsigned _dos_setftime(HFILE file, unsigned date, unsigned time)
 
 int _mkdir(LPCSTR path)
 {
-    DosPath dos;
-    if (ResolveOrFail(path, dos) != 0)
+    WalkedPath walked;
+    if (WalkOrFail(path, walked) != 0)
         return -1;
+    const DosPath& dos = walked.dos;
     if (dos.components.empty())
         return Fail(DOSERR_ACCESS_DENIED);   // a drive's root is always there
-    if (mkdir(dos.host.c_str(), 0777) != 0)
+    if (mkdirat(walked.directory, walked.Name(), 0777) != 0)
         return Fail(errno == EEXIST ? DOSERR_ACCESS_DENIED
                                     : DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
     plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, dos.name, "");
@@ -135,9 +152,10 @@ int _mkdir(LPCSTR path)
 // A directory that is not empty, is read-only or is a drive's root stays (error 5).
 int _rmdir(LPCSTR path)
 {
-    DosPath dos;
-    if (ResolveOrFail(path, dos) != 0)
+    WalkedPath walked;
+    if (WalkOrFail(path, walked) != 0)
         return -1;
+    const DosPath& dos = walked.dos;
     if (dos.components.empty())
         return Fail(DOSERR_ACCESS_DENIED);
     if (!dos.exists)
@@ -146,7 +164,7 @@ int _rmdir(LPCSTR path)
         return Fail(DOSERR_PATH_NOT_FOUND);
     if (plat::detail::IsReadOnlyMode(dos.entry.st_mode))
         return Fail(DOSERR_ACCESS_DENIED);
-    if (rmdir(dos.host.c_str()) != 0)
+    if (unlinkat(walked.directory, walked.Name(), AT_REMOVEDIR) != 0)
         return Fail(errno == ENOENT ? DOSERR_PATH_NOT_FOUND : DOSERR_ACCESS_DENIED);
     plat::detail::ForgetDirectory(dos.entry);
     plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, "", dos.name);
@@ -157,16 +175,17 @@ int _rmdir(LPCSTR path)
 // link is deleted itself, never what it points to.
 int _unlink(LPCSTR path)
 {
-    DosPath dos;
-    if (ResolveOrFail(path, dos) != 0)
+    WalkedPath walked;
+    if (WalkOrFail(path, walked) != 0)
         return -1;
+    const DosPath& dos = walked.dos;
     if (!dos.exists)
         return Fail(DosErrorFromErrno(dos.missing, DOSERR_FILE_NOT_FOUND));
     const struct stat& info = dos.entry;
-    if (S_ISDIR(info.st_mode) ||
+    if (dos.components.empty() || S_ISDIR(info.st_mode) ||
         (!S_ISLNK(info.st_mode) && plat::detail::IsReadOnlyMode(info.st_mode)))
         return Fail(DOSERR_ACCESS_DENIED);
-    if (unlink(dos.host.c_str()) != 0)
+    if (unlinkat(walked.directory, walked.Name(), 0) != 0)
         return Fail(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
     plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, "", dos.name);
     return 0;
@@ -176,14 +195,14 @@ int _unlink(LPCSTR path)
 // permission follows the read-only attribute, as on DOS, not the process's privileges.
 int _access(LPCSTR path, int mode)
 {
-    DosPath dos;
-    if (ResolveOrFail(path, dos) != 0)
+    WalkedPath walked;
+    if (WalkOrFail(path, walked) != 0)
         return -1;
-    unsigned attributes = 0;
-    unsigned error = plat::detail::ReadHostAttributes(dos.host, true, &attributes, nullptr);
+    plat::detail::EntryHandle entry;
+    unsigned error = entry.Open(walked.directory, walked.Name(), walked.LastLink());
     if (error != 0)
         return Fail(error);
-    if ((mode & 2) != 0 && (attributes & _A_RDONLY) != 0)
+    if ((mode & 2) != 0 && (entry.Read() & _A_RDONLY) != 0)
         return Fail(DOSERR_ACCESS_DENIED);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/ascii.h"
+#include "platform/dos/beside.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/internal.h"
 #include "platform/dos/name_index.h"
@@ -105,52 +106,110 @@ std::string Beneath(const std::string& directory, const std::string& name)
     return directory + (directory.back() == '/' ? "" : "/") + name;
 }
 
-// One step of the walk: the entry of `directory` (whose status is `status`) that `name`
-// stands for, which is the entry of exactly that name if there is one, else the first in
-// byte order equal with ASCII letters folded. Fills `found` with its name and `entry`
-// with its status (a link not followed); false when there is none, with errno ENOENT only
-// when the directory was listed and holds no such name. A directory that cannot be listed,
-// or searched, or reached (EACCES, EIO, ENOTCONN) says nothing of what it holds.
-bool Step(const std::string& directory, const struct stat& status, const std::string& name, std::string& found,
-          struct stat& entry)
-{
-    if (lstat(Beneath(directory, name).c_str(), &entry) == 0) {
-        found = name;
-        return true;
-    }
-    if (errno != ENOENT)
-        return false;
-    if (!plat::detail::FindFoldedEntry(directory, status, name, found))
-        return false;
-    return lstat(Beneath(directory, found).c_str(), &entry) == 0;
-}
+constexpr int kEntryHandleFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kDirectoryHandleFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-// The same step taken by opening the entry (O_PATH, a link not followed) into `handle`,
-// for a walk whose caller wants a handle of the directory: the open and a look at the
-// handle stand in for the lstat. False, with `handle` -1, when there is no such entry.
-bool OpenStep(const std::string& directory, const struct stat& status, const std::string& name,
-              std::string& found, struct stat& entry, int& handle)
-{
-    constexpr int kFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-    found = name;
-    handle = open(Beneath(directory, name).c_str(), kFlags);
-    if (handle < 0 && errno == ENOENT) {
-        if (!plat::detail::FindFoldedEntry(directory, status, name, found)) {
-            errno = ENOENT;
-            return false;
-        }
-        handle = open(Beneath(directory, found).c_str(), kFlags);
+// Where a walk stands: a directory, and its handle while the walk goes by descriptors
+// (from a guarded tree's directory on, and for the directory that a caller asks for).
+struct Position {
+    Position() = default;
+    ~Position() { Reset(-1); }
+    Position(const Position&) = delete;
+    Position& operator=(const Position&) = delete;
+    void Reset(int fd)
+    {
+        if (handle >= 0)
+            close(handle);
+        handle = fd;
     }
-    if (handle < 0)
-        return false;
-    if (fstat(handle, &entry) != 0) {
+
+    std::string host;        // the directory's host path
+    struct stat status {};   // its status, links followed
+    int handle = -1;         // O_PATH, or -1 while the walk goes by path
+    bool guarded = false;    // at or below the guarded tree's directory: no link is followed
+};
+
+// One step of the walk: the entry of the directory at `at` that `name` stands for, which
+// is the entry of exactly that name if there is one, else the first in byte order equal
+// with ASCII letters folded. Fills `found` with its name and `entry` with its status (a
+// link not followed), and with `handle` given opens it there (O_PATH, a link not
+// followed). False when there is none, with errno ENOENT only when the directory was
+// listed and holds no such name. A directory that cannot be listed, or searched, or
+// reached (EACCES, EIO, ENOTCONN) says nothing of what it holds.
+//
+// From a directory held by its handle the step goes relative to it, and the names are
+// listed from it, so that nothing put in the directory's place on the host meanwhile is
+// looked into.
+bool LookAt(const Position& at, const std::string& name, std::string& found, struct stat& entry, int* handle)
+{
+    auto look = [&](const std::string& spelling) {
+        if (at.handle < 0 && handle == nullptr)
+            return lstat(Beneath(at.host, spelling).c_str(), &entry) == 0;
+        if (handle == nullptr)
+            return fstatat(at.handle, spelling.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+        *handle = at.handle >= 0 ? openat(at.handle, spelling.c_str(), kEntryHandleFlags)
+                                 : open(Beneath(at.host, spelling).c_str(), kEntryHandleFlags);
+        if (*handle < 0)
+            return false;
+        if (fstat(*handle, &entry) == 0)
+            return true;
         const int why = errno;
-        close(handle);
-        handle = -1;
+        close(*handle);
+        *handle = -1;
         errno = why;
         return false;
+    };
+    found = name;
+    if (look(name))
+        return true;
+    if (errno != ENOENT)
+        return false;
+    const bool folded = at.handle >= 0 ? plat::detail::FindFoldedEntryAt(at.handle, at.status, name, found)
+                                       : plat::detail::FindFoldedEntry(at.host, at.status, name, found);
+    if (!folded)
+        return false;
+    return look(found);
+}
+
+// Whether `status` is the guarded tree's directory.
+bool IsGuardedDirectory(const struct stat& status, bool guarding, dev_t device, ino_t inode)
+{
+    return guarding && status.st_dev == device && status.st_ino == inode;
+}
+
+// Goes on by descriptors from the guarded tree's directory, once the walk stands in it:
+// the directory is opened (its own link followed, as the administrator laid it) and must
+// be the one the tree guards. 0, or the DOS error.
+int EnterGuardedTree(Position& at)
+{
+    const int fd = open(at.host.c_str(), kDirectoryHandleFlags);
+    struct stat opened {};
+    if (fd < 0 || fstat(fd, &opened) != 0) {
+        const int why = errno;
+        if (fd >= 0)
+            close(fd);
+        return static_cast<int>(plat::detail::DosErrorFromErrno(why, DOSERR_PATH_NOT_FOUND));
     }
-    return true;
+    at.Reset(fd);
+    if (opened.st_dev != at.status.st_dev || opened.st_ino != at.status.st_ino)
+        return DOSERR_ACCESS_DENIED;   // swapped between the look and the open
+    at.guarded = true;
+    return 0;
+}
+
+// The directory reached through a link outside a guarded tree: the link's target, and
+// with a handle wanted, the target opened. 0, or the DOS error.
+int FollowDirectoryLink(const std::string& host, struct stat& entry, int& handle)
+{
+    if (handle < 0)
+        return stat(host.c_str(), &entry) == 0
+                   ? 0
+                   : static_cast<int>(plat::detail::DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
+    close(handle);
+    handle = open(host.c_str(), kDirectoryHandleFlags);
+    if (handle < 0 || fstat(handle, &entry) != 0)
+        return static_cast<int>(plat::detail::DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
+    return 0;
 }
 
 // The real form of a host path whose last components may not exist yet.
@@ -181,67 +240,92 @@ namespace {
 
 // Walks the path that `out` holds taken apart, from its drive's root; with `directory`
 // given, opens the directory of the last component into it on the way (see
-// ResolveDosPathBeside). 0, or the DOS error.
+// ResolveDosPathBeside). From a guarded tree's directory on (guarded_tree.h) every step
+// goes by descriptors and no link is followed. 0, or the DOS error.
 int Walk(DosPath& out, plat::detail::LastComponent lastComponent, int* directory)
 {
     using plat::detail::LastComponent;
-    struct stat status {};
-    if (!plat::detail::DriveRoot(out.drive, out.host, &status))
+    Position at;
+    if (!plat::detail::DriveRoot(out.drive, at.host, &at.status))
         return static_cast<int>(plat::detail::DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
-    out.parentHost = out.host;
-    out.parent = status;
+    out.host = at.host;
+    out.parentHost = at.host;
+    out.parent = at.status;
     out.name.clear();
     out.exists = true;
     out.missing = 0;
-    out.entry = status;
-    if (directory != nullptr && out.components.size() <= 1) {
+    out.entry = at.status;
+    dev_t guardedDevice = 0;
+    ino_t guardedInode = 0;
+    const bool guarding = plat::detail::GuardedDirectory(guardedDevice, guardedInode);
+    if (IsGuardedDirectory(at.status, guarding, guardedDevice, guardedInode)) {
+        if (int error = EnterGuardedTree(at); error != 0)
+            return error;
+    }
+    const size_t count = out.components.size();
+    if (directory != nullptr && count <= 1 && at.handle < 0) {
         // The last component lies in the root, which the drive's link led to.
-        *directory = open(out.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (*directory < 0)
+        at.Reset(open(at.host.c_str(), kDirectoryHandleFlags));
+        if (at.handle < 0)
             return DOSERR_PATH_NOT_FOUND;
     }
-    for (size_t i = 0; i < out.components.size(); ++i) {
-        const bool last = i + 1 == out.components.size();
+    for (size_t i = 0; i < count; ++i) {
+        const bool last = i + 1 == count;
         if (last && lastComponent == LastComponent::Leave) {
-            out.parentHost = out.host;
-            out.parent = status;
+            out.parentHost = at.host;
+            out.parent = at.status;
             out.name = out.components[i];
             out.exists = false;
             out.missing = 0;
             out.entry = {};
-            out.host = Beneath(out.host, out.name);
+            out.host = Beneath(at.host, out.name);
             break;
         }
-        const bool opens = directory != nullptr && i + 2 == out.components.size();
+        const bool opens = !last && (at.guarded || (directory != nullptr && i + 2 == count));
         std::string name;
         struct stat entry {};
-        const bool found = opens ? OpenStep(out.host, status, out.components[i], name, entry, *directory)
-                                 : Step(out.host, status, out.components[i], name, entry);
+        int handle = -1;
+        const bool found = LookAt(at, out.components[i], name, entry, opens ? &handle : nullptr);
         out.missing = found ? 0 : errno;
         // Only a directory that is not there is a path not found; one that could not be
         // looked for is access denied, as DOS answers for a directory it may not search.
         if (!found && !last)
             return static_cast<int>(plat::detail::DosErrorFromErrno(out.missing, DOSERR_PATH_NOT_FOUND));
-        out.parentHost = out.host;
-        out.parent = status;
+        out.parentHost = at.host;
+        out.parent = at.status;
         out.name = found ? name : out.components[i];
         out.exists = found;
         out.entry = entry;
-        out.host = Beneath(out.host, out.name);
+        out.host = Beneath(at.host, out.name);
         if (last)
             break;
-        // A directory reached through a link is the link's target.
-        if (S_ISLNK(entry.st_mode) && stat(out.host.c_str(), &entry) != 0)
-            return static_cast<int>(plat::detail::DosErrorFromErrno(errno, DOSERR_PATH_NOT_FOUND));
+        Position next;
+        next.handle = handle;
+        next.host = out.host;
+        next.guarded = at.guarded;
+        if (S_ISLNK(entry.st_mode)) {
+            // Below a guarded tree a link leads nowhere; elsewhere a directory reached
+            // through a link is the link's target.
+            if (at.guarded)
+                return DOSERR_ACCESS_DENIED;
+            if (int error = FollowDirectoryLink(next.host, entry, next.handle); error != 0)
+                return error;
+        }
         if (!S_ISDIR(entry.st_mode))
             return DOSERR_PATH_NOT_FOUND;
-        if (opens && S_ISLNK(out.entry.st_mode)) {
-            close(*directory);
-            *directory = open(out.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (*directory < 0)
-                return DOSERR_PATH_NOT_FOUND;
+        at.Reset(next.handle);
+        next.handle = -1;
+        at.host = next.host;
+        at.status = entry;
+        if (!at.guarded && IsGuardedDirectory(entry, guarding, guardedDevice, guardedInode)) {
+            if (int error = EnterGuardedTree(at); error != 0)
+                return error;
         }
-        status = entry;
+    }
+    out.guarded = at.guarded && count > 0;
+    if (directory != nullptr) {
+        *directory = at.handle;
+        at.handle = -1;
     }
     return 0;
 }
@@ -254,17 +338,30 @@ int plat::detail::ResolveDosPath(LPCSTR dosPath, DosPath& out, LastComponent las
     return error != 0 ? error : Walk(out, lastComponent, nullptr);
 }
 
-int plat::detail::ResolveDosPathBeside(LPCSTR dosPath, DosPath& out, int& directory)
+int plat::detail::ResolveDosPathBeside(LPCSTR dosPath, DosPath& out, int& directory, LastComponent last)
 {
     directory = -1;
     int error = ParseDosPath(dosPath, out);
     if (error == 0)
-        error = Walk(out, LastComponent::Leave, &directory);
+        error = Walk(out, last, &directory);
     if (error != 0 && directory >= 0) {
         close(directory);
         directory = -1;
     }
     return error;
+}
+
+plat::detail::WalkedPath::~WalkedPath()
+{
+    if (directory >= 0)
+        close(directory);
+}
+
+int plat::detail::WalkedPath::Walk(LPCSTR dosPath, LastComponent last)
+{
+    if (directory >= 0)
+        close(directory);
+    return ResolveDosPathBeside(dosPath, dos, directory, last);
 }
 
 unsigned plat::detail::DosErrorFromErrno(int error, unsigned missing)
@@ -348,4 +445,30 @@ UINT GetCurrentDirectoryDos(LPSTR buffer, UINT size)
     if (getcwd(cwd, sizeof cwd) == nullptr || !plat::HostToDos(cwd, dos, sizeof dos))
         return 0;
     return plat::detail::CopyOut(dos, buffer, size);
+}
+
+plat::PathBeside::~PathBeside()
+{
+    if (directory >= 0)
+        close(directory);
+}
+
+int plat::WalkToDirectory(LPCSTR dosPath, PathBeside& out)
+{
+    if (out.directory >= 0)
+        close(out.directory);
+    out.directory = -1;
+    detail::WalkedPath walked;
+    const int error = walked.Walk(dosPath);
+    if (error != 0)
+        return error;
+    if (walked.dos.components.empty())
+        return DOSERR_PATH_NOT_FOUND;
+    out.directory = walked.directory;
+    walked.directory = -1;
+    out.directoryHost = walked.dos.parentHost;
+    out.directoryStatus = walked.dos.parent;
+    out.name = walked.dos.name;
+    out.guarded = walked.dos.guarded;
+    return 0;
 }

@@ -16,61 +16,64 @@
 #include <string>
 
 #include "platform/dos/dosfile.h"
-#include "platform/dos/prefix.h"
+#include "platform/dos/internal.h"
 
 namespace {
 
 constexpr mode_t kExecuteBits = S_IXUSR | S_IXGRP | S_IXOTH;
 
-// The mode of the regular file that a DOS path names: 0, or the DOS error.
-unsigned RegularFileMode(LPCSTR dosPath, std::string& host, mode_t& mode)
+// The entry that a DOS path names, opened through its walk's directory (a final link
+// followed, as DOS opens files, except below a guarded tree) into `entry`. 0, or the DOS
+// error.
+unsigned OpenNamedEntry(LPCSTR dosPath, plat::detail::EntryHandle& entry)
 {
-    int error = plat::DosToHost(dosPath, host);
+    plat::detail::WalkedPath walked;
+    int error = walked.Walk(dosPath);
     if (error != 0)
         return static_cast<unsigned>(error);
-    struct stat info;
-    if (stat(host.c_str(), &info) != 0)
-        return errno == ENOENT ? DOSERR_FILE_NOT_FOUND : DOSERR_ACCESS_DENIED;
-    if (!S_ISREG(info.st_mode))
-        return DOSERR_ACCESS_DENIED;
-    mode = info.st_mode & 07777;
-    return 0;
+    if (!walked.dos.exists)
+        return plat::detail::DosErrorFromErrno(walked.dos.missing, DOSERR_FILE_NOT_FOUND);
+    return entry.Open(walked.directory, walked.Name(), walked.LastLink());
+}
+
+// The same for a regular file only: 5 for anything else.
+unsigned OpenRegularFile(LPCSTR dosPath, plat::detail::EntryHandle& entry)
+{
+    const unsigned error = OpenNamedEntry(dosPath, entry);
+    if (error != 0)
+        return error;
+    return S_ISREG(entry.Status().st_mode) ? 0 : DOSERR_ACCESS_DENIED;
 }
 
 }
 
 namespace plat {
 
+// The mode is read from, and set on, the file that was opened: a name swapped meanwhile
+// changes nothing else.
 unsigned CopyExecuteBits(LPCSTR fromDos, LPCSTR toDos)
 {
     if (fromDos == nullptr || toDos == nullptr)
         return DOSERR_FILE_NOT_FOUND;
-    std::string fromHost;
-    std::string toHost;
-    mode_t fromMode = 0;
-    mode_t toMode = 0;
-    unsigned error = RegularFileMode(fromDos, fromHost, fromMode);
+    detail::EntryHandle from;
+    detail::EntryHandle to;
+    unsigned error = OpenRegularFile(fromDos, from);
     if (error == 0)
-        error = RegularFileMode(toDos, toHost, toMode);
+        error = OpenRegularFile(toDos, to);
     if (error != 0)
         return error;
-    mode_t wanted = (toMode & ~kExecuteBits) | (fromMode & kExecuteBits);
-    if (wanted == toMode)
-        return 0;
-    return chmod(toHost.c_str(), wanted) == 0 ? 0 : DOSERR_ACCESS_DENIED;
+    const mode_t toMode = to.Status().st_mode & 07777;
+    const mode_t wanted = (toMode & ~kExecuteBits) | (from.Status().st_mode & kExecuteBits);
+    return to.SetMode(wanted) == 0 ? 0 : DOSERR_ACCESS_DENIED;
 }
 
 bool SameHostFile(LPCSTR firstDos, LPCSTR secondDos)
 {
     if (firstDos == nullptr || secondDos == nullptr)
         return false;
-    std::string first;
-    std::string second;
-    struct stat a;
-    struct stat b;
-    return DosToHost(firstDos, first) == 0 && DosToHost(secondDos, second) == 0 &&
-           stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    detail::EntryHandle first;
+    detail::EntryHandle second;
+    return OpenNamedEntry(firstDos, first) == 0 && OpenNamedEntry(secondDos, second) == 0 && first.Status().st_dev == second.Status().st_dev && first.Status().st_ino == second.Status().st_ino;
 }
 
 }

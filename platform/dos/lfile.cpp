@@ -21,6 +21,7 @@ namespace {
 
 using plat::detail::DosErrorFromErrno;
 using plat::detail::DosPath;
+using plat::detail::WalkedPath;
 
 constexpr UINT kAccessMask = 0x0003;
 
@@ -39,21 +40,35 @@ int HostAccess(UINT style)
     }
 }
 
-// Opens an existing file or creates one, with DOS's rules for read-only files and
-// directories. The descriptor, or -1 with the DOS error in `error`. The path's walk has
-// already looked at the entry (`dos.exists`, `dos.entry`); only a link is looked through.
-int OpenHost(const DosPath& dos, int access, bool create, unsigned& error)
+// Closes the descriptor, keeping errno; -1.
+int CloseKeepingErrno(int fd)
 {
+    const int why = errno;
+    close(fd);
+    errno = why;
+    return -1;
+}
+
+// Opens an existing file or creates one, with DOS's rules for read-only files and
+// directories, beside the directory the walk opened. The descriptor, or -1 with the DOS
+// error in `error`. The path's walk has already looked at the entry (`exists`, `entry`);
+// what is opened is looked at once more where it matters, since the name may hold
+// something else by now.
+int OpenHost(const WalkedPath& walked, int access, bool create, unsigned& error)
+{
+    const DosPath& dos = walked.dos;
     // A created file is made where the name says, never through a link planted under that
     // name (a user's own mailbox is writable by that user; DOS has no links to follow).
-    if (create && dos.exists && S_ISLNK(dos.entry.st_mode)) {
+    // Below a guarded tree no link is opened at all.
+    const bool link = dos.exists && S_ISLNK(dos.entry.st_mode);
+    if (link && (create || walked.LastLink() == plat::detail::FinalLink::Itself)) {
         error = DOSERR_ACCESS_DENIED;
         return -1;
     }
     struct stat info = dos.entry;
     bool exists = dos.exists;
-    if (exists && S_ISLNK(info.st_mode))
-        exists = stat(dos.host.c_str(), &info) == 0;
+    if (link)
+        exists = fstatat(walked.directory, walked.Name(), &info, 0) == 0;
     if (!exists && !create) {
         error = DosErrorFromErrno(dos.exists ? errno : dos.missing, DOSERR_FILE_NOT_FOUND);
         return -1;
@@ -67,15 +82,39 @@ int OpenHost(const DosPath& dos, int access, bool create, unsigned& error)
         error = DOSERR_ACCESS_DENIED;   // also for root, whom the mode bits do not stop
         return -1;
     }
+    // A file to create, or to open below a guarded tree, must be a regular file, and a
+    // FIFO planted there must not hold the open up: it is opened without blocking and
+    // refused.
+    const bool plainOnly = create || dos.guarded;
     int flags = access | O_CLOEXEC | O_NOCTTY;
+    if (plainOnly)
+        flags |= O_NOFOLLOW | O_NONBLOCK;   // a link swapped in after the check too
     if (create)
-        flags |= O_CREAT | O_TRUNC | O_NOFOLLOW;   // a link swapped in after the check too
+        flags |= O_CREAT;
     if (create && access == O_RDONLY)
         flags = (flags & ~O_ACCMODE) | O_RDWR;   // a created file is always writable
-    int fd = plat::detail::RaiseDescriptor(open(dos.host.c_str(), flags, 0666));
+    int fd = openat(walked.directory, walked.Name(), flags, 0666);
+    if (fd < 0) {
+        error = errno == ELOOP && plainOnly ? DOSERR_ACCESS_DENIED : DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+        return -1;
+    }
+    struct stat opened {};
+    if (plainOnly && (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+                      (writes && plat::detail::IsReadOnlyMode(opened.st_mode)))) {
+        close(fd);
+        error = DOSERR_ACCESS_DENIED;
+        return -1;
+    }
+    // The file is cut only once it is known to be the regular file it may be.
+    if (create && opened.st_size > 0 && ftruncate(fd, 0) != 0) {
+        error = DosErrorFromErrno(errno, DOSERR_ACCESS_DENIED);
+        return CloseKeepingErrno(fd);
+    }
+    if (plainOnly)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd = plat::detail::RaiseDescriptor(fd);
     if (fd < 0)
-        error = create && errno == ELOOP ? DOSERR_ACCESS_DENIED
-                                         : DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+        error = DosErrorFromErrno(errno, DOSERR_TOO_MANY_FILES);
     else if (create && !dos.exists)
         plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, dos.name, "");
     return fd;
@@ -83,24 +122,29 @@ int OpenHost(const DosPath& dos, int access, bool create, unsigned& error)
 
 // Opens an existing file for reading by the name it has beside its directory: the name as
 // given when there is one, else its case-folded match. A look at the name first would only
-// tell what the open tells. The descriptor, or -1 with the DOS error in `error`.
-int OpenForReading(const DosPath& dos, unsigned& error, struct stat& status)
+// tell what the open tells. Below a guarded tree only a regular file is opened, and a link
+// never. The descriptor, or -1 with the DOS error in `error`.
+int OpenForReading(const WalkedPath& walked, unsigned& error, struct stat& status)
 {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
-    int fd = open(dos.host.c_str(), flags);
+    const DosPath& dos = walked.dos;
+    const bool plainOnly = dos.guarded;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (plainOnly ? O_NOFOLLOW | O_NONBLOCK : 0);
+    int fd = openat(walked.directory, walked.Name(), flags);
     std::string folded;
     if (fd < 0 && errno == ENOENT && !dos.name.empty() &&
-        plat::detail::FindFoldedEntry(dos.parentHost, dos.parent, dos.name, folded))
-        fd = open((dos.parentHost + (dos.parentHost.back() == '/' ? "" : "/") + folded).c_str(), flags);
+        plat::detail::FindFoldedEntryAt(walked.directory, dos.parent, dos.name, folded))
+        fd = openat(walked.directory, folded.c_str(), flags);
     if (fd < 0) {
-        error = DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
+        error = errno == ELOOP && plainOnly ? DOSERR_ACCESS_DENIED : DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND);
         return -1;
     }
-    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || (plainOnly && !S_ISREG(status.st_mode))) {
         close(fd);
         error = DOSERR_ACCESS_DENIED;   // a directory is no file to open
         return -1;
     }
+    if (plainOnly)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd = plat::detail::RaiseDescriptor(fd);
     if (fd < 0)
         error = DosErrorFromErrno(errno, DOSERR_TOO_MANY_FILES);
@@ -120,39 +164,24 @@ void RecordFileTime(const struct stat& status, OFSTRUCT* info)
 }
 
 // OF_DELETE: a read-only file or a directory is not deleted (error 5).
-HFILE DeleteFile(const DosPath& dos, OFSTRUCT* info)
+HFILE DeleteFile(const WalkedPath& walked, OFSTRUCT* info)
 {
+    const DosPath& dos = walked.dos;
     if (!dos.exists) {
         info->nErrCode = static_cast<WORD>(DosErrorFromErrno(dos.missing, DOSERR_FILE_NOT_FOUND));
         return HFILE_ERROR;
     }
-    if (S_ISDIR(dos.entry.st_mode) ||
+    if (dos.components.empty() || S_ISDIR(dos.entry.st_mode) ||
         (!S_ISLNK(dos.entry.st_mode) && plat::detail::IsReadOnlyMode(dos.entry.st_mode))) {
         info->nErrCode = DOSERR_ACCESS_DENIED;
         return HFILE_ERROR;
     }
-    if (unlink(dos.host.c_str()) != 0) {
+    if (unlinkat(walked.directory, walked.Name(), 0) != 0) {
         info->nErrCode = static_cast<WORD>(DosErrorFromErrno(errno, DOSERR_FILE_NOT_FOUND));
         return HFILE_ERROR;
     }
     plat::detail::NoteDirectoryChange(dos.parentHost, dos.parent, "", dos.name);
     return 1;
-}
-
-// Prepares the OFSTRUCT and resolves the path into it: 0, or the DOS error.
-unsigned ResolveInto(LPCSTR path, OFSTRUCT* info, DosPath& dos, plat::detail::LastComponent last)
-{
-    // The record is longer than its length byte can count; it says as much as it can.
-    info->cBytes = static_cast<BYTE>(std::min<size_t>(sizeof(OFSTRUCT), 0xFF));
-    info->fFixedDisk = 1;
-    info->nErrCode = 0;
-    int error = plat::detail::ResolveDosPath(path, dos, last);
-    if (error != 0)
-        return static_cast<unsigned>(error);
-    if (dos.full.size() >= sizeof info->szPathName)
-        return DOSERR_PATH_NOT_FOUND;
-    std::memcpy(info->szPathName, dos.full.c_str(), dos.full.size() + 1);
-    return 0;
 }
 
 }
@@ -169,23 +198,43 @@ int plat::detail::RaiseDescriptor(int fd)
     return raised;
 }
 
+unsigned plat::detail::WalkIntoRecord(LPCSTR path, OFSTRUCT* info, WalkedPath& walked, LastComponent last)
+{
+    // The record is longer than its length byte can count; it says as much as it can.
+    info->cBytes = static_cast<BYTE>(std::min<size_t>(sizeof(OFSTRUCT), 0xFF));
+    info->fFixedDisk = 1;
+    info->nErrCode = 0;
+    int error = walked.Walk(path, last);
+    if (error != 0)
+        return static_cast<unsigned>(error);
+    if (walked.dos.full.size() >= sizeof info->szPathName)
+        return DOSERR_PATH_NOT_FOUND;
+    std::memcpy(info->szPathName, walked.dos.full.c_str(), walked.dos.full.size() + 1);
+    return 0;
+}
+
+LPCSTR plat::detail::ReopenedPath(const OFSTRUCT* info, UINT style, LPCSTR path, char (&saved)[kRecordPathSize])
+{
+    if ((style & OF_REOPEN) == 0)
+        return path;
+    std::memcpy(saved, info->szPathName, sizeof saved);
+    saved[sizeof saved - 1] = '\0';
+    return saved;
+}
+
 HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style)
 {
     OFSTRUCT scratch{};
     if (info == nullptr)
         info = &scratch;
     // OF_REOPEN names the file by the path that an earlier call left in the record.
-    char saved[sizeof info->szPathName];
-    if ((style & OF_REOPEN) != 0) {
-        std::memcpy(saved, info->szPathName, sizeof saved);
-        saved[sizeof saved - 1] = '\0';
-        path = saved;
-    }
+    char saved[plat::detail::kRecordPathSize];
+    path = plat::detail::ReopenedPath(info, style, path, saved);
     // A plain open for reading opens the last component itself.
     const bool reading = (style & (OF_PARSE | OF_DELETE | OF_CREATE)) == 0 && HostAccess(style) == O_RDONLY;
-    DosPath dos;
-    unsigned error = ResolveInto(path, info, dos,
-                                 reading ? plat::detail::LastComponent::Leave : plat::detail::LastComponent::Look);
+    WalkedPath walked;
+    unsigned error = plat::detail::WalkIntoRecord(path, info, walked,
+                                                  reading ? plat::detail::LastComponent::Leave : plat::detail::LastComponent::Look);
     if (error != 0) {
         info->nErrCode = static_cast<WORD>(error);
         return HFILE_ERROR;
@@ -193,10 +242,14 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style)
     if ((style & OF_PARSE) != 0)
         return 0;
     if ((style & OF_DELETE) != 0)
-        return DeleteFile(dos, info);
+        return DeleteFile(walked, info);
+    if (walked.dos.components.empty()) {
+        info->nErrCode = DOSERR_ACCESS_DENIED;   // a drive's root is no file
+        return HFILE_ERROR;
+    }
     struct stat status {};
-    int fd = reading ? OpenForReading(dos, error, status)
-                     : OpenHost(dos, HostAccess(style), (style & OF_CREATE) != 0, error);
+    int fd = reading ? OpenForReading(walked, error, status)
+                     : OpenHost(walked, HostAccess(style), (style & OF_CREATE) != 0, error);
     if (fd < 0) {
         info->nErrCode = static_cast<WORD>(error);
         return HFILE_ERROR;

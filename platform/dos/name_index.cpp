@@ -116,11 +116,10 @@ bool Current(const NameIndex& index, const struct stat& status)
     return SameVersion(index, status) && (index.settled || !SettledBetween(index.unsettledSince, Now()));
 }
 
-// Lists the directory into an index of its own identity; nullptr, with errno set, when it
-// cannot be read.
-NameIndex* List(IndexCache& cache, const std::string& directory)
+// Lists the directory open as `fd` (which it closes) into an index of its own identity;
+// nullptr, with errno set, when it cannot be read.
+NameIndex* List(IndexCache& cache, int fd)
 {
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     struct stat status {};
@@ -168,16 +167,16 @@ void Add(NameIndex& index, const std::string& name)
         list.push_back(name);
 }
 
-}
-
-bool FindFoldedEntry(const std::string& directory, const struct stat& status, const std::string& name,
-                     std::string& found)
+// The index of the directory that `status` describes, listed again through `open` when it
+// is not current; the spelling of `name` in it.
+template <typename Open>
+bool FindFolded(const struct stat& status, const std::string& name, std::string& found, Open open)
 {
     IndexCache& cache = Cache();
     std::lock_guard<std::mutex> guard(cache.lock);
     NameIndex* index = Find(cache, status.st_dev, status.st_ino);
     if (index == nullptr || !Current(*index, status))
-        index = List(cache, directory);
+        index = List(cache, open());
     if (index == nullptr)
         return false;   // errno says why the directory could not be listed
     index->lastUse = ++cache.uses;
@@ -188,6 +187,21 @@ bool FindFoldedEntry(const std::string& directory, const struct stat& status, co
     }
     found = *std::min_element(spellings->second.begin(), spellings->second.end());
     return true;
+}
+
+}
+
+bool FindFoldedEntry(const std::string& directory, const struct stat& status, const std::string& name,
+                     std::string& found)
+{
+    return FindFolded(status, name, found,
+                      [&] { return open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+}
+
+bool FindFoldedEntryAt(int directory, const struct stat& status, const std::string& name, std::string& found)
+{
+    return FindFolded(status, name, found,
+                      [&] { return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 }
 
 void NoteDirectoryChange(const std::string& directory, const struct stat& before, const std::string& added,

@@ -33,6 +33,10 @@ namespace plat::detail {
 bool FindFoldedEntry(const std::string& directory, const struct stat& status, const std::string& name,
                      std::string& found);
 
+// The same for a directory held by a descriptor (O_PATH will do), listed through it, so
+// that the names are those of that very directory.
+bool FindFoldedEntryAt(int directory, const struct stat& status, const std::string& name, std::string& found);
+
 // Tells the index that this layer made `added` and removed `removed` (either may be
 // empty) in `directory`, whose status before the change was `before`. An index that was
 // up to date before takes the change and the directory's new time; any other is dropped.

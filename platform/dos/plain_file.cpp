@@ -31,10 +31,10 @@ int HostAccess(UINT style)
     }
 }
 
-// Opens the host file and looks at what was opened; -1 with errno set when either fails.
-int OpenAndLook(const std::string& host, int access, struct stat& status)
+// Opens the entry and looks at what was opened; -1 with errno set when either fails.
+int OpenAndLook(int directory, const char* name, int access, struct stat& status)
 {
-    const int fd = open(host.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openat(directory, name, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 || fstat(fd, &status) == 0)
         return fd;
     const int error = errno;
@@ -43,17 +43,18 @@ int OpenAndLook(const std::string& host, int access, struct stat& status)
     return -1;
 }
 
-// Opens the host file without following a final link and without blocking on a FIFO;
-// the descriptor, or -1 with the DOS error in `error`. A name that the walk found there
-// (`found`) and that another client is replacing meanwhile (stale.h) is opened again.
-int OpenRegular(const std::string& host, int access, bool found, unsigned& error)
+// Opens the entry beside the directory the walk opened, without following a final link
+// and without blocking on a FIFO; the descriptor, or -1 with the DOS error in `error`. A
+// name that the walk found there (`found`) and that another client is replacing meanwhile
+// (stale.h) is opened again.
+int OpenRegular(const detail::WalkedPath& walked, int access, unsigned& error)
 {
     struct stat status {};
     int fd = -1;
     for (int attempt = 0; attempt < kStaleAttempts; ++attempt) {
         PauseBeforeAttempt(attempt);
-        fd = OpenAndLook(host, access, status);
-        if (fd >= 0 || !(errno == ESTALE || (found && errno == ENOENT)))
+        fd = OpenAndLook(walked.directory, walked.Name(), access, status);
+        if (fd >= 0 || !(errno == ESTALE || (walked.dos.exists && errno == ENOENT)))
             break;
     }
     if (fd < 0) {
@@ -72,6 +73,8 @@ int OpenRegular(const std::string& host, int access, bool found, unsigned& error
 
 }
 
+// One walk for the record and the open: the record gets the full path as OpenFile fills
+// it, and the file is opened beside the directory the walk opened.
 HFILE OpenPlainFile(LPCSTR path, OFSTRUCT* info, UINT style)
 {
     if ((style & kOwnStyles) != 0)
@@ -79,19 +82,16 @@ HFILE OpenPlainFile(LPCSTR path, OFSTRUCT* info, UINT style)
     OFSTRUCT scratch{};
     if (info == nullptr)
         info = &scratch;
-    // OpenFile fills the record (the full path, the error) as for any open; parsing the
-    // name is all it is asked to do here.
-    char saved[sizeof info->szPathName];
-    if ((style & OF_REOPEN) != 0) {
-        std::memcpy(saved, info->szPathName, sizeof saved);
-        saved[sizeof saved - 1] = '\0';
-        path = saved;
-    }
-    if (OpenFile(path, info, OF_PARSE) == HFILE_ERROR)
-        return HFILE_ERROR;
-    detail::DosPath dos;
-    unsigned error = static_cast<unsigned>(detail::ResolveDosPath(path, dos));
-    const int fd = error == 0 ? OpenRegular(dos.host, HostAccess(style), dos.exists, error) : -1;
+    char saved[detail::kRecordPathSize];
+    path = detail::ReopenedPath(info, style, path, saved);
+    detail::WalkedPath walked;
+    unsigned error = detail::WalkIntoRecord(path, info, walked, detail::LastComponent::Look);
+    int fd = -1;
+    if (error == 0 && walked.dos.components.empty())
+        error = DOSERR_ACCESS_DENIED;   // a drive's root is no file
+    else if (error == 0)
+        fd = OpenRegular(walked, HostAccess(style), error);
+    const detail::DosPath& dos = walked.dos;
     // A name that is not there as given, in a directory that could not be listed, may be
     // there in another letter case: nothing says that the file is not found.
     if (fd < 0 && error == DOSERR_FILE_NOT_FOUND && !dos.exists && dos.missing != 0 && dos.missing != ENOENT)

@@ -21,22 +21,7 @@ namespace plat {
 namespace {
 
 constexpr mode_t kExecuteBits = S_IXUSR | S_IXGRP | S_IXOTH;
-constexpr size_t kLongestHostName = 255;
 constexpr int kNameAttempts = 16;
-
-// A hidden name beside the destination that no other writer picks: the mark, this
-// process, a number of its own and as much of the destination's name as fits.
-std::string TemporaryName(const std::string& name)
-{
-    static std::atomic<unsigned> counter{0};
-    char start[64];
-    std::snprintf(start, sizeof start, "%s%ld-%u-", kReplacementMark, static_cast<long>(getpid()),
-                  counter.fetch_add(1));
-    std::string base = start + name;
-    if (base.size() > kLongestHostName)
-        base.resize(kLongestHostName);
-    return base;
-}
 
 // Gives the open nameless file `fd` the name `name` in the directory `directoryFd`: by
 // the descriptor itself where the kernel lets the file's opener do that (Linux 6.10 and
@@ -66,24 +51,31 @@ unsigned CreateError(int error)
 }
 
 // The user extended attributes of the old file (hidden and system live there), given to
-// the new one. A file system without them has nothing to carry.
-void CarryAttributes(const std::string& from, int to)
+// the new one. The old file is opened beside the directory and must be the one Begin
+// found, so that nothing swapped under its name lends its attributes. A file system
+// without them, or an old file that cannot be read, has nothing to carry.
+void CarryAttributes(int directory, const std::string& name, const struct stat& old, int to)
 {
-    const ssize_t length = llistxattr(from.c_str(), nullptr, 0);
-    if (length <= 0)
+    const int from = openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (from < 0)
         return;
-    std::vector<char> names(static_cast<size_t>(length));
-    const ssize_t got = llistxattr(from.c_str(), names.data(), names.size());
+    struct stat status {};
+    const ssize_t length = fstat(from, &status) == 0 && status.st_dev == old.st_dev && status.st_ino == old.st_ino
+                               ? flistxattr(from, nullptr, 0)
+                               : -1;
+    std::vector<char> names(length > 0 ? static_cast<size_t>(length) : 0);
+    const ssize_t got = length > 0 ? flistxattr(from, names.data(), names.size()) : -1;
     for (ssize_t at = 0; at < got;) {
         const char* attribute = &names[static_cast<size_t>(at)];
         at += static_cast<ssize_t>(std::strlen(attribute)) + 1;
         if (std::strncmp(attribute, "user.", 5) != 0)
             continue;
         char value[4096];
-        const ssize_t size = lgetxattr(from.c_str(), attribute, value, sizeof value);
+        const ssize_t size = fgetxattr(from, attribute, value, sizeof value);
         if (size >= 0)
             fsetxattr(to, attribute, value, static_cast<size_t>(size), 0);
     }
+    close(from);
 }
 
 }
@@ -108,7 +100,7 @@ unsigned Replacement::Begin(LPCSTR destinationDos)
     }
     directory_ = dos.parentHost;
     parent_ = dos.parent;
-    if (detail::RemoveAbandonedReplacements(directory_, parent_)) {
+    if (detail::RemoveAbandonedReplacements(directoryFd_, parent_)) {
         detail::ForgetDirectory(parent_);
         fstat(directoryFd_, &parent_);
     }
@@ -127,7 +119,7 @@ void Replacement::FindDestination(const std::string& given)
     name_ = given;
     existed_ = fstatat(directoryFd_, given.c_str(), &old_, AT_SYMLINK_NOFOLLOW) == 0;
     std::string folded;
-    if (!existed_ && errno == ENOENT && detail::FindFoldedEntry(directory_, parent_, given, folded)) {
+    if (!existed_ && errno == ENOENT && detail::FindFoldedEntryAt(directoryFd_, parent_, given, folded)) {
         name_ = folded;
         existed_ = fstatat(directoryFd_, folded.c_str(), &old_, AT_SYMLINK_NOFOLLOW) == 0;
     }
@@ -144,7 +136,7 @@ unsigned Replacement::Create()
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return CreateError(errno);
     for (int attempt = 0; fd < 0 && attempt < kNameAttempts; ++attempt) {
-        temporary_ = TemporaryName(name_);
+        temporary_ = detail::NewEntryName(name_);
         fd = openat(directoryFd_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             const int why = errno;
@@ -195,7 +187,7 @@ void Replacement::CarryOver(HFILE executeFrom)
         // file passes to the writer, as with any replacement by rename.
         if (mine.st_uid != old_.st_uid || mine.st_gid != old_.st_gid)
             (void)!fchown(file_, old_.st_uid, old_.st_gid);
-        CarryAttributes(directory_ + "/" + name_, file_);
+        CarryAttributes(directoryFd_, name_, old_, file_);
     }
     if ((mine.st_mode & 07777) != mode)
         fchmod(file_, mode);
@@ -209,7 +201,7 @@ unsigned Replacement::GiveName()
     // The lock first: from the moment it has a name, a sweep must see it held.
     flock(file_, LOCK_EX | LOCK_NB);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temporary_ = TemporaryName(name_);
+        temporary_ = detail::NewEntryName(name_);
         if (LinkNameless(file_, directoryFd_, temporary_.c_str())) {
             nameless_ = false;
             return 0;

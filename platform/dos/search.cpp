@@ -12,7 +12,9 @@
 // mask together with read-only and archive. Symbolic links are never followed: a link
 // is an entry of its own, a file.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -106,29 +108,35 @@ bool Listed(unsigned attributes, unsigned mask)
     return (attributes & ~(mask | _A_RDONLY | _A_ARCH)) == 0;
 }
 
-bool Describe(const std::string& directory, const std::string& name, bool followLinks,
-              FoundEntry& entry)
+// An entry of the directory open as `directory`, looked at through that descriptor.
+bool Describe(int directory, const std::string& name, plat::detail::FinalLink link, FoundEntry& entry)
 {
-    struct stat info;
-    std::string host = directory;
-    if (host.empty() || host.back() != '/')
-        host += '/';
-    host += name;
-    if (plat::detail::ReadHostAttributes(host, followLinks, &entry.attrib, &info) != 0)
+    plat::detail::EntryHandle handle;
+    if (handle.Open(directory, name.c_str(), link) != 0)
         return false;
+    entry.attrib = handle.Read();
     entry.name = name;
+    const struct stat& info = handle.Status();
     plat::ToDosDateTime(info.st_mtime, &entry.date, &entry.time);
     entry.size = S_ISDIR(info.st_mode) ? 0 : static_cast<long>(info.st_size);
     return true;
 }
 
-// The entries of `directory` that the pattern and mask find, in the order of a search.
-unsigned Snapshot(const std::string& directory, bool atRoot, const std::string& pattern,
-                  unsigned mask, std::vector<FoundEntry>& entries)
+// The entries of the directory open as `directory` (which it closes) that the pattern and
+// mask find, in the order of a search. The names are listed and looked at through the
+// descriptor, so that they are all of the one directory the walk found.
+unsigned Snapshot(int directory, bool atRoot, const std::string& pattern, unsigned mask,
+                  std::vector<FoundEntry>& entries)
 {
-    DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr)
+    const int listed = directory < 0 ? -1 : dup(directory);
+    DIR* listing = listed < 0 ? nullptr : fdopendir(listed);
+    if (listing == nullptr) {
+        if (listed >= 0)
+            close(listed);
+        if (directory >= 0)
+            close(directory);
         return DOSERR_PATH_NOT_FOUND;
+    }
     std::vector<std::string> names;
     while (struct dirent* item = readdir(listing)) {
         std::string name = item->d_name;
@@ -146,10 +154,13 @@ unsigned Snapshot(const std::string& directory, bool atRoot, const std::string& 
     names.insert(names.begin(), dots.begin(), dots.end());
     for (const std::string& name : names) {
         FoundEntry entry;
-        bool special = name == "." || name == "..";
-        if (Describe(directory, name, special, entry) && Listed(entry.attrib, mask))
+        // "." and ".." are the directories themselves; every other link is a file of its own.
+        const bool special = name == "." || name == "..";
+        const plat::detail::FinalLink link = special ? plat::detail::FinalLink::Followed : plat::detail::FinalLink::Itself;
+        if (Describe(directory, name, link, entry) && Listed(entry.attrib, mask))
             entries.push_back(entry);
     }
+    close(directory);
     return 0;
 }
 
@@ -225,12 +236,16 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry)
     SplitPattern(pattern, directory, name);
     if (name.empty())
         return DOSERR_NO_MORE_FILES;   // a pattern that ends in a backslash finds nothing
-    plat::detail::DosPath dos;
-    int error = plat::detail::ResolveDosPath(directory.c_str(), dos);
+    plat::detail::WalkedPath walked;
+    int error = walked.Walk(directory.c_str());
     if (error != 0)
         return static_cast<unsigned>(error);
+    // Below a guarded tree a directory reached through a link is searched no more than
+    // it is walked into.
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (walked.LastLink() == plat::detail::FinalLink::Followed ? 0 : O_NOFOLLOW);
     Search search;
-    unsigned result = Snapshot(dos.host, dos.components.empty(), name, attributes, search.entries);
+    unsigned result = Snapshot(openat(walked.directory, walked.Name(), flags), walked.dos.components.empty(), name,
+                               attributes, search.entries);
     if (result != 0)
         return result;
     SearchTable& table = Table();

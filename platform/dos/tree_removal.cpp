@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos/dosfile.h"
+#include "platform/dos/guarded_tree.h"
 #include "platform/dos/internal.h"
 #include "platform/dos/name_index.h"
 #include "platform/dos/prefix.h"
@@ -40,6 +41,12 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return fd_; }
+    void Reset(int fd)
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -155,62 +162,30 @@ bool RealDirectory(LPCSTR dosPath, std::string& real)
     return true;
 }
 
-// The components of `dosPath` below `dosRoot` as the host resolves both now.
-bool ComponentsBelow(LPCSTR dosRoot, LPCSTR dosPath, std::string& root,
-                     std::vector<std::string>& components)
+// The directory that `dosPath` names below the directory `dosRoot` names, walked from the
+// root by descriptors with no link followed (guarded_tree.h), and opened into `directory`;
+// `parent` is the walk's, the directory that holds it. 0, or DOS error 3.
+unsigned OpenBelow(LPCSTR dosRoot, LPCSTR dosPath, detail::WalkedPath& parent, Descriptor& directory,
+                   struct stat& status)
 {
-    std::string path;
-    if (!RealDirectory(dosRoot, root) || !RealDirectory(dosPath, path))
-        return false;
-    const std::string prefix = root == "/" ? root : root + "/";
-    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    components.clear();
-    size_t start = prefix.size();
-    while (start < path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        components.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return !components.empty();
-}
-
-// Opens the directory below the root by descriptors, following no link: `parent` is left
-// holding the directory that holds it. The directory's descriptor, or -1.
-int OpenBelow(const std::string& root, const std::vector<std::string>& components, int& parent)
-{
-    parent = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (size_t i = 0; parent >= 0 && i < components.size(); ++i) {
-        const int next = openat(parent, components[i].c_str(), kDirectoryFlags);
-        if (next < 0 || i + 1 == components.size()) {
-            if (next < 0) {
-                close(parent);
-                parent = -1;
-            }
-            return next;
-        }
-        close(parent);
-        parent = next;
-    }
-    return -1;
+    const GuardedTree guarded(dosRoot);
+    if (dosPath == nullptr || parent.Walk(dosPath) != 0 || !parent.dos.guarded || !parent.dos.exists)
+        return DOSERR_PATH_NOT_FOUND;
+    directory.Reset(openat(parent.directory, parent.Name(), kDirectoryFlags));
+    if (directory.Get() < 0 || fstat(directory.Get(), &status) != 0)
+        return DOSERR_PATH_NOT_FOUND;
+    return 0;
 }
 
 }
 
 unsigned FindDirectoryBelow(LPCSTR dosRoot, LPCSTR dosPath, DirectoryId* id)
 {
-    std::string root;
-    std::vector<std::string> components;
-    if (!ComponentsBelow(dosRoot, dosPath, root, components))
-        return DOSERR_PATH_NOT_FOUND;
-    int parentFd = -1;
-    Descriptor directory(OpenBelow(root, components, parentFd));
-    Descriptor parent(parentFd);
+    detail::WalkedPath parent;
+    Descriptor directory(-1);
     struct stat status {};
-    if (directory.Get() < 0 || fstat(directory.Get(), &status) != 0)
-        return DOSERR_PATH_NOT_FOUND;
+    if (unsigned error = OpenBelow(dosRoot, dosPath, parent, directory, status); error != 0)
+        return error;
     if (id != nullptr)
         *id = IdOf(status);
     return 0;
@@ -218,26 +193,21 @@ unsigned FindDirectoryBelow(LPCSTR dosRoot, LPCSTR dosPath, DirectoryId* id)
 
 unsigned RemoveDirectoryBelow(LPCSTR dosRoot, LPCSTR dosPath, const DirectoryId& expected)
 {
-    std::string root;
-    std::vector<std::string> components;
-    if (!ComponentsBelow(dosRoot, dosPath, root, components))
-        return DOSERR_PATH_NOT_FOUND;
-    int parentFd = -1;
-    Descriptor directory(OpenBelow(root, components, parentFd));
-    Descriptor parent(parentFd);
+    detail::WalkedPath parent;
+    Descriptor directory(-1);
     struct stat status {};
-    if (directory.Get() < 0 || fstat(directory.Get(), &status) != 0)
-        return DOSERR_PATH_NOT_FOUND;
+    if (unsigned error = OpenBelow(dosRoot, dosPath, parent, directory, status); error != 0)
+        return error;
     if (!(IdOf(status) == expected))
         return DOSERR_ACCESS_DENIED;
     if (!RemoveContentsForgotten(directory.Get(), status, 0))
         return DOSERR_ACCESS_DENIED;
     // The name must still be the directory emptied, not one put in its place.
-    const std::string& name = components.back();
+    const std::string name = parent.Name();
     struct stat now {};
-    if (fstatat(parent.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !(IdOf(now) == expected))
+    if (fstatat(parent.directory, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !(IdOf(now) == expected))
         return DOSERR_ACCESS_DENIED;
-    return RemoveEmptied(parent.Get(), name);
+    return RemoveEmptied(parent.directory, name);
 }
 
 unsigned RemoveDirectoryTreeAt(LPCSTR dosPath)

@@ -26,10 +26,10 @@ struct DirectoryId {
 
 // Finds the directory that `dosPath` names below the directory `dosRoot` names. The root
 // is found as every DOS path is (links on its way are the administrator's and are
-// followed); the path's components below it are those of the path as the host resolves it
-// now, and each is opened from the root by descriptor, following no link, and must be a
-// directory. 0 and its identity, or DOS error 3: missing, not below the root, the root
-// itself, or reached only through a link.
+// followed); the path is walked from the root on by descriptors, as in a guarded tree
+// (guarded_tree.h), following no link, and must name a directory. 0 and its identity, or
+// DOS error 3: missing, not below the root, the root itself, or reached only through a
+// link.
 unsigned FindDirectoryBelow(LPCSTR dosRoot, LPCSTR dosPath, DirectoryId* id);
 
 // Removes the directory that FindDirectoryBelow finds for the same paths, with everything

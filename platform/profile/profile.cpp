@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/beside.h"
 #include "platform/dos/prefix.h"
 #include "platform/profile/profile_host.h"
 
@@ -58,13 +59,14 @@ void FlushProfileCache()
     profile::ForgetAllProfiles();
 }
 
+// The file is found beside its directory by one walk of its DOS path, and written there.
 BOOL WritePrivateProfileKeys(LPCSTR section, const ProfileKeyChange* changes, int count,
                              LPCSTR file, ProfileWriteRules rules)
 {
-    std::string host;
-    if (!profile::ResolveProfilePath(file, host))
+    profile::ProfileTarget target;
+    if (!profile::FindProfileTarget(file, target))
         return Report(ProfileWriteError::NoFile);
-    return Report(profile::WriteProfileEntries(host, section, changes, count, rules));
+    return Report(profile::WriteProfileEntries(target, section, changes, count, rules));
 }
 
 int ReadPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
@@ -74,25 +76,27 @@ int ReadPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LP
         return GetPrivateProfileString(section, key, defaultValue, buffer, size, file);
     if (buffer == nullptr || size < 1)
         return 0;
-    std::string host;
     std::shared_ptr<const ini::ProfileIndex> index;
-    if (file != nullptr && *file != '\0' && profile::ResolveProfilePath(file, host)) {
+    profile::ProfileTarget target;
+    if (file != nullptr && *file != '\0' && profile::FindProfileTarget(file, target)) {
         profile::FileIdentity identity;
         profile::LoadOutcome outcome = profile::LoadOutcome::Missing;
-        index = profile::LoadProfile(host, identity, links, outcome);
+        index = profile::LoadProfile(target, identity, links, outcome);
     }
     return profile::ReadIndexString(index.get(), section, key, defaultValue, buffer, size);
 }
 
 namespace profile {
 
-bool ResolveProfilePath(LPCSTR file, std::string& hostPath)
+namespace {
+
+// The DOS path of a profile file named as the Windows functions take it.
+bool DosPathOf(LPCSTR file, std::string& dosPath)
 {
     if (file == nullptr)
         file = "WIN.INI";
     if (*file == '\0')
         return false;
-    std::string dosPath;
     if (std::strpbrk(file, "\\/:") == nullptr) {
         char windows[262];
         const UINT length = GetWindowsDirectory(windows, sizeof windows);
@@ -102,7 +106,30 @@ bool ResolveProfilePath(LPCSTR file, std::string& hostPath)
     } else {
         dosPath = file;
     }
-    return DosToHost(dosPath.c_str(), hostPath) == 0;
+    return true;
+}
+
+}
+
+bool ResolveProfilePath(LPCSTR file, std::string& hostPath)
+{
+    std::string dosPath;
+    return DosPathOf(file, dosPath) && DosToHost(dosPath.c_str(), hostPath) == 0;
+}
+
+bool FindProfileTarget(LPCSTR file, ProfileTarget& target)
+{
+    std::string dosPath;
+    PathBeside beside;
+    if (!DosPathOf(file, dosPath) || WalkToDirectory(dosPath.c_str(), beside) != 0)
+        return false;
+    target.directory.Reset(beside.directory);
+    beside.directory = -1;
+    target.directoryPath = beside.directoryHost;
+    target.name = beside.name;
+    target.path = beside.directoryHost + (beside.directoryHost.back() == '/' ? "" : "/") + beside.name;
+    target.guarded = beside.guarded;
+    return true;
 }
 
 }
@@ -138,10 +165,11 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     const ProfileWriteError refused = plat::profile::CheckProfileWrite(section, key, value);
     if (refused != ProfileWriteError::None)
         return plat::Report(refused);
-    std::string host;
-    if (!plat::profile::ResolveProfilePath(file, host))
+    plat::profile::ProfileTarget target;
+    if (!plat::profile::FindProfileTarget(file, target))
         return plat::Report(ProfileWriteError::NoFile);
-    return plat::Report(plat::profile::WriteProfileEntry(host, section, key, value));
+    const plat::ProfileKeyChange change{key, value};
+    return plat::Report(plat::profile::WriteProfileEntries(target, section, &change, 1, plat::ProfileWriteRules{}));
 }
 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size)

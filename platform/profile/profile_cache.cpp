@@ -73,15 +73,16 @@ Attempt Failed(int error)
     return Attempt{LoadOutcome::Unreadable, WasReplaced(error)};
 }
 
-// Reads and parses the file that the name holds now; `status` becomes that of the
-// descriptor read. With links refused the file is opened without following one, and must
-// be a regular file; another regular file renamed over the one looked at in the meantime is
-// read as it is now, as a reader that opened the name a moment later would read it.
-std::shared_ptr<const ini::ProfileIndex> Parse(const std::string& hostPath, ProfileLinks links,
+// Reads and parses the file that the name holds now, beside the target's directory;
+// `status` becomes that of the descriptor read. With links refused the file is opened
+// without following one, and must be a regular file; another regular file renamed over the
+// one looked at in the meantime is read as it is now, as a reader that opened the name a
+// moment later would read it.
+std::shared_ptr<const ini::ProfileIndex> Parse(const ProfileTarget& target, ProfileLinks links,
                                                struct stat& status, Attempt& attempt)
 {
     const int flags = links == ProfileLinks::Refuse ? O_NOFOLLOW | O_NONBLOCK | O_NOCTTY : 0;
-    FileCloser file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | flags));
+    FileCloser file(openat(target.directory.Get(), target.name.c_str(), O_RDONLY | O_CLOEXEC | flags));
     if (file.Get() < 0) {
         const bool link = errno == ELOOP && links == ProfileLinks::Refuse;
         attempt = link ? Attempt{LoadOutcome::Refused, false} : Failed(errno);
@@ -107,13 +108,12 @@ std::shared_ptr<const ini::ProfileIndex> Parse(const std::string& hostPath, Prof
 
 // One look at the name and, unless the cache has the version found, one read of the file.
 // A name found missing at the first look is looked at once more.
-std::shared_ptr<const ini::ProfileIndex> LoadOnce(const std::string& hostPath, ProfileLinks links,
+std::shared_ptr<const ini::ProfileIndex> LoadOnce(const ProfileTarget& target, ProfileLinks links,
                                                   bool firstLook, FileIdentity& identity,
                                                   struct stat& status, Attempt& attempt)
 {
-    const int found = links == ProfileLinks::Refuse ? lstat(hostPath.c_str(), &status)
-                                                    : stat(hostPath.c_str(), &status);
-    if (found != 0) {
+    const int lookFlags = links == ProfileLinks::Refuse ? AT_SYMLINK_NOFOLLOW : 0;
+    if (fstatat(target.directory.Get(), target.name.c_str(), &status, lookFlags) != 0) {
         const bool missing = SaysNotThere(errno);
         attempt = missing ? Attempt{LoadOutcome::Missing, firstLook && errno == ENOENT} : Failed(errno);
         return nullptr;
@@ -126,30 +126,31 @@ std::shared_ptr<const ini::ProfileIndex> LoadOnce(const std::string& hostPath, P
     identity = FileIdentity::Of(status);
     // With links refused, a parse kept under this name is of this very file only when the
     // identity is the one the name itself has now: a link's would be its target's.
-    if (auto index = Cached(hostPath, identity)) {
+    if (auto index = Cached(target.path, identity)) {
         attempt = Attempt{LoadOutcome::Loaded, false};
         return index;
     }
-    auto index = Parse(hostPath, links, status, attempt);
+    auto index = Parse(target, links, status, attempt);
     if (index) {
         identity = FileIdentity::Of(status);
-        Remember(hostPath, identity, index);
+        Remember(target.path, identity, index);
     }
     return index;
 }
 
 }
 
-std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
-                                                     FileIdentity& identity, ProfileLinks links,
-                                                     LoadOutcome& outcome, struct stat* looked)
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const ProfileTarget& target, FileIdentity& identity,
+                                                     ProfileLinks links, LoadOutcome& outcome, struct stat* looked)
 {
+    if (target.guarded)
+        links = ProfileLinks::Refuse;
     Attempt attempt;
     std::shared_ptr<const ini::ProfileIndex> index;
     for (int number = 0; number < kStaleAttempts; ++number) {
         PauseBeforeAttempt(number);
         struct stat status {};
-        index = LoadOnce(hostPath, links, number == 0, identity, status, attempt);
+        index = LoadOnce(target, links, number == 0, identity, status, attempt);
         if (looked != nullptr)
             *looked = status;
         if (!attempt.again)
@@ -158,7 +159,22 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath
     // Still being replaced after every attempt: there, but not to be read now.
     outcome = attempt.again ? LoadOutcome::Unreadable : attempt.outcome;
     if (!index && links == ProfileLinks::Follow)
-        ForgetProfile(hostPath);
+        ForgetProfile(target.path);
+    return index;
+}
+
+// A file named by its host path is looked at and opened by that path, as the caller gave it:
+// the directories on the way are the caller's, and a read costs no open of its directory.
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
+                                                     FileIdentity& identity, ProfileLinks links,
+                                                     LoadOutcome& outcome, struct stat* looked)
+{
+    ProfileTarget target;
+    target.directory.Reset(AT_FDCWD);
+    target.name = hostPath;
+    target.path = hostPath;
+    const auto index = LoadProfile(target, identity, links, outcome, looked);
+    target.directory.Release();   // AT_FDCWD is no descriptor to close
     return index;
 }
 

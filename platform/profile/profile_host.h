@@ -21,6 +21,11 @@ namespace plat::profile {
 // a DOS path. False when the path names no mapped drive.
 bool ResolveProfilePath(LPCSTR file, std::string& hostPath);
 
+// The same name walked once to the directory that holds the file, which is opened into
+// `target`: a file below a guarded tree (platform/dos/guarded_tree.h) is reached with no
+// link followed. False when the path names no mapped drive or existing directory.
+bool FindProfileTarget(LPCSTR file, ProfileTarget& target);
+
 // The parsed file, from the cache while its device, inode, size and modification time
 // are unchanged; null when the file is missing or cannot be read. A read that another
 // client's replacement of the file made fail (ESTALE, ENOENT on a name just looked at) is
@@ -51,6 +56,12 @@ enum class LoadOutcome {
 std::shared_ptr<const ini::ProfileIndex> LoadProfile(const std::string& hostPath,
                                                      FileIdentity& identity, ProfileLinks links,
                                                      LoadOutcome& outcome,
+                                                     struct stat* status = nullptr);
+
+// The same for a file found beside its directory (FindTarget, FindProfileTarget); a
+// target below a guarded tree is read as with ProfileLinks::Refuse.
+std::shared_ptr<const ini::ProfileIndex> LoadProfile(const ProfileTarget& target, FileIdentity& identity,
+                                                     ProfileLinks links, LoadOutcome& outcome,
                                                      struct stat* status = nullptr);
 
 // Drops the cached parse of one file.
@@ -107,6 +118,11 @@ ProfileWriteError WriteProfileEntry(const std::string& hostPath, LPCSTR section,
 // WritePrivateProfileKeys on a host path: every change checked first, then all of them
 // applied in one locked read-modify-write and one replacement.
 ProfileWriteError WriteProfileEntries(const std::string& hostPath, LPCSTR section,
+                                      const ProfileKeyChange* changes, int count,
+                                      ProfileWriteRules rules);
+// The same on a file found beside its directory; a target below a guarded tree is
+// written as with ProfileLinks::Refuse.
+ProfileWriteError WriteProfileEntries(const ProfileTarget& target, LPCSTR section,
                                       const ProfileKeyChange* changes, int count,
                                       ProfileWriteRules rules);
 

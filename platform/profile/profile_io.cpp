@@ -1,8 +1,9 @@
 #include "platform/profile/profile_io.h"
 
-#include <cerrno>
-
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/profile/ini_text.h"
 
@@ -97,6 +98,22 @@ bool FileCloser::Close()
     const int fd = fd_;
     fd_ = -1;
     return fd < 0 || close(fd) == 0;
+}
+
+bool FindTarget(const std::string& hostPath, ProfileTarget& target)
+{
+    const size_t slash = hostPath.rfind('/');
+    target.directoryPath = slash == std::string::npos ? "." : slash == 0 ? "/"
+                                                                         : hostPath.substr(0, slash);
+    target.name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    target.path = hostPath;
+    target.guarded = false;
+    if (target.name.empty()) {
+        errno = EISDIR;
+        return false;
+    }
+    target.directory.Reset(open(target.directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return target.directory.Get() >= 0;
 }
 
 }

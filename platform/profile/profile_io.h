@@ -47,4 +47,24 @@ private:
     int fd_;   // the descriptor, or -1 once closed
 };
 
+// Where a profile file lies, for the functions that read, lock and replace it: the
+// directory that holds it, open, and its name there. Every look at the file, its lock,
+// its new copy and the rename go relative to that descriptor, so that a file in a
+// directory that others may write (the security store in the mailbox root, a user's
+// profile in his mailbox) is the file in the directory the path led to, whatever is
+// put in a directory's place meanwhile.
+struct ProfileTarget {
+    FileCloser directory{-1};    // the directory (O_PATH), or -1 while none is found; for a
+                                 // read of a file named by its host path, AT_FDCWD
+    std::string directoryPath;   // its host path
+    std::string name;            // the file's name in it (with AT_FDCWD, the host path)
+    std::string path;            // the directory's path and the name: the file's key in the cache
+    bool guarded = false;        // below a guarded tree (platform/dos/guarded_tree.h): a
+                                 // final link is never followed, whatever the rules say
+};
+
+// The target of a host path, its directory opened by its path (links on the way
+// followed). False with errno set when the directory cannot be opened.
+bool FindTarget(const std::string& hostPath, ProfileTarget& target);
+
 }

@@ -2,7 +2,8 @@
 // component without regard to case and so reads directories; doing that on every
 // lookup would cost far more than the lookup itself. A name that led to an existing
 // file is therefore remembered with its host path, per prefix, and used again for as
-// long as a file is found there; a name whose file has gone is walked afresh. Only
+// long as that very file is found there; a name whose file has changed or gone is walked
+// afresh. Only
 // names that do not depend on the current directory are remembered.
 //
 // The name also keeps the parse of the version it last found, so that a lookup on an
@@ -199,18 +200,20 @@ std::shared_ptr<const ini::ProfileIndex> LoadProfileByName(LPCSTR file)
     const std::string_view name = NameOf(file);
     const std::string* prefix = &PrefixDirectory();
     const auto entry = Remembered(name);
-    if (entry != nullptr && entry->prefix == prefix) {
-        if (StillCurrent(entry))
-            return entry->index;
-        if (auto index = LoadAndRemember(name, prefix, entry->hostPath, true))
-            return index;
-    }
-    std::string hostPath;
-    if (!ResolveProfilePath(file, hostPath))
+    if (entry != nullptr && entry->prefix == prefix && StillCurrent(entry))
+        return entry->index;
+    // A file that changed is found afresh, by its DOS path: below a guarded tree
+    // (platform/dos/guarded_tree.h) no link is followed to it, and it is not remembered,
+    // so that every later read walks to it again the same way.
+    ProfileTarget target;
+    if (!FindProfileTarget(file, target))
         return nullptr;
-    if (!IsFixedName(name))
-        return LoadProfile(hostPath);
-    return LoadAndRemember(name, prefix, hostPath, false);
+    if (target.guarded || !IsFixedName(name)) {
+        FileIdentity identity;
+        LoadOutcome outcome = LoadOutcome::Missing;
+        return LoadProfile(target, identity, ProfileLinks::Follow, outcome);
+    }
+    return LoadAndRemember(name, prefix, target.path, false);
 }
 
 }

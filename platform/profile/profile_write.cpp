@@ -64,28 +64,34 @@ bool HasLineBreak(LPCSTR text)
     return text != nullptr && std::strpbrk(text, "\r\n") != nullptr;
 }
 
-// Looks at the name as the rules say: through a final link, or at the link itself.
-int LookAt(const std::string& path, ProfileLinks links, struct stat& status)
+// How a look at the name follows a final link, as the rules say.
+int LookFlags(ProfileLinks links)
 {
-    return links == ProfileLinks::Refuse ? lstat(path.c_str(), &status) : stat(path.c_str(), &status);
+    return links == ProfileLinks::Refuse ? AT_SYMLINK_NOFOLLOW : 0;
+}
+
+// Looks at the name beside the target's directory, as the rules say.
+int LookAt(const ProfileTarget& target, ProfileLinks links, struct stat& status)
+{
+    return fstatat(target.directory.Get(), target.name.c_str(), &status, LookFlags(links));
 }
 
 // The same, looked at again while another client is replacing the file (stale.h): while
 // the answer is ESTALE, and once after ENOENT, so that a file that is simply not there
 // costs one look more. 0, or -1 with errno set.
-int LookAtAfresh(const std::string& path, ProfileLinks links, struct stat& status)
+int LookAtAfresh(const ProfileTarget& target, ProfileLinks links, struct stat& status)
 {
-    int result = LookAt(path, links, status);
+    int result = LookAt(target, links, status);
     for (int attempt = 1; attempt < kStaleAttempts && result != 0; ++attempt) {
         if (errno != ESTALE && !(errno == ENOENT && attempt == 1))
             break;
         PauseBeforeAttempt(attempt);
-        result = LookAt(path, links, status);
+        result = LookAt(target, links, status);
     }
     return result;
 }
 
-ProfileWriteError OpenError(int error, const std::string& target, ProfileLinks links)
+ProfileWriteError OpenError(int error, const ProfileTarget& target, ProfileLinks links)
 {
     struct stat status {};
     if (error == ELOOP && links == ProfileLinks::Refuse)
@@ -102,12 +108,12 @@ ProfileWriteError OpenError(int error, const std::string& target, ProfileLinks l
 // Opens the target for writing. A read-only file written through by its owner, who may
 // not open it for writing as it stands, gets the owner's write bit for the moment of the
 // open only: the descriptor keeps its access once the bit is gone again.
-int OpenForWriting(const std::string& target, int flags, ProfileWriteRules rules)
+int OpenForWriting(const ProfileTarget& target, int flags, ProfileWriteRules rules)
 {
-    const int fd = open(target.c_str(), flags, 0666);
+    const int fd = openat(target.directory.Get(), target.name.c_str(), flags, 0666);
     if (fd >= 0 || errno != EACCES || rules.readOnly != ProfileReadOnly::WriteThrough)
         return fd;
-    FileCloser reader(open(target.c_str(), (flags & ~(O_ACCMODE | O_CREAT)) | O_RDONLY));
+    FileCloser reader(openat(target.directory.Get(), target.name.c_str(), (flags & ~(O_ACCMODE | O_CREAT)) | O_RDONLY));
     struct stat status {};
     if (reader.Get() < 0 || fstat(reader.Get(), &status) != 0 || !S_ISREG(status.st_mode) || !IsReadOnly(status) || fchmod(reader.Get(), (status.st_mode & 07777) | S_IWUSR) != 0) {
         errno = EACCES;
@@ -133,8 +139,8 @@ bool AgainAfterStale(int& stale)
     return true;
 }
 
-// Opens and write-locks the file that `target` names now, creating it when missing.
-ProfileWriteError LockTarget(const std::string& target, ProfileWriteRules rules, int& lockedFd,
+// Opens and write-locks the file that the target names now, creating it when missing.
+ProfileWriteError LockTarget(const ProfileTarget& target, ProfileWriteRules rules, int& lockedFd,
                              struct stat& locked)
 {
     // Never blocks on a name that is no regular file (a FIFO planted there), and with
@@ -200,7 +206,11 @@ void CarryAttributes(int from, int to)
     }
 }
 
-// Owner (where we may set it), permissions and extended attributes of the old file.
+// Owner (where we may set it), extended attributes and permissions of the old file, in
+// that order: a change of owner clears the set-user-ID bits that the permissions may have
+// to give back, and a file without write bits takes no user extended attribute from its
+// owner (the security store of an ordinary user, read-only, would lose its hidden bit on
+// every write).
 bool CarryOver(int from, const struct stat& old, int to)
 {
     struct stat mine {};
@@ -211,65 +221,45 @@ bool CarryOver(int from, const struct stat& old, int to)
         // file passes to the writer, as with any replacement by rename.
         (void)!fchown(to, old.st_uid, old.st_gid);
     }
-    if (fchmod(to, old.st_mode & 07777) != 0)
-        return false;
     CarryAttributes(from, to);
-    return true;
+    return fchmod(to, old.st_mode & 07777) == 0;
 }
 
-std::string DirectoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The name of the copy of `target`: the one name of its own on the first attempt, then
-// names made of the process and a counter that no one else will pick.
-std::string TemporaryName(const std::string& target, int attempt)
+// The name of the copy of a file named `name`: the one name of its own on the first
+// attempt, then names made of the process and a counter that no one else will pick.
+std::string TemporaryName(const std::string& name, int attempt)
 {
     static std::atomic<unsigned> counter{0};
-    const size_t slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (attempt == 0)
-        return directory + "." + base + ".~new";
+        return "." + name + ".~new";
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".~%ld.%u", static_cast<long>(getpid()),
                   counter.fetch_add(1));
-    return directory + "." + base + suffix;
+    return "." + name + suffix;
 }
 
 // Removes the copy of the target that a writer killed between making and renaming it
 // left behind. Called with the target locked: no other writer of it is under way. True
 // when there was one.
-bool RemoveStaleCopy(const std::string& target)
+bool RemoveStaleCopy(const ProfileTarget& target)
 {
-    return unlink(TemporaryName(target, 0).c_str()) == 0;
-}
-
-std::string NameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return unlinkat(target.directory.Get(), TemporaryName(target.name, 0).c_str(), 0) == 0;
 }
 
 // Makes the file that will take the new content: where the file system allows, a
 // nameless one (O_TMPFILE), linked under its temporary name only once whole, so that a
 // writer killed while writing leaves nothing behind; elsewhere (network file systems) a
-// named one, made no more open than the target and protected as it is before it holds a
-// byte. `temporary` is the name when the file has one.
-int MakeTemporary(const std::string& target, int lockedFd, const struct stat& old,
+// named one, open to nobody but its writer until it has the target's protection, which
+// it has before it holds a byte. `temporary` is the name when the file has one.
+int MakeTemporary(const ProfileTarget& target, int lockedFd, const struct stat& old,
                   std::string& temporary, bool& nameless)
 {
     temporary.clear();
-    int fd = open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = openat(target.directory.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     nameless = fd >= 0;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = TemporaryName(target, attempt);
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  old.st_mode & 0777 & ~static_cast<mode_t>(S_IXUSR | S_IXGRP | S_IXOTH));
+        temporary = TemporaryName(target.name, attempt);
+        fd = openat(target.directory.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -280,7 +270,7 @@ int MakeTemporary(const std::string& target, int lockedFd, const struct stat& ol
     if (!CarryOver(lockedFd, old, fd)) {
         close(fd);
         if (!temporary.empty())
-            unlink(temporary.c_str());
+            unlinkat(target.directory.Get(), temporary.c_str(), 0);
         temporary.clear();
         return -1;
     }
@@ -288,13 +278,13 @@ int MakeTemporary(const std::string& target, int lockedFd, const struct stat& ol
 }
 
 // Gives a nameless file its temporary name.
-bool NameTemporary(const std::string& target, int fd, std::string& temporary)
+bool NameTemporary(const ProfileTarget& target, int fd, std::string& temporary)
 {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = TemporaryName(target, attempt);
-        if (linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        temporary = TemporaryName(target.name, attempt);
+        if (linkat(AT_FDCWD, self, target.directory.Get(), temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST)
             break;
@@ -305,7 +295,7 @@ bool NameTemporary(const std::string& target, int fd, std::string& temporary)
 
 // Writes the new content into a file that has the target's protection from the start
 // and is flushed and complete before it gets its name.
-bool WriteTemporary(const std::string& target, int lockedFd, const struct stat& old,
+bool WriteTemporary(const ProfileTarget& target, int lockedFd, const struct stat& old,
                     const std::string& text, std::string& temporary, FileIdentity& identity)
 {
     bool nameless = false;
@@ -319,11 +309,11 @@ bool WriteTemporary(const std::string& target, int lockedFd, const struct stat& 
         written = NameTemporary(target, file.Get(), temporary);
     written = file.Close() && written;
     if (!written && !temporary.empty())
-        unlink(temporary.c_str());
+        unlinkat(target.directory.Get(), temporary.c_str(), 0);
     return written;
 }
 
-// Whether the writer may still rename: its lock is still its own, and the path still
+// Whether the writer may still rename: its lock is still its own, and the name still
 // names the file it locked. On a network file system a writer cut off from the servers
 // may lose its lock to another client without being told at once; re-taking the lock
 // then fails (GlusterFS with client.strict-locks answers EBADFD), or, where the servers
@@ -331,7 +321,7 @@ bool WriteTemporary(const std::string& target, int lockedFd, const struct stat& 
 // copy's one name does not stand in for this check: when the writer comes back, the name
 // may hold the copy of the writer that has the lock now, and renaming it would report
 // this writer's change done while putting that one in place.
-bool StillHeld(const std::string& target, int lockedFd, const struct stat& locked)
+bool StillHeld(const ProfileTarget& target, ProfileLinks links, int lockedFd, const struct stat& locked)
 {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -339,19 +329,20 @@ bool StillHeld(const std::string& target, int lockedFd, const struct stat& locke
     if (fcntl(lockedFd, F_OFD_SETLK, &lock) != 0)
         return false;
     struct stat now {};
-    return stat(target.c_str(), &now) == 0 && now.st_dev == locked.st_dev && now.st_ino == locked.st_ino;
+    return LookAt(target, links, now) == 0 && now.st_dev == locked.st_dev && now.st_ino == locked.st_ino;
 }
 
 // Removes this writer's copy, unless its name is another's by now: a writer that lost its
 // lock shares the copy's one name with the writer that holds the lock now.
-void RemoveOwnCopy(const std::string& temporary, const FileIdentity& identity)
+void RemoveOwnCopy(const ProfileTarget& target, const std::string& temporary, const FileIdentity& identity)
 {
     struct stat now {};
-    if (lstat(temporary.c_str(), &now) == 0 && now.st_dev == identity.device && now.st_ino == identity.inode)
-        unlink(temporary.c_str());
+    if (fstatat(target.directory.Get(), temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == identity.device && now.st_ino == identity.inode)
+        unlinkat(target.directory.Get(), temporary.c_str(), 0);
 }
 
-// Writes `text` beside `target`, flushes it and renames it over the target: a crash
+// Writes `text` beside the target, flushes it and renames it over the target: a crash
 // leaves the old file or the new one, never a mixture. `identity` is the new file's.
 //
 // The directory is not flushed after the rename, as the common atomic replacements (glib's,
@@ -362,18 +353,19 @@ void RemoveOwnCopy(const std::string& temporary, const FileIdentity& identity)
 //
 // Every step's result counts: a write whose outcome is in doubt is reported as failed,
 // never as done.
-ProfileWriteError ReplaceFile(const std::string& target, int lockedFd, const struct stat& old,
+ProfileWriteError ReplaceFile(const ProfileTarget& target, ProfileLinks links, int lockedFd, const struct stat& old,
                               const std::string& text, FileIdentity& identity)
 {
     std::string temporary;
     if (!WriteTemporary(target, lockedFd, old, text, temporary, identity))
         return ProfileWriteError::IoError;
-    if (!StillHeld(target, lockedFd, old)) {
-        RemoveOwnCopy(temporary, identity);
+    if (!StillHeld(target, links, lockedFd, old)) {
+        RemoveOwnCopy(target, temporary, identity);
         return ProfileWriteError::IoError;
     }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
+    const int directory = target.directory.Get();
+    if (renameat(directory, temporary.c_str(), directory, target.name.c_str()) != 0) {
+        unlinkat(directory, temporary.c_str(), 0);
         return ProfileWriteError::IoError;
     }
     return ProfileWriteError::None;
@@ -381,19 +373,18 @@ ProfileWriteError ReplaceFile(const std::string& target, int lockedFd, const str
 
 // The file to replace. Where links are followed, a final symbolic link is followed, so
 // that the link stays and the file it names is the one replaced; where they are refused,
-// the name itself is the file.
-bool RealTarget(const std::string& hostPath, ProfileLinks links, std::string& target)
+// the name itself is the file. False when the link leads nowhere.
+bool RealTarget(const ProfileTarget& named, ProfileLinks links, ProfileTarget& real)
 {
     struct stat status {};
-    target = hostPath;
-    if (links == ProfileLinks::Refuse || lstat(hostPath.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return true;
-    char* real = realpath(hostPath.c_str(), nullptr);
-    if (real == nullptr)
+    if (links == ProfileLinks::Refuse || LookAt(named, ProfileLinks::Refuse, status) != 0 || !S_ISLNK(status.st_mode))
         return false;
-    target = real;
-    std::free(real);
-    return true;
+    char* resolved = realpath(named.path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    const bool found = FindTarget(resolved, real);
+    std::free(resolved);
+    return found;
 }
 
 ini::KeyEdit EditOf(LPCSTR key, LPCSTR value)
@@ -419,7 +410,6 @@ struct Written {
 // lock is no part of what it tells; a file to be made is made by the lock itself, so its
 // directory is looked at before.
 struct DirectoryChange {
-    std::string directory;
     struct stat before {};
     bool looked = false;
     bool staleRemoved = false;
@@ -434,24 +424,24 @@ struct DirectoryChange {
 // need not be read, and the parse of the new file is made from it by splicing in the
 // one section that changed: in a store of 10,000 users, a write and the reads after it
 // then cost a section's parse rather than the file's.
-ProfileWriteError EditLocked(const std::string& target, std::string_view section,
+ProfileWriteError EditLocked(const ProfileTarget& target, std::string_view section,
                              const std::vector<ini::KeyEdit>& edits, ProfileWriteRules rules,
                              bool creating, Written& written, DirectoryChange& change)
 {
     int fd = -1;
     struct stat locked {};
     if (creating)
-        change.looked = stat(change.directory.c_str(), &change.before) == 0;
+        change.looked = fstat(target.directory.Get(), &change.before) == 0;
     const ProfileWriteError lockError = LockTarget(target, rules, fd, locked);
     if (lockError != ProfileWriteError::None)
         return lockError;
     FileCloser hold(fd);   // closing it releases the lock
     if (!creating)
-        change.looked = stat(change.directory.c_str(), &change.before) == 0;
+        change.looked = fstat(target.directory.Get(), &change.before) == 0;
     if (IsReadOnly(locked) && rules.readOnly == ProfileReadOnly::Refuse)
         return ProfileWriteError::ReadOnly;
     change.staleRemoved = RemoveStaleCopy(target);
-    const std::shared_ptr<const ini::ProfileIndex> before = CachedProfile(target, FileIdentity::Of(locked));
+    const std::shared_ptr<const ini::ProfileIndex> before = CachedProfile(target.path, FileIdentity::Of(locked));
     std::string read;
     if (!before && !ReadWholeFile(fd, locked, read))
         return ProfileWriteError::IoError;
@@ -462,10 +452,10 @@ ProfileWriteError EditLocked(const std::string& target, std::string_view section
     ini::SectionSplice splice;
     if (!ini::ApplySectionEdits(text, section, edits, changed, &splice))
         return ProfileWriteError::None;
-    const ProfileWriteError result = ReplaceFile(target, fd, locked, changed, written.identity);
+    const ProfileWriteError result = ReplaceFile(target, rules.links, fd, locked, changed, written.identity);
     if (result != ProfileWriteError::None) {
         if (creating && locked.st_size == 0)
-            unlink(target.c_str());
+            unlinkat(target.directory.Get(), target.name.c_str(), 0);
         return result;
     }
     if (before)
@@ -481,25 +471,25 @@ ProfileWriteError EditLocked(const std::string& target, std::string_view section
 // security store beside a directory for every user, is then not listed again for the
 // directory of every user added after a write of the store. A write that failed part way
 // may have left anything; the index of the directory then goes.
-ProfileWriteError EditFile(const std::string& target, std::string_view section,
+ProfileWriteError EditFile(const ProfileTarget& target, std::string_view section,
                            const std::vector<ini::KeyEdit>& edits, ProfileWriteRules rules,
                            bool creating, Written& written)
 {
     DirectoryChange change;
-    change.directory = DirectoryOf(target);
     const ProfileWriteError result = EditLocked(target, section, edits, rules, creating, written, change);
     if (!change.looked)
         return result;
-    if (result == ProfileWriteError::None)
-        detail::NoteDirectoryChange(change.directory, change.before, creating ? NameOf(target) : "",
-                                    change.staleRemoved ? NameOf(TemporaryName(target, 0)) : "");
+    struct stat after {};
+    if (result == ProfileWriteError::None && fstat(target.directory.Get(), &after) == 0)
+        detail::NoteDirectoryChange(change.before, after, creating ? target.name : "",
+                                    change.staleRemoved ? TemporaryName(target.name, 0) : "");
     else
         detail::ForgetDirectory(change.before);
     return result;
 }
 
 // The checks of a write on the name itself, before anything is locked.
-ProfileWriteError CheckTarget(const std::string& target, ProfileWriteRules rules,
+ProfileWriteError CheckTarget(const ProfileTarget& target, ProfileWriteRules rules,
                               bool& exists)
 {
     struct stat status {};
@@ -525,12 +515,20 @@ bool OnlyDeletes(const std::vector<ini::KeyEdit>& edits)
     return true;
 }
 
-ProfileWriteError WriteEdits(const std::string& hostPath, LPCSTR section,
+// A target below a guarded tree is written with links refused, whatever the rules say.
+ProfileWriteError WriteEdits(const ProfileTarget& named, LPCSTR section,
                              const std::vector<ini::KeyEdit>& edits, ProfileWriteRules rules)
 {
-    std::string target;
-    if (!RealTarget(hostPath, rules.links, target))
-        return ProfileWriteError::NoFile;
+    if (named.guarded)
+        rules.links = ProfileLinks::Refuse;
+    ProfileTarget followed;
+    const bool throughLink = RealTarget(named, rules.links, followed);
+    if (!throughLink && rules.links == ProfileLinks::Follow) {
+        struct stat status {};
+        if (LookAt(named, ProfileLinks::Refuse, status) == 0 && S_ISLNK(status.st_mode))
+            return ProfileWriteError::NoFile;   // a link that leads nowhere
+    }
+    const ProfileTarget& target = throughLink ? followed : named;
     bool exists = false;
     const ProfileWriteError refused = CheckTarget(target, rules, exists);
     if (refused != ProfileWriteError::None)
@@ -539,11 +537,22 @@ ProfileWriteError WriteEdits(const std::string& hostPath, LPCSTR section,
         return ProfileWriteError::None;   // nothing to delete, and no file to make
     Written written;
     const ProfileWriteError result = EditFile(target, ini::Trim(section), edits, rules, !exists, written);
-    ForgetProfile(hostPath);
-    ForgetProfile(target);
+    ForgetProfile(named.path);
+    ForgetProfile(target.path);
     if (written.index)
-        RememberProfile(target, written.identity, std::move(written.index));
+        RememberProfile(target.path, written.identity, std::move(written.index));
     return result;
+}
+
+// The target of a host path; a directory that cannot be opened is a write that failed
+// as the open of the file itself would have.
+ProfileWriteError WriteEditsAt(const std::string& hostPath, LPCSTR section, const std::vector<ini::KeyEdit>& edits,
+                               ProfileWriteRules rules)
+{
+    ProfileTarget target;
+    if (!FindTarget(hostPath, target))
+        return SaysNotThere(errno) ? ProfileWriteError::NoFile : ProfileWriteError::IoError;
+    return WriteEdits(target, section, edits, rules);
 }
 
 }
@@ -570,16 +579,17 @@ ProfileWriteError WriteProfileEntry(const std::string& hostPath, LPCSTR section,
     const ProfileWriteError refused = CheckProfileWrite(section, key, value);
     if (refused != ProfileWriteError::None)
         return refused;
-    return WriteEdits(hostPath, section, {EditOf(key, value)}, ProfileWriteRules{});
+    return WriteEditsAt(hostPath, section, {EditOf(key, value)}, ProfileWriteRules{});
 }
 
-ProfileWriteError WriteProfileEntries(const std::string& hostPath, LPCSTR section,
-                                      const ProfileKeyChange* changes, int count,
-                                      ProfileWriteRules rules)
+namespace {
+
+// Every change checked first, then all of them made into edits.
+ProfileWriteError GatherEdits(LPCSTR section, const ProfileKeyChange* changes, int count,
+                              std::vector<ini::KeyEdit>& edits)
 {
     if (count < 0 || (count > 0 && changes == nullptr))
         return ProfileWriteError::BadKey;
-    std::vector<ini::KeyEdit> edits;
     edits.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const ProfileWriteError refused = CheckProfileWrite(section, changes[i].key, changes[i].value);
@@ -588,9 +598,27 @@ ProfileWriteError WriteProfileEntries(const std::string& hostPath, LPCSTR sectio
         // A null key deletes the section whatever the value; the value is not looked at.
         edits.push_back(EditOf(changes[i].key, changes[i].key != nullptr ? changes[i].value : nullptr));
     }
-    if (section == nullptr)
-        return ProfileWriteError::BadSection;
-    return WriteEdits(hostPath, section, edits, rules);
+    return section == nullptr ? ProfileWriteError::BadSection : ProfileWriteError::None;
+}
+
+}
+
+ProfileWriteError WriteProfileEntries(const std::string& hostPath, LPCSTR section,
+                                      const ProfileKeyChange* changes, int count,
+                                      ProfileWriteRules rules)
+{
+    std::vector<ini::KeyEdit> edits;
+    const ProfileWriteError refused = GatherEdits(section, changes, count, edits);
+    return refused != ProfileWriteError::None ? refused : WriteEditsAt(hostPath, section, edits, rules);
+}
+
+ProfileWriteError WriteProfileEntries(const ProfileTarget& target, LPCSTR section,
+                                      const ProfileKeyChange* changes, int count,
+                                      ProfileWriteRules rules)
+{
+    std::vector<ini::KeyEdit> edits;
+    const ProfileWriteError refused = GatherEdits(section, changes, count, edits);
+    return refused != ProfileWriteError::None ? refused : WriteEdits(target, section, edits, rules);
 }
 
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "include/vlmdef.h"
+#include "platform/dos/directory_hold.h"
 #include "platform/win16.h"
 #include "security/rights/rights.h"
 #include "security/session/session.h"
@@ -29,8 +30,10 @@ enum class MailboxMade { Found,
                          Made };
 // Names (from the record, else a default) and makes the record's mailbox directory, and
 // writes it back into the record with its trailing backslash: 0, or 1 when none could be
-// named or made.
-WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made = nullptr);
+// named or made. A default directory is held in `hold`, when one is given, until the
+// caller has written the section that names it (platform/dos/directory_hold.h).
+WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made = nullptr,
+                             plat::DirectoryHold* hold = nullptr);
 // Removes the user's section and then, when it is his own and safe to remove, his mailbox
 // directory tree; false when the section could not be removed.
 bool RemoveUserEntry(LPCSTR name);

@@ -166,7 +166,8 @@ WORD StoreUser(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize
 {
     plat::CopyTruncated(record->Name, sizeof record->Name, name);
     MailboxMade made = MailboxMade::Found;
-    if (PrepareMailboxDirectory(record, &made) != VLM_OK)
+    plat::DirectoryHold hold;   // until the section that names the directory is written
+    if (PrepareMailboxDirectory(record, &made, &hold) != VLM_OK)
         return VLM_ERR_USER;
     SectionChanges changes;
     GatherChanges(record, recordSize, current, isNew, changes);
@@ -179,6 +180,7 @@ WORD StoreUser(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize
             TakeAwayMailbox(record->MailBox);
         return VLM_ERR_WRITE;
     }
+    hold.Recorded();
     AuditFields written;
     changes.ListKeys(written);
     WORD result = VLM_OK;

@@ -5,6 +5,8 @@
 
 #include "platform/ascii.h"
 #include "platform/bounded_copy.h"
+#include "platform/dos/directory_hold.h"
+#include "platform/dos/hostfile.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
 
@@ -51,6 +53,37 @@ MailboxLookup LookUpMailbox(LPCSTR name, MailboxProposal proposal)
     return lookup;
 }
 
+namespace {
+
+// Whether a name of the root is taken: anything is there, a link below the root too (the
+// DOS layer does not follow one there, and reports it as a file of its own), except a
+// directory that an add cut short left behind (see MailboxNamedInStore).
+bool NameTaken(LPCSTR path)
+{
+    if (!plat::PathExists(path))
+        return false;
+    return !plat::IsLeftOverDirectory(path) || MailboxNamedInStore(path);
+}
+
+}
+
+bool MailboxNamedInStore(LPCSTR path)
+{
+    ForgetStoreLook();
+    const StoreIndex* index = CurrentStoreIndex();
+    if (index == nullptr)
+        return StoreUnreadable() || StoreOutOfReach();   // nothing proves that none names it
+    char mailbox[kLookupRoom];
+    for (const StoreHeader& header : index->Headers()) {
+        if (!IsValidUserName(header.name.c_str()))
+            continue;
+        ReadStoreKey(header.name.c_str(), kMailBoxKey, "", mailbox, sizeof mailbox);
+        if (IsFullMailboxPath(mailbox) && plat::SameHostFile(mailbox, path))
+            return true;
+    }
+    return false;
+}
+
 // Proposes the root followed by the first 8 characters of the name, with a suffix .1 to
 // .FFF when that is taken, a backslash, all in upper case. Nothing is made. A proposal
 // that would not fit a lookup's path counts as none, like all 4095 names being taken.
@@ -66,7 +99,7 @@ bool MakeDefaultMailbox(LPCSTR name, char (&proposal)[VLM_USERINFO_MAILBOX_SIZE]
         return false;
     char path[kLookupRoom + 8];
     plat::CopyTruncated(path, sizeof path, base);
-    for (unsigned suffix = 1; plat::PathExists(path); ++suffix) {
+    for (unsigned suffix = 1; NameTaken(path); ++suffix) {
         if (suffix > kLastSuffix)
             return false;
         std::snprintf(path, sizeof path, "%s.%X", base, suffix);

@@ -90,8 +90,13 @@ MailboxLookup LookUpMailbox(LPCSTR name, MailboxProposal proposal = MailboxPropo
 // Whether a mailbox path is a full DOS path: a drive letter, a colon and the root's separator.
 bool IsFullMailboxPath(LPCSTR path);
 // Proposes the root and the first 8 characters of the name (with a suffix .1 to .FFF for a
-// name taken), upper case, with a backslash; false (proposal empty) when none is free.
+// name taken), upper case, with a backslash; false (proposal empty) when none is free. A
+// name is free when nothing is there, or a directory that an add cut short left behind:
+// empty, held by no add under way (platform/dos/directory_hold.h), and named by no user.
 bool MakeDefaultMailbox(LPCSTR name, char (&proposal)[VLM_USERINFO_MAILBOX_SIZE]);
+// Whether a section of the store, as the file is now (looked at afresh), names the
+// directory of `path` as its mailbox; true, too, for a store that cannot tell.
+bool MailboxNamedInStore(LPCSTR path);
 // The user's mailbox directory into buffer (null: the code alone): 0, 1 an invalid name or
 // a mere proposal, 4 no room, 8 no store or one that cannot serve, 12 one out of reach.
 WORD GetMailboxDir(LPCSTR name, LPSTR buffer, WORD size);

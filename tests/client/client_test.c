@@ -13,8 +13,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "failing_files.h"
@@ -748,6 +751,169 @@ static void ScenarioProfileOutOfReach(void)
     }
 }
 
+/* --- Mailboxes in a root that others may write --- */
+
+/* SYSADMIN and JSmith, each with a password key, empty. */
+static const char kLinkStore[] =
+    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=\r\n"
+    "[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nPassword=\r\n";
+
+static void LinkBelow(const char* target, const char* below)
+{
+    char path[256];
+    snprintf(path, sizeof path, "%s/%s", prefix, below);
+    if (symlink(target, path) != 0) {
+        fprintf(stderr, "cannot link %s\n", path);
+        exit(1);
+    }
+}
+
+/* The host path of a name of the prefix. */
+static const char* InPrefix(const char* below)
+{
+    static char path[256];
+    snprintf(path, sizeof path, "%s/%s", prefix, below);
+    return path;
+}
+
+/* Adds a user with the mailbox given ("" for the proposal) as SYSADMIN; the result, and
+ * the mailbox as stored into `stored`. */
+static uint16_t AddUser(VLM_SESSION session, const char* name, const char* mailbox, char* stored, size_t room)
+{
+    VLM_USERINFO record = NewUser(name);
+    snprintf(record.MailBox, sizeof record.MailBox, "%s", mailbox);
+    uint16_t result = BIND(VLMDEF_12)(session, name, &record, sizeof record);
+    if (stored != NULL)
+        snprintf(stored, room, "%s", result == VLM_OK ? record.MailBox : "");
+    return result;
+}
+
+/* JSmith's record with the new-mail flag, stored again. */
+static uint16_t AskNewMail(VLM_SESSION session)
+{
+    VLM_USERINFO record;
+    if (BIND(VLMDEF_8)("JSmith", &record, sizeof record) != VLM_OK)
+        return 0xDEAD;
+    record.Flags = VLM_FLAG_NEW_MAIL;
+    return BIND(VLMDEF_12)(session, "JSmith", &record, sizeof record);
+}
+
+/* A mailbox that is a link below the root is none: asked for, it is refused as one that
+ * cannot be made (1); at the proposed name it is a name taken; as a user's mailbox, nothing
+ * is written, made or read through it. A FIFO at the new-mail marker is no marker made. */
+static void ScenarioMailboxLinks(void)
+{
+    alarm(60); /* a call that blocks on the FIFO ends the scenario */
+    char name[34];
+    char stored[262];
+    VLM_SESSION session = 0;
+    CHECK_EQ(VLM_OK, BIND(VLMDEF_2)(0, 1, "SYSADMIN", "", name, sizeof name, &session));
+    MakeDirectory("outside");
+    WriteFile("outside/OWN.TXT", "root's own\n");
+    LinkBelow(InPrefix("outside"), "drive_c/MAIL/CAROL");
+    CHECK_EQ(VLM_ERR_USER, AddUser(session, "Carol", "C:\\MAIL\\CAROL", stored, sizeof stored));
+    CHECK_EQ(VLM_ERR_USER, BIND(VLMDEF_8)("Carol", NULL, 0)); /* no section was written */
+
+    LinkBelow(InPrefix("nowhere"), "drive_c/MAIL/DAVE");
+    CHECK_EQ(VLM_OK, AddUser(session, "Dave", "", stored, sizeof stored));
+    CHECK_STR("C:\\MAIL\\DAVE.1\\", stored);
+
+    /* JSmith's mailbox swapped for a link to the directory outside: a mailbox that cannot
+     * be used. */
+    LinkBelow(InPrefix("outside"), "drive_c/MAIL/JSMITH");
+    CHECK_EQ(VLM_ERR_USER, AskNewMail(session));
+    CHECK_EQ(0, Exists("outside/MAIL.NEW"));
+    CHECK_EQ(0, BIND(VLMDEF_2005)("JSmith", "Mail", "Key", "through the link") == VLM_OK);
+    char value[64] = "";
+    BIND(VLMDEF_2002)
+    ("JSmith", "Mail", "Key", value, sizeof value, "none");
+    CHECK_STR("none", value);
+    char listing[256] = "";
+    FILE* ls = popen("ls -A \"$VLM_PREFIX/outside\"", "r");
+    size_t length = ls != NULL ? fread(listing, 1, sizeof listing - 1, ls) : 0;
+    if (ls != NULL)
+        pclose(ls);
+    listing[length] = '\0';
+    CHECK_STR("OWN.TXT\n", listing);
+
+    /* A FIFO at the marker of a mailbox that is one. */
+    unlink(InPrefix("drive_c/MAIL/JSMITH"));
+    MakeDirectory("drive_c/MAIL/JSMITH");
+    CHECK_EQ(0, mkfifo(InPrefix("drive_c/MAIL/JSMITH/MAIL.NEW"), 0644));
+    CHECK_EQ(VLM_ERR_WRITE, AskNewMail(session));
+    struct stat status;
+    CHECK_EQ(1, lstat(InPrefix("drive_c/MAIL/JSMITH/MAIL.NEW"), &status) == 0 && S_ISFIFO(status.st_mode));
+    (void)BIND(VLMDEF_3)(session);
+    alarm(0);
+}
+
+/* A directory that an add cut short left at a user's proposed name: held by nobody, marked
+ * as not yet recorded (the mark that the platform's holds set), empty and the adder's own.
+ * Only such a one is taken; anything else there is a name taken. */
+struct LeftoverRow {
+    const char* what;
+    const char* user;
+    int marked;
+    int holdsAFile;
+    int othersOwn;
+    int held; /* a live add holds it */
+    const char* expected;
+};
+
+static const struct LeftoverRow kLeftoverRows[] = {
+    {"left by an add that was killed", "Erin", 1, 0, 0, 0, "C:\\MAIL\\ERIN\\"},
+    {"no mark: anyone's directory", "Frank", 0, 0, 0, 0, "C:\\MAIL\\FRANK.1\\"},
+    {"something was put in it", "Grace", 1, 1, 0, 0, "C:\\MAIL\\GRACE.1\\"},
+    {"another user's", "Heidi", 1, 0, 1, 0, "C:\\MAIL\\HEIDI.1\\"},
+    {"a section names it", "Ivan", 1, 0, 0, 0, "C:\\MAIL\\IVAN.1\\"},
+    {"an add under way holds it", "Judy", 1, 0, 0, 1, "C:\\MAIL\\JUDY.1\\"},
+};
+
+static const char kLeftoverStore[] =
+    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=\r\n"
+    "[Other]\r\nMailBox=C:\\MAIL\\IVAN\\\r\nPassword=\r\n";
+
+static void ScenarioLeftoverMailbox(void)
+{
+    char name[34];
+    VLM_SESSION session = 0;
+    CHECK_EQ(VLM_OK, BIND(VLMDEF_2)(0, 1, "SYSADMIN", "", name, sizeof name, &session));
+    for (size_t index = 0; index < sizeof kLeftoverRows / sizeof kLeftoverRows[0]; ++index) {
+        const struct LeftoverRow* row = &kLeftoverRows[index];
+        if (row->othersOwn && geteuid() != 0)
+            continue; /* only root can give a directory to another user */
+        char directory[64];
+        snprintf(directory, sizeof directory, "drive_c/MAIL/%s", row->user);
+        for (char* c = directory + strlen("drive_c/MAIL/"); *c != '\0'; ++c)
+            *c = (char)(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
+        MakeDirectory(directory);
+        if (row->marked)
+            setxattr(InPrefix(directory), "user.vlm.unrecorded", "1", 1, 0);
+        if (row->holdsAFile) {
+            char file[80];
+            snprintf(file, sizeof file, "%s/MSG.TXT", directory);
+            WriteFile(file, "mail");
+        }
+        if (row->othersOwn)
+            chown(InPrefix(directory), 65534, 65534);
+        const int hold = row->held ? open(InPrefix(directory), O_RDONLY | O_DIRECTORY) : -1;
+        if (hold >= 0)
+            flock(hold, LOCK_EX);
+        char stored[262];
+        const uint16_t result = AddUser(session, row->user, "", stored, sizeof stored);
+        if (hold >= 0)
+            close(hold);
+        if (result != VLM_OK || strcmp(stored, row->expected) != 0) {
+            fprintf(stderr, "%s: expected 0 and %s, got %u and %s\n", row->what, row->expected, (unsigned)result,
+                    stored);
+            ++failures;
+        }
+    }
+    /* The one taken over is recorded: its mark is gone. */
+    CHECK_EQ(-1, (int)getxattr(InPrefix("drive_c/MAIL/ERIN"), "user.vlm.unrecorded", NULL, 0));
+    (void)BIND(VLMDEF_3)(session);
+}
+
 struct Scenario {
     const char* name;
     int withRoot;
@@ -768,6 +934,8 @@ static const struct Scenario kScenarios[] = {
     {"random-store", 1, kStore, ScenarioRandomStore},
     {"store-out-of-reach", 1, kStore, ScenarioStoreOutOfReach},
     {"profile-out-of-reach", 1, kProfileStore, ScenarioProfileOutOfReach},
+    {"mailbox-links", 1, kLinkStore, ScenarioMailboxLinks},
+    {"leftover-mailbox", 1, kLeftoverStore, ScenarioLeftoverMailbox},
 };
 
 int main(int argc, char** argv)

@@ -2,6 +2,7 @@
 #include "tools/mkdist/distribution.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,7 +111,13 @@ public:
             return false;
         }
         path_ = pattern;
-        chmod(path_.c_str(), 0755 & ~CurrentUmask());
+        // Its mode on the directory made, through its descriptor: the directory above may
+        // be another's to write.
+        const int made = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (made >= 0) {
+            fchmod(made, 0755 & ~CurrentUmask());
+            close(made);
+        }
         return true;
     }
     std::string File(const std::string& name)

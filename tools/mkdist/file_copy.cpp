@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -153,17 +154,26 @@ CopyResult CopyImploded(const std::string& from, const std::string& to, bool cod
     return result;
 }
 
+// The mode and times are read from the source opened and set on the copy opened: names
+// looked up once each, whatever is put in their place meanwhile.
 bool CarryOverFileState(const std::string& from, const std::string& to)
 {
-    struct stat source;
-    struct stat target;
-    if (stat(from.c_str(), &source) != 0 || stat(to.c_str(), &target) != 0)
-        return false;
-    const mode_t mode = (target.st_mode & 07777 & ~mode_t{0111}) | (source.st_mode & 0111);
-    if (chmod(to.c_str(), mode) != 0)
-        return false;
-    const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    return utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
+    const int source = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int target = open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat sourceStatus;
+    struct stat targetStatus;
+    bool done = source >= 0 && target >= 0 && fstat(source, &sourceStatus) == 0 && fstat(target, &targetStatus) == 0 &&
+                S_ISREG(targetStatus.st_mode);
+    if (done) {
+        const mode_t mode = (targetStatus.st_mode & 07777 & ~mode_t{0111}) | (sourceStatus.st_mode & 0111);
+        const struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
+        done = fchmod(target, mode) == 0 && futimens(target, times) == 0;
+    }
+    if (source >= 0)
+        close(source);
+    if (target >= 0)
+        close(target);
+    return done;
 }
 
 }

@@ -46,6 +46,8 @@ TEST_F(TreeRemoval, WhatLiesBelowTheRoot)
         {"C:\\MAIL\\", DOSERR_PATH_NOT_FOUND, "the root itself"},
         {"C:\\OUTSIDE", DOSERR_PATH_NOT_FOUND, "outside the root"},
         {"C:\\MAIL\\OUT", DOSERR_PATH_NOT_FOUND, "a link out of the root"},
+        {"C:\\MAIL\\ALIAS", DOSERR_PATH_NOT_FOUND, "a link to a directory inside the root"},
+        {"C:\\MAIL\\ALIAS\\INBOX", DOSERR_PATH_NOT_FOUND, "a directory reached through that link"},
         {"C:\\MAIL\\BOB\\MSG.TXT", DOSERR_PATH_NOT_FOUND, "a file"},
         {"C:\\MAIL\\NOBODY", DOSERR_PATH_NOT_FOUND, "missing"},
     };
@@ -53,12 +55,6 @@ TEST_F(TreeRemoval, WhatLiesBelowTheRoot)
         plat::DirectoryId id;
         EXPECT_EQ(plat::FindDirectoryBelow("C:\\MAIL\\", c.path, &id), c.expected) << c.why << ": " << c.path;
     }
-    plat::DirectoryId bob;
-    plat::DirectoryId alias;
-    ASSERT_EQ(plat::FindDirectoryBelow("C:\\MAIL\\", "C:\\MAIL\\BOB", &bob), 0u);
-    // A link to a directory inside the root names that directory, found without the link.
-    ASSERT_EQ(plat::FindDirectoryBelow("C:\\MAIL\\", "C:\\MAIL\\ALIAS", &alias), 0u);
-    EXPECT_EQ(alias, bob);
 }
 
 TEST_F(TreeRemoval, RemovesTheTreeButSystemEntriesAndLinksTargets)

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dos/guarded_tree.h"
 #include "platform/profile/profile_host.h"
+#include "support/second_user.h"
 #include "profile_fixture.h"
 
 namespace {
@@ -281,6 +284,73 @@ TEST_F(ProfileWriteTest, SymbolicLinkStaysAndItsFileChanges)
     ASSERT_EQ(WriteProfileEntry(link, "A", "k", "2"), ProfileWriteError::None);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(Get(real), "[A]\r\nk=2\r\n");
+}
+
+// The owner of a read-only, hidden file who writes through it (the store of a root that an
+// ordinary user keeps for himself): the copy takes the hidden bit before it loses its write
+// bits, which its owner needs to set it, so the file stays hidden. Written by a second Unix
+// user, whom the write bits stop where they do not stop root.
+TEST_F(ProfileWriteTest, AnOwnerWritingThroughKeepsTheHiddenBit)
+{
+    if (const std::string why = testing_support::SecondUnixUser::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    testing_support::SecondUnixUser user;
+    ASSERT_TRUE(user.Add("vlmprof")) << "useradd " << user.Name();
+    const std::string directory = Host("root");
+    std::filesystem::create_directories(directory);
+    const std::string path = directory + "/store.ini";
+    Put(path, kBase);
+    if (setxattr(path.c_str(), "user.DOSATTRIB", "0x2", 3, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes here";
+    for (const std::string& owned : {root_, directory, path})
+        ASSERT_EQ(chown(owned.c_str(), user.Uid(), user.Gid()), 0) << owned;
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(user.Gid()) != 0 || setuid(user.Uid()) != 0)
+            _exit(100);
+        const plat::ProfileKeyChange change{"Name", "Bob"};
+        const plat::ProfileWriteRules rules{plat::ProfileLinks::Refuse, plat::ProfileReadOnly::WriteThrough,
+                                            plat::ProfileContent::SettingsOnly};
+        _exit(static_cast<int>(plat::profile::WriteProfileEntries(path, "Mail", &change, 1, rules)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), static_cast<int>(ProfileWriteError::None)) << "the write failed";
+    EXPECT_NE(Get(path).find("Name = Bob"), std::string::npos);
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
+    EXPECT_EQ(after.st_uid, user.Uid());
+    char value[16] = {};
+    const ssize_t size = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    EXPECT_EQ(std::string(value, size > 0 ? static_cast<size_t>(size) : 0), "0x2") << "the hidden bit went";
+}
+
+// Below a guarded tree a profile file is neither read nor written through a link on the way
+// (a mailbox swapped for a link), nor through a final one.
+TEST_F(ProfileWriteTest, BelowAGuardedTreeNoLinkIsFollowed)
+{
+    const std::string outside = Host("outside");
+    std::filesystem::create_directories(outside);
+    Put(outside + "/X.PRF", "[Sec]\r\nKey=TopSecret\r\n");
+    std::filesystem::create_directories(Host("MAIL/BOB"));
+    ASSERT_EQ(symlink(outside.c_str(), Host("MAIL/LINK").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/X.PRF").c_str(), Host("MAIL/BOB/X.PRF").c_str()), 0);
+    const plat::GuardedTree tree(Dos(Host("MAIL")).c_str());
+    const plat::ProfileKeyChange change{"Key", "Overwritten"};
+    for (const std::string& file : {Dos(Host("MAIL/LINK/X.PRF")), Dos(Host("MAIL/BOB/X.PRF"))}) {
+        for (plat::ProfileLinks links : {plat::ProfileLinks::Follow, plat::ProfileLinks::Refuse}) {
+            EXPECT_FALSE(plat::WritePrivateProfileKeys("Sec", &change, 1, file.c_str(), {links}))
+                << file << ": written through a link";
+            char value[32] = "";
+            plat::ReadPrivateProfileString("Sec", "Key", "none", value, sizeof value, file.c_str(), links);
+            EXPECT_STREQ(value, "none") << file << ": read through a link";
+        }
+    }
+    EXPECT_EQ(Get(outside + "/X.PRF"), "[Sec]\r\nKey=TopSecret\r\n");
 }
 
 class ProfileCacheTest : public ProfileTest {

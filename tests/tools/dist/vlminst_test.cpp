@@ -1,5 +1,14 @@
 // VLMINST: its command line and root check, and the program run on a prefix of its own
 // with scripted answers.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
 #include "platform/log/test_log_socket.h"
 #include "tests/tools/dist/dist_fixture.h"
 #include "tools/vlminst/vlminst.h"
@@ -232,6 +241,126 @@ TEST_F(VlminstProgram, NoDirectoryIsAUsageError)
     dist_test::ProgramRun run = RunProgram({dist_test::kVlminst});
     EXPECT_EQ(vlminst::kExitUsage, run.status);
     EXPECT_NE(std::string::npos, run.errors.find("usage: VLMINST"));
+}
+
+// The directories of the mailbox root, by name.
+std::vector<std::string> DirectoriesIn(const std::string& root)
+{
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(root, ignored)) {
+        if (entry.is_directory() && !entry.is_symlink())
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether some process waits for a lock that another holds (/proc/locks marks a waiter
+// with "->").
+bool SomeoneWaitsForALock()
+{
+    return ReadFile("/proc/locks").find("->") != std::string::npos;
+}
+
+class KilledVlminst : public VlminstProgram {
+protected:
+    // VLMINST started with the root and password answers, not waited for.
+    pid_t Start()
+    {
+        WriteFile(Path("answers"), std::string(kRootAnswers) + kPasswordAnswers);
+        environment_["VLM_UI"] = "script:" + Path("answers");
+        std::vector<std::string> changes;
+        for (const auto& [name, value] : environment_)
+            changes.push_back(name + "=" + value);
+        const std::vector<std::string> environment = testing_support::EnvironmentWith(changes);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::vector<char*> argv = {const_cast<char*>(dist_test::kVlminst.c_str()), const_cast<char*>("A:\\"),
+                                       nullptr};
+            std::vector<char*> envp;
+            for (const std::string& entry : environment)
+                envp.push_back(const_cast<char*>(entry.c_str()));
+            envp.push_back(nullptr);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        return child;
+    }
+
+    // The setup run again to its end: SYSADMIN has the mailbox C:\MAIL\SYSADMIN\ and the
+    // root holds no directory beside it.
+    void ExpectAFinishedSetup(const std::string& what)
+    {
+        dist_test::ProgramRun run = Setup(std::string(kRootAnswers) + kPasswordAnswers);
+        ASSERT_EQ(vlminst::kExitDone, run.status) << what << ": " << run.errors;
+        const std::string store = Store();
+        EXPECT_NE(std::string::npos, store.find("MailBox=C:\\MAIL\\SYSADMIN\\\r\n")) << what << ":\n"
+                                                                                     << store;
+        EXPECT_EQ((std::vector<std::string>{"SYSADMIN"}), DirectoriesIn(Path("prefix/drive_c/MAIL"))) << what;
+    }
+
+    // A machine as before the setup, with the distribution's library in place.
+    void StartAfresh()
+    {
+        std::filesystem::remove_all(Path("prefix/drive_c/MAIL"));
+        std::filesystem::remove(Windows("WIN.INI"));
+    }
+};
+
+// Killed while it writes SYSADMIN's section, after making his mailbox directory: the store
+// is held locked by the test until the setup waits for it. The next run makes SYSADMIN with
+// that directory, rather than the next free name beside a directory that nobody names.
+TEST_F(KilledVlminst, KilledAfterTheMailboxWasMadeTheNextRunTakesIt)
+{
+    std::filesystem::create_directories(Path("prefix/drive_c/MAIL"));
+    WriteFile(Path("prefix/drive_c/MAIL/VLMSECUR.INI"), "");
+    const int store = open(Path("prefix/drive_c/MAIL/VLMSECUR.INI").c_str(), O_RDWR);
+    ASSERT_GE(store, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(store, F_OFD_SETLK, &lock), 0);
+    const pid_t child = Start();
+    ASSERT_GT(child, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!SomeoneWaitsForALock() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(store);
+    ASSERT_TRUE(std::filesystem::is_directory(Path("prefix/drive_c/MAIL/SYSADMIN")))
+        << "the setup did not get as far as the mailbox";
+    ASSERT_EQ(std::string::npos, Store().find("[SYSADMIN]")) << "the setup got past the store";
+    ExpectAFinishedSetup("after a kill in the store's write");
+}
+
+// Killed at moments spread over a whole run, 200 times: every next run ends with SYSADMIN
+// in his own directory and no other.
+TEST_F(KilledVlminst, KilledAtAnyMomentTheNextRunLeavesNoDirectoryThatNobodyNames)
+{
+    const auto began = std::chrono::steady_clock::now();
+    ExpectAFinishedSetup("a run without a kill");
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+    std::mt19937 random(20240);
+    std::uniform_int_distribution<long> moment(0, whole.count());
+    for (int round = 0; round < 200; ++round) {
+        StartAfresh();
+        const pid_t child = Start();
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ExpectAFinishedSetup("round " + std::to_string(round));
+        if (HasFailure())
+            break;
+    }
 }
 
 }
