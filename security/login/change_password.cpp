@@ -52,7 +52,7 @@ bool StoreNewPassword(DWORD handle)
     return result == VLM_OK;
 }
 
-WORD ChangeHoldingFlag(HWND owner, DWORD handle)
+WORD ChangeWithFlagHeld(HWND owner, DWORD handle)
 {
     ChangeState& change = State().change;
     const SessionEntry* session = FindSession(handle);
@@ -82,7 +82,7 @@ WORD ChangePassword(HWND owner, DWORD handle)
     change.changeInProgress = 1;
     change.ownerPid = static_cast<int32_t>(getpid());
 
-    const WORD result = ChangeHoldingFlag(owner, handle);
+    const WORD result = ChangeWithFlagHeld(owner, handle);
 
     WipeSecret(change.newStoredForm, sizeof change.newStoredForm);
     change.dialogActive = 0;

@@ -182,8 +182,8 @@ bool CanTakeResults(LPSTR nameOut, WORD nameOutSize, const DWORD* handleOut)
     return handleOut != nullptr && !(nameOut != nullptr && nameOutSize == 0);
 }
 
-WORD LoginHoldingFlag(HWND window, WORD appKind, LPCSTR userName, LPCSTR password,
-                      LPSTR nameOut, WORD nameOutSize, DWORD* handleOut, LoginSettled& settled)
+WORD LoginWithFlagHeld(HWND window, WORD appKind, LPCSTR userName, LPCSTR password,
+                       LPSTR nameOut, WORD nameOutSize, DWORD* handleOut, LoginSettled& settled)
 {
     const bool named = userName != nullptr && userName[0] != '\0';
     // A primary session of an ended process decides nothing any more.
@@ -239,8 +239,8 @@ WORD Login(HWND window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR na
     login.ownerPid = static_cast<int32_t>(getpid());
 
     LoginSettled settled = LoginSettled::Named;
-    const WORD result = LoginHoldingFlag(window, appKind, userName, password, nameOut, nameOutSize,
-                                         handleOut, settled);
+    const WORD result = LoginWithFlagHeld(window, appKind, userName, password, nameOut, nameOutSize,
+                                          handleOut, settled);
     AuditLogin(result, appKind, settled, handleOut);
 
     // The scrambler takes no key and is easily undone, so the stored forms are kept no

@@ -118,7 +118,7 @@ TEST_F(ChangePasswordTest, AnyOwnerChangesTheSessionsOwnUser)
     }
 }
 
-TEST_F(ChangePasswordTest, UnknownHandleGivesOneWithoutADialog)
+TEST_F(ChangePasswordTest, UnknownHandleFindsNoUserAndShowsNoDialog)
 {
     Script({});
     for (DWORD handle : {DWORD{0}, session_ + 100}) {
@@ -128,7 +128,7 @@ TEST_F(ChangePasswordTest, UnknownHandleGivesOneWithoutADialog)
     EXPECT_TRUE(host_.boxes.empty());
 }
 
-TEST_F(ChangePasswordTest, CancelGivesTenAndStoresNothing)
+TEST_F(ChangePasswordTest, CancelIsBusyAndStoresNothing)
 {
     Script({Press(IDCANCEL, {{vlm::kOldPasswordId, "abc"}, {vlm::kNewPasswordId, "n"}, {vlm::kNewPasswordAgainId, "n"}})});
     EXPECT_EQ(CallChange(owner_, session_), VLM_ERR_BUSY);

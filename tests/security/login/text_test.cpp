@@ -14,7 +14,7 @@ struct TextRow {
 };
 
 // The entries themselves are in the golden dump below; these are the ones that do not exist.
-TEST_F(TextTest, MissingEntriesFallBackToEntry100)
+TEST_F(TextTest, MissingEntriesFallBackToTheEntryThatSaysSo)
 {
     const TextRow rows[] = {
         {100, "Unable to Load String Resource"},
