@@ -19,9 +19,11 @@ bool NoAdministratorYet();
 // user himself and SYSADMIN may, and anyone while there is no administrator yet.
 bool AdministratorAllows(DWORD session, LPCSTR name);
 // Adds, changes or (record null) deletes the user, for a caller the administrator rule
-// allows; the caller's record gets the name and mailbox as stored. 0, or the code of the
-// first check that failed (3 for a caller the rule refuses); nothing is written before
-// the last check has passed.
+// allows; the caller's record gets the name and mailbox as stored. VLM_OK, or the code of
+// the first check that failed (VLM_ERR_PERMISSION for a caller the rule refuses); nothing
+// is written before the last check has passed. VLM_ERR_WRITE when the store refused a
+// write: of a deletion, the section's removal (the user stays) or, after it, the clearing
+// of his single-user name.
 WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize);
 
 // Whether PrepareMailboxDirectory found the directory there or made it.
