@@ -28,7 +28,7 @@ TEST_F(TextTest, MissingEntriesFallBackToTheEntryThatSaysSo)
         EXPECT_STREQ(vlm::LoadText(row.number), row.text) << "entry " << row.number;
 }
 
-TEST_F(TextTest, EachCallOverwritesTheOneBuffer)
+TEST_F(TextTest, EachCallOverwritesTheProcesssOneBuffer)
 {
     vlm::LibraryLock lock;
     LPSTR first = vlm::LoadText(15);
@@ -40,7 +40,7 @@ TEST_F(TextTest, EachCallOverwritesTheOneBuffer)
 TEST_F(TextTest, WithoutAnyStringTheTextIsEmpty)
 {
     vlm::LibraryLock lock;
-    vlm::State().instance = EmptyInstance();
+    vlm::LibraryStart(EmptyInstance());
     EXPECT_STREQ(vlm::LoadText(15), "");
 }
 
