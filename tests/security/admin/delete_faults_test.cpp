@@ -18,9 +18,11 @@
 #include "platform/log/eventlog.h"
 #include "platform/log/test_log_socket.h"
 #include "security/admin/admin.h"
-#include "security/admin/store_fixture.h"
+#include "security/store/store_fixture.h"
 
 namespace {
+
+using vlmtest::StoreFixture;
 
 int gFailStoreRename = 0;   // the store replacement (1, 2, ...) that fails; 0 none
 int gStoreRenames = 0;      // store replacements since the count was armed

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "security/admin/admin.h"
-#include "security/admin/store_fixture.h"
+#include "security/store/store_fixture.h"
 #include "security/rights/rights.h"
 #include "security/userinfo/userinfo.h"
 
 namespace {
+
+using vlmtest::StoreFixture;
 
 constexpr DWORD kUid = 500;
 constexpr DWORD kGid = 100;
