@@ -225,7 +225,9 @@ WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSi
         return VLM_ERR_USER;
     std::memcpy(ownName, name, length + 1);
     name = ownName;
-    VLM_USERINFO current{};
+    // The current record holds the user's stored form: it is this call's, wiped at its end.
+    WipedRecord wiped;
+    VLM_USERINFO& current = wiped.record;
     const WORD found = GetUserInfo(name, &current, sizeof current);
     if (found == VLM_ERR_WRITE)
         return VLM_ERR_WRITE;
