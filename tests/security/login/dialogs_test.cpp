@@ -40,6 +40,12 @@ struct DialogCase {
     bool (*othersWork)(DialogsTest& test);
 };
 
+// How a failing case names its dialog.
+void PrintTo(const DialogCase& dialog, std::ostream* out)
+{
+    *out << dialog.name << " dialog";
+}
+
 class DialogsTest : public LoginFixture, public ::testing::WithParamInterface<DialogCase> {
 public:
     void SetUp() override
@@ -326,10 +332,7 @@ TEST_P(DialogsTest, NothingOfThePasswordsReachesTheSharedRecord)
 TEST_P(DialogsTest, NothingOfThePasswordsIsInSharedMemory)
 {
     const DialogCase& dialog = GetParam();
-    {
-        vlm::LibraryLock lock;
-        ASSERT_TRUE(vlm::JoinDesktopState(LibraryInstance())) << "the desktop's state could not be had";
-    }
+    ASSERT_TRUE(vlm::JoinDesktopState(LibraryInstance())) << "the desktop's state could not be had";
     const std::string segment = "/dev/shm" + plat::shared::SegmentName("library");
     ASSERT_EQ(CallLogin(0, kKeptKind, "carol", kCarolsPassword, &session_), VLM_OK);
     const std::vector<std::string> secrets = {kCarolsPassword, kNewPassword, StoredFormOf(kCarolsPassword).substr(0, 16),
