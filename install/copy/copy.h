@@ -29,19 +29,22 @@ constexpr WORD MakeMethodWord(WORD method, WORD condition, WORD crcSwitch)
     return static_cast<WORD>((method & 0xF) | ((condition & 0xF) << 4) | ((crcSwitch & 0xF) << 8));
 }
 
-// Results of InstallCopy. 0 and 11 count as success for the file pass. An expanding copy
-// also returns explode's results 1 to 4, which share their numbers with the first four.
+// Results of InstallCopy. kCopyOk and kCopyDestExists count as success for the file pass.
+// An expanding copy also returns explode's results CMP_INVALID_DICTSIZE to CMP_ABORT, which
+// share their numbers with the first four. The copy is made in a new file that takes the
+// destination's place only when it is whole and checked: after any other result the
+// destination is as it was (its old content, or no file).
 inline constexpr WORD kCopyOk = 0;               // copied (and checked); or already up to date
-inline constexpr WORD kCopyCantOpenSource = 1;   // destination untouched
-inline constexpr WORD kCopyCantCreateDest = 2;   // a delete of the destination is attempted
-inline constexpr WORD kCopyReadFailed = 3;       // destination deleted
-inline constexpr WORD kCopyWriteFailed = 4;      // a short or failed write; destination deleted
-inline constexpr WORD kCopyCantGetTime = 5;      // destination deleted
-inline constexpr WORD kCopyCantSetTime = 6;      // destination deleted
-inline constexpr WORD kCopyCrcMismatch = 9;      // the complete copy stays
-inline constexpr WORD kCopyNoMemory = 10;        // destination untouched
+inline constexpr WORD kCopyCantOpenSource = 1;   // the source cannot be opened
+inline constexpr WORD kCopyCantCreateDest = 2;   // no new file beside the destination, or it could not take its place
+inline constexpr WORD kCopyReadFailed = 3;       // a read of the source failed
+inline constexpr WORD kCopyWriteFailed = 4;      // a short or failed write, or a failed close of the new file
+inline constexpr WORD kCopyCantGetTime = 5;      // the source's date and time cannot be read
+inline constexpr WORD kCopyCantSetTime = 6;      // the new file's date and time cannot be set
+inline constexpr WORD kCopyCrcMismatch = 9;      // the bytes written do not have the expected CRC
+inline constexpr WORD kCopyNoMemory = 10;        // the 16 KB block cannot be had
 inline constexpr WORD kCopyDestExists = 11;      // condition 1: nothing done
-inline constexpr WORD kCopyBadMethod = 99;       // destination deleted
+inline constexpr WORD kCopyBadMethod = 99;       // the method is neither plain nor expand
 
 // Copies source to destination as the method word says; checks the CRC-32 of the bytes
 // written against expectedCrc unless it is 0 or the CRC switch is 1. The destination's
@@ -49,7 +52,8 @@ inline constexpr WORD kCopyBadMethod = 99;       // destination deleted
 WORD InstallCopy(LPCSTR source, LPCSTR destination, DWORD expectedCrc, WORD method);
 
 // Reads up to *size bytes of the source into buffer: the number placed, 0 at the end of
-// the source and also when the read failed (the engine state records which).
+// the source and also when the read failed (the engine state records which, and the copy
+// then answers kCopyReadFailed, plain or expanding).
 UINT ReadSourceBlock(char* buffer, UINT* size);
 
 // Feeds *size bytes into the CRC register, then writes them to the destination: the

@@ -128,12 +128,16 @@ WORD CopyPlain(CopyEngineState& engine, char* block)
 }
 
 // The expanding copy: explode works in the block and writes through WriteDestBlock,
-// whose result it ignores, so a short write is learnt from the flag afterwards.
+// whose result it ignores, so a short write is learnt from the flag afterwards. A failed
+// read is the end of explode's input, so explode answers for a stream cut short (bad
+// data, or an abort that shares its number with a write failure): the flag says what it was.
 WORD CopyExpanded(CopyEngineState& engine, char* block)
 {
     engine.shortWrite = 0;
     engine.readFailed = 0;
     UINT result = explode(ReadSourceBlock, WriteDestBlock, block, &engine);
+    if (engine.readFailed != 0)
+        return kCopyReadFailed;
     if (result != CMP_NO_ERROR)
         return static_cast<WORD>(result);
     return engine.shortWrite != 0 ? kCopyWriteFailed : kCopyOk;

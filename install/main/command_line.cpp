@@ -58,7 +58,7 @@ bool ScriptUsable(InstallState& state)
 // Shared mode asks for the directory; 0 when the dialog was cancelled.
 int AskSharedDirectory(InstallState& state)
 {
-    FARPROC procedure = MakeProcInstance(NETDIRMSGPROC, state.instance);
+    FARPROC procedure = MakeProcInstance(SharedDirectoryDialogProc, state.instance);
     int result = DialogBox(state.instance, MAKEINTRESOURCE(kSharedDirDialog), state.mainWindow, procedure);
     FreeProcInstance(procedure);
     return result == 1 ? 1 : 0;

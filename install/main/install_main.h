@@ -38,8 +38,10 @@ int ProcessCommandLine(LPCSTR commandLine);
 // lower case; *rest points at the text after the letter, white space skipped.
 WORD ReadSwitch(LPCSTR commandLine, LPCSTR* rest);
 
-LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL ICHECKMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The hidden main window's procedure: 2024 runs the installation sequence.
+LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The "Please Wait..." dialog's procedure: 2034 runs the file passes.
+BOOL ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Centres a window over the main window's client area, moved down by offset pixels.
 void CenterOverMainWindow(HWND window, int offset);

@@ -1,4 +1,4 @@
-// WNDPROC: the hidden main window, and the installation sequence it runs on 2024.
+// MainWindowProc: the hidden main window, and the installation sequence it runs on 2024.
 #include "install/main/install_main.h"
 
 #include "install/log/log.h"
@@ -20,7 +20,7 @@ static_assert(kSharedDirChars + 1 + 8 + kDirectoryChars + 3 < WSPRINTF_LIMIT,
 // that could not be made (-1) is no success.
 bool RunProgressDialog(const InstallState& state)
 {
-    FARPROC procedure = MakeProcInstance(ICHECKMSGPROC, state.instance);
+    FARPROC procedure = MakeProcInstance(ProgressDialogProc, state.instance);
     int result = DialogBox(state.instance, MAKEINTRESOURCE(kProgressDialog), state.mainWindow, procedure);
     FreeProcInstance(procedure);
     return result > 0;
@@ -76,7 +76,7 @@ UINT StartSecondStage()
     return started;
 }
 
-LRESULT WNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE:

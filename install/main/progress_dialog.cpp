@@ -1,4 +1,4 @@
-// ICHECKMSGPROC: the "Please Wait..." dialog, which runs the file passes on 2034.
+// ProgressDialogProc: the "Please Wait..." dialog, which runs the file passes on 2034.
 #include "install/main/install_main.h"
 
 #include "install/network/network.h"
@@ -71,7 +71,7 @@ void CenterOverMainWindow(HWND window, int offset)
     MoveWindow(window, x, y, width, height, FALSE);
 }
 
-BOOL ICHECKMSGPROC(HWND dialog, UINT message, WPARAM, LPARAM)
+BOOL ProgressDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG:

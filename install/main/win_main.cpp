@@ -50,7 +50,7 @@ int RegisterInstallClass()
 {
     WNDCLASS windowClass{};
     windowClass.style = 0;
-    windowClass.lpfnWndProc = WNDPROC;
+    windowClass.lpfnWndProc = MainWindowProc;
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;
     windowClass.hInstance = TheInstallState().instance;

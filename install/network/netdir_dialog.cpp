@@ -76,7 +76,7 @@ bool IsUsableDirectoryName(LPCSTR name)
     return true;
 }
 
-BOOL NETDIRMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+BOOL SharedDirectoryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG:

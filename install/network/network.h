@@ -17,7 +17,7 @@ inline constexpr const char* kWinIniSection = VLM_INSTALL_SECTION;
 
 // The shared-directory dialog (resource 106): 1 when a directory was accepted (the shared
 // directory then ends in a backslash), 0 when it was cancelled.
-BOOL NETDIRMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SharedDirectoryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Whether the script at this path carries the network mark.
 bool ScriptHasNetworkMark(LPCSTR scriptPath);

@@ -10,7 +10,7 @@ namespace plat::win {
 
 namespace {
 
-void AddBuiltIn(Desktop& desktop, LPCSTR name, WindowKind kind, WNDPROC_T procedure)
+void AddBuiltIn(Desktop& desktop, LPCSTR name, WindowKind kind, WNDPROC procedure)
 {
     ClassRecord record = {};
     record.builtIn = true;

@@ -63,7 +63,7 @@ struct ClassRecord {
     bool builtIn;                    // BUTTON, EDIT, STATIC and the dialog class
     WindowKind kind;                 // behaviour of the class's windows
     char name[kClassNameCapacity];   // class name, matched without regard to case
-    WNDPROC_T procedure;             // the class's window procedure
+    WNDPROC procedure;               // the class's window procedure
     HINSTANCE instance;              // module that registered it
     UINT style;                      // class style, kept for completeness
 };
@@ -80,7 +80,7 @@ struct WindowRecord {
     DWORD serial;                      // creation order
     int classSlot;                     // index of its class
     WindowKind kind;                   // copied from the class
-    WNDPROC_T procedure;               // window procedure
+    WNDPROC procedure;                 // window procedure
     DialogProcedure dialogProcedure;   // for dialogs: the application's procedure
     DWORD style;                       // WS_ and control styles
     HWND parent;                       // parent of a child, owner of a popup, or 0

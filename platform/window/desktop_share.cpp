@@ -20,7 +20,7 @@ namespace plat::win {
 namespace {
 
 constexpr DWORD kDesktopMagic = 0x564C4D44;   // "VLMD"
-constexpr DWORD kDesktopVersion = 1;
+constexpr DWORD kDesktopVersion = 2;          // 2: the processes attached are kept in the segment's header
 
 struct SharedWindowSlot {
     int32_t owner;     // process that owns the window; 0 when free
@@ -31,10 +31,9 @@ struct SharedWindowSlot {
 static_assert(sizeof(SharedWindowSlot) == 8);
 
 struct SharedDesktop {
-    DWORD magic;                       // kDesktopMagic once initialised
-    DWORD version;                     // kDesktopVersion
-    pthread_mutex_t lock;              // robust, shared, not recursive
-    shared::AttachRegistry attached;   // processes joined; the last to leave removes it
+    DWORD magic;            // kDesktopMagic once initialised
+    DWORD version;          // kDesktopVersion
+    pthread_mutex_t lock;   // robust, shared, not recursive
     SharedWindowSlot slots[kMaxWindows];
 };
 static_assert(std::is_standard_layout_v<SharedDesktop> && std::is_trivially_copyable_v<SharedWindowSlot>);
@@ -63,31 +62,17 @@ void AfterFork()
 // Under the file lock. A desktop left by processes that have all gone (killed, so none
 // removed the segment) is started afresh, as the library's state is: its windows went with
 // them, and a prefix made later where a removed one was may even come to the same name.
-bool JoinSegment(void* base, size_t, bool created, void*)
+bool JoinSegment(void* base, size_t, shared::SegmentStart start, void*)
 {
     auto* desktop = static_cast<SharedDesktop*>(base);
-    bool fresh = created || desktop->magic != kDesktopMagic || desktop->version != kDesktopVersion;
-    if (!fresh) {
-        shared::PruneDeadProcesses(desktop->attached);
-        fresh = shared::CountProcesses(desktop->attached) == 0;
-    }
-    if (fresh) {
-        std::memset(desktop, 0, sizeof *desktop);
-        if (!shared::InitSharedMutex(&desktop->lock, false))
-            return false;
-        desktop->version = kDesktopVersion;
-        desktop->magic = kDesktopMagic;
-    }
-    shared::PruneDeadProcesses(desktop->attached);
-    return shared::AddProcess(desktop->attached, getpid());
-}
-
-bool LeaveSegment(void* base, size_t, void*)
-{
-    auto* desktop = static_cast<SharedDesktop*>(base);
-    shared::RemoveProcess(desktop->attached, getpid());
-    shared::PruneDeadProcesses(desktop->attached);
-    return shared::CountProcesses(desktop->attached) == 0;
+    if (start == shared::SegmentStart::Live && desktop->magic == kDesktopMagic && desktop->version == kDesktopVersion)
+        return true;
+    std::memset(desktop, 0, sizeof *desktop);
+    if (!shared::InitSharedMutex(&desktop->lock, false))
+        return false;
+    desktop->version = kDesktopVersion;
+    desktop->magic = kDesktopMagic;
+    return true;
 }
 
 // At exit: the process's windows go with it, and the last process removes the segment.
@@ -105,7 +90,7 @@ void Leave()
         joined.tried = true;
     }
     if (desktop != nullptr)
-        shared::UnmapSegment(name, desktop, sizeof *desktop, LeaveSegment, nullptr);
+        shared::UnmapSegment(name, desktop, sizeof *desktop);
 }
 
 SharedDesktop* Join()

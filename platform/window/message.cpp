@@ -40,7 +40,7 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 // A direct call of the window procedure, made without the lock.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WNDPROC_T procedure = nullptr;
+    WNDPROC procedure = nullptr;
     {
         Desktop& desktop = Desktop::Instance();
         auto lock = desktop.Lock();

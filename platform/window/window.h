@@ -70,11 +70,11 @@ inline constexpr UINT IDI_APPLICATION = 32512;
 inline constexpr UINT IDC_ARROW = 32512;
 inline constexpr int CW_USEDEFAULT = -32768;
 
-typedef LRESULT (*WNDPROC_T)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+typedef LRESULT (*WNDPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 struct WNDCLASS {
     UINT style;
-    WNDPROC_T lpfnWndProc;
+    WNDPROC lpfnWndProc;
     int cbClsExtra;
     int cbWndExtra;
     HINSTANCE hInstance;

@@ -20,18 +20,20 @@ bool NoAdministratorYet();
 // user himself and SYSADMIN may, and anyone while there is no administrator yet.
 bool AdministratorAllows(DWORD session, LPCSTR name);
 // Adds, changes or (record null) deletes the user, for a caller the administrator rule
-// allows; the caller's record gets the name and mailbox as stored. 0, or the code of the
-// first check that failed (3 for a caller the rule refuses); nothing is written before
-// the last check has passed.
+// allows; the caller's record gets the name and mailbox as stored. VLM_OK, or the code of
+// the first check that failed (VLM_ERR_PERMISSION for a caller the rule refuses); nothing
+// is written before the last check has passed. VLM_ERR_WRITE when the store refused a
+// write: of a deletion, the section's removal (the user stays) or, after it, the clearing
+// of his single-user name.
 WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSize);
 
 // Whether PrepareMailboxDirectory found the directory there or made it.
 enum class MailboxMade { Found,
                          Made };
 // Names (from the record, else a default) and makes the record's mailbox directory, and
-// writes it back into the record with its trailing backslash: 0, or 1 when none could be
-// named or made. A default directory is held in `hold`, when one is given, until the
-// caller has written the section that names it (platform/dos/directory_hold.h).
+// writes it back into the record with its trailing backslash: VLM_OK, or VLM_ERR_USER when
+// none could be named or made. A default directory is held in `hold`, when one is given,
+// until the caller has written the section that names it (platform/dos/directory_hold.h).
 WORD PrepareMailboxDirectory(VLM_USERINFO* record, MailboxMade* made = nullptr,
                              plat::DirectoryHold* hold = nullptr);
 // Removes the user's section and then, when it is his own and safe to remove, his mailbox
@@ -42,13 +44,15 @@ bool RemoveUserEntry(LPCSTR name);
 // result of the directory's own removal.
 int RemoveDirectoryTree(LPSTR path);
 
-// The mailbox root into buffer, for SYSADMIN or a call without a session: 0, 1 for another
-// user's session, 4 when it does not fit, 12 when no root is configured.
+// The mailbox root into buffer, for SYSADMIN or a call without a session: VLM_OK,
+// VLM_ERR_USER for another user's session, VLM_ERR_BUFFER when it does not fit,
+// VLM_ERR_WRITE when no root is configured.
 WORD GetMailboxRoot(DWORD session, LPSTR buffer, WORD size, LPSTR reservedText,
                     WORD reservedTextSize, WORD* reservedNumber);
 // Sets the mailbox root (upper case, with a trailing backslash, in the caller's buffer):
-// WIN.INI, the directory and an empty store; an empty root removes it. 0, 1 for a session
-// that may not, 11 for a root too long or reserved values given, 12 when it cannot be written.
+// WIN.INI, the directory and an empty store; an empty root removes it. VLM_OK, VLM_ERR_USER
+// for a session that may not, VLM_ERR_ARGUMENT for a root too long or reserved values given,
+// VLM_ERR_WRITE when it cannot be written.
 WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reservedNumber);
 
 }

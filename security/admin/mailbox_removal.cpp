@@ -110,17 +110,16 @@ bool IsDriveRoot(LPCSTR dosPath)
 
 bool MailboxMayBeRemoved(LPCSTR name, LPCSTR mailbox)
 {
-    const LibraryState& state = State();
     Components root;
     Components mine;
-    if (state.mailboxRoot[0] == '\0' || !ResolvedComponents(state.mailboxRoot, root))
+    if (MailboxRoot()[0] == '\0' || !ResolvedComponents(MailboxRoot(), root))
         return false;
     if (!ResolvedComponents(mailbox, mine) || mine.size() <= root.size() || !Holds(root, mine))
         return false;
     // The store lies in the root, so a mailbox strictly below the root can hold the
     // store's directory only through a link; resolved paths show that too.
     Components store;
-    if (ResolvedComponents(state.storePath, store) && !store.empty()) {
+    if (ResolvedComponents(StorePath(), store) && !store.empty()) {
         store.pop_back();
         if (Holds(mine, store))
             return false;
@@ -143,11 +142,11 @@ bool RemoveUserEntry(LPCSTR name)
 {
     char mailbox[kMaxDosPath + 2];
     plat::DirectoryId judged;
-    const bool removable = OwnMailbox(name, mailbox, sizeof mailbox) && MailboxMayBeRemoved(name, mailbox) && plat::FindDirectoryBelow(State().mailboxRoot, mailbox, &judged) == 0;
+    const bool removable = OwnMailbox(name, mailbox, sizeof mailbox) && MailboxMayBeRemoved(name, mailbox) && plat::FindDirectoryBelow(MailboxRoot(), mailbox, &judged) == 0;
     if (!WriteStoreKey(name, nullptr, nullptr))
         return false;
     if (removable)
-        plat::RemoveDirectoryBelow(State().mailboxRoot, mailbox, judged);
+        plat::RemoveDirectoryBelow(MailboxRoot(), mailbox, judged);
     return true;
 }
 

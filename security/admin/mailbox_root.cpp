@@ -36,8 +36,8 @@ WORD ForgetRoot()
 {
     if (!WriteProfileString(kWinIniSection, kMailBoxKey, nullptr))
         return VLM_ERR_WRITE;
-    char oldRoot[sizeof State().mailboxRoot];
-    std::memcpy(oldRoot, State().mailboxRoot, sizeof oldRoot);
+    char oldRoot[sizeof ProcessContext::mailboxRoot];
+    std::memcpy(oldRoot, MailboxRoot(), sizeof oldRoot);
     oldRoot[sizeof oldRoot - 1] = '\0';
     if (oldRoot[0] != '\0')
         RemoveDirectoryTree(oldRoot);
@@ -86,10 +86,10 @@ void TakeAway(LPCSTR directory, LPCSTR store, const MadeForRoot& made)
 // be made: every call would fail on it, and nobody could log in to move the root back.
 WORD MoveRoot(LPSTR root)
 {
-    if (SameUser(root, State().mailboxRoot))
+    if (SameUser(root, MailboxRoot()))
         return VLM_OK;
     char directory[kMaxRoot + 1];
-    char store[sizeof State().storePath];
+    char store[sizeof ProcessContext::storePath];
     // The directory is the root without its trailing backslash, but a drive's root keeps it:
     // "C:" alone names the current directory of drive C.
     size_t length = std::strlen(root) - 1;
@@ -113,13 +113,12 @@ WORD MoveRoot(LPSTR root)
 WORD GetMailboxRoot(DWORD session, LPSTR buffer, WORD size, LPSTR reservedText,
                     WORD reservedTextSize, WORD* reservedNumber)
 {
-    const LibraryState& state = State();
-    if (state.storePath[0] == '\0')
+    if (StorePath()[0] == '\0')
         return VLM_ERR_WRITE;
     if (session != 0 && !IsSysAdminSession(session))
         return VLM_ERR_USER;
     if (buffer != nullptr) {
-        if (!plat::CopyWhole(buffer, size, state.mailboxRoot))
+        if (!plat::CopyWhole(buffer, size, MailboxRoot()))
             return VLM_ERR_BUFFER;
     }
     if (reservedText != nullptr && reservedTextSize > 0)
@@ -144,8 +143,8 @@ WORD SetMailboxRoot(DWORD session, LPSTR root, LPCSTR reservedText, WORD reserve
         return VLM_OK;
     plat::AsciiUpperInPlace(root);
     size_t length = std::strlen(root);
-    char oldRoot[sizeof State().mailboxRoot];
-    std::snprintf(oldRoot, sizeof oldRoot, "%s", State().mailboxRoot);
+    char oldRoot[sizeof ProcessContext::mailboxRoot];
+    std::snprintf(oldRoot, sizeof oldRoot, "%s", MailboxRoot());
     if (length == 0) {
         const WORD forgotten = ForgetRoot();
         if (forgotten == VLM_OK && oldRoot[0] != '\0')

@@ -53,14 +53,25 @@ bool IsSingleUser(LPCSTR name)
     return single[0] != '\0' && SameUser(single, name);
 }
 
-WORD DeleteUser(DWORD session, LPCSTR name)
+// What a deletion did: whether the user's section went, and whether the single-user
+// name, when it named him, went after it.
+struct Deletion {
+    bool removed;
+    bool singleUserCleared;
+};
+
+// The section goes first: a deletion that did not reach the store is no deletion (on a
+// file server that the workstation cannot reach, the user would still be there when it
+// can again), and the single-user name of a user who is still there stays his. Only then
+// is the name cleared, so that it never names a user who was deleted while it stays.
+Deletion DeleteUser(DWORD session, LPCSTR name)
 {
     CloseUserSessions(session, name);
-    if (IsSingleUser(name))
-        WriteStoreKey(kSysAdmin, kSingleUserKey, "");
-    // A deletion that did not reach the store is no deletion: on a file server that the
-    // workstation cannot reach, the user would still be there when it can again.
-    return RemoveUserEntry(name) ? VLM_OK : VLM_ERR_WRITE;
+    if (!RemoveUserEntry(name))
+        return {false, false};
+    if (!IsSingleUser(name))
+        return {true, true};
+    return {true, WriteStoreKey(kSysAdmin, kSingleUserKey, "") != FALSE};
 }
 
 // Creates the empty new-mail marker, read-only and hidden; fails when a read-only one
@@ -216,7 +227,9 @@ WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSi
         return VLM_ERR_USER;
     std::memcpy(ownName, name, length + 1);
     name = ownName;
-    VLM_USERINFO current{};
+    // The current record holds the user's stored form: it is this call's, wiped at its end.
+    WipedRecord wiped;
+    VLM_USERINFO& current = wiped.record;
     const WORD found = GetUserInfo(name, &current, sizeof current);
     if (found == VLM_ERR_WRITE)
         return VLM_ERR_WRITE;
@@ -233,10 +246,10 @@ WORD SetUserInfo(DWORD session, LPCSTR name, VLM_USERINFO* record, WORD recordSi
     }
     FlushAccessCache();
     if (record == nullptr) {
-        const WORD deleted = DeleteUser(session, name);
-        if (!isNew)
+        const Deletion deletion = DeleteUser(session, name);
+        if (deletion.removed && !isNew)
             AuditUserDeleted(ActorOf(session), current.Name);
-        return deleted;
+        return deletion.removed && deletion.singleUserCleared ? VLM_OK : VLM_ERR_WRITE;
     }
     return StoreUser(session, name, record, recordSize, current, isNew);
 }

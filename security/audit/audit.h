@@ -51,10 +51,12 @@ void AuditSessionsLeftBehind(const SessionTable& table);
 // A Login that failed: the name as the call or the single-user setting gave it (null:
 // none), the application kind and the result code.
 void AuditLoginFailed(LPCSTR name, WORD appKind, WORD result, LoginStep step);
-// A failed attempt in the login dialog: the name as typed, 1 (no such user) or 2 (wrong
-// password), and how many more attempts the dialog allows (0: this one ended it).
+// A failed attempt in the login dialog: the name as typed, VLM_ERR_USER (no such user) or
+// VLM_ERR_PASSWORD (wrong password), and how many more attempts the dialog allows (0: this
+// one ended it).
 void AuditLoginAttemptFailed(LPCSTR typedName, WORD result, int retriesLeft);
-// A VerifyPassword that failed (1 or 2), with the name as given.
+// A VerifyPassword that failed (VLM_ERR_USER, VLM_ERR_PASSWORD or VLM_ERR_WRITE), with the
+// name as given.
 void AuditPasswordCheckFailed(LPCSTR name, WORD result);
 // The change-password dialog refused the old password of the user.
 void AuditOldPasswordWrong(LPCSTR userName);

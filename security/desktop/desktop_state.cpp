@@ -4,7 +4,6 @@
 // Who joins and leaves is decided under the segment's file lock: the first process of a
 // desktop (none of those registered still lives) initialises the record and starts the
 // library before any other can map it, so a later process never sees a state half made.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,14 +23,13 @@ namespace vlm {
 namespace {
 
 constexpr DWORD kSegmentMagic = 0x564C4D4C;   // "VLML"
-constexpr DWORD kSegmentVersion = 1;
+constexpr DWORD kSegmentVersion = 2;          // 2: the processes attached are kept in the segment's header
 
 struct SharedLibrary {
-    DWORD magic;                             // kSegmentMagic once initialised
-    DWORD version;                           // kSegmentVersion
-    DWORD stateSize;                         // sizeof(LibraryState) of the build that made it
-    pthread_mutex_t lock;                    // the library lock: robust, shared, recursive
-    plat::shared::AttachRegistry attached;   // processes that have the library loaded
+    DWORD magic;            // kSegmentMagic once initialised
+    DWORD version;          // kSegmentVersion
+    DWORD stateSize;        // sizeof(LibraryState) of the build that made it
+    pthread_mutex_t lock;   // the library lock: robust, shared, recursive
     LibraryState state;
 };
 static_assert(std::is_standard_layout_v<SharedLibrary>);
@@ -53,30 +51,21 @@ bool Usable(const SharedLibrary& shared)
 }
 
 // Under the file lock. A state left by processes that have all gone is started afresh.
-bool JoinSegment(void* base, size_t, bool created, void* context)
+bool JoinSegment(void* base, size_t, plat::shared::SegmentStart start, void* context)
 {
     auto* shared = static_cast<SharedLibrary*>(base);
     const HINSTANCE instance = static_cast<Joining*>(context)->instance;
-    bool fresh = created;
-    if (!fresh) {
-        plat::shared::PruneDeadProcesses(shared->attached);
-        fresh = plat::shared::CountProcesses(shared->attached) == 0;
-        // Live processes of a build with another layout: theirs, not to be overwritten.
-        if (!fresh && !Usable(*shared))
-            return false;
-    }
+    const bool fresh = start != plat::shared::SegmentStart::Live;
+    // Live processes of a build with another layout: theirs, not to be overwritten.
+    if (!fresh && !Usable(*shared))
+        return false;
     if (fresh) {
         // Every process that held a session has ended: their sessions end here.
-        if (!created && Usable(*shared))
+        if (start == plat::shared::SegmentStart::Abandoned && Usable(*shared))
             AuditSessionsLeftBehind(shared->state.sessions);
         std::memset(shared, 0, sizeof *shared);
         if (!plat::shared::InitSharedMutex(&shared->lock, true))
             return false;
-    }
-    if (!plat::shared::AddProcess(shared->attached, getpid())) {
-        std::fprintf(stderr, "VLMDEF: too many processes share the library; this one keeps "
-                             "a state of its own\n");
-        return false;
     }
     UseSharedRecord(&shared->state, &shared->lock, instance);
     if (fresh) {
@@ -88,14 +77,6 @@ bool JoinSegment(void* base, size_t, bool created, void* context)
         shared->magic = kSegmentMagic;
     }
     return true;
-}
-
-bool LeaveSegment(void* base, size_t, void*)
-{
-    auto* shared = static_cast<SharedLibrary*>(base);
-    plat::shared::RemoveProcess(shared->attached, getpid());
-    plat::shared::PruneDeadProcesses(shared->attached);
-    return plat::shared::CountProcesses(shared->attached) == 0;
 }
 
 }
@@ -138,10 +119,10 @@ void LeaveDesktopState()
     // A child made by fork was never registered: it has nothing to leave, and by now the
     // name may be that of a newer desktop's segment, which its leaving would remove.
     if (getpid() != gJoinedPid) {
-        munmap(shared, sizeof *shared);
+        plat::shared::DropMapping(shared, sizeof *shared);
         return;
     }
-    plat::shared::UnmapSegment(gJoinedName, shared, sizeof *shared, LeaveSegment, nullptr);
+    plat::shared::UnmapSegment(gJoinedName, shared, sizeof *shared);
 }
 
 bool DesktopStateJoined()

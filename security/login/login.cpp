@@ -1,13 +1,12 @@
 // Login (VLMDEF_2): settles who the user is, checks the password, asks the person with the
-// login dialog when it must, and registers the session.
-#include <unistd.h>
-
+// login dialog when it must, and registers the session. Everything of the call lives in its
+// LoginAttempt, on this call's stack; the shared record holds only the in-progress flag.
 #include <cstring>
-#include <optional>
 
 #include "platform/bounded_copy.h"
 #include "security/audit/audit.h"
-#include "security/login/login_internal.h"
+#include "security/login/login_attempt.h"
+#include "security/login/login_rules.h"
 #include "security/resources/resources.h"
 #include "security/store/store_index.h"
 
@@ -15,106 +14,41 @@ namespace vlm {
 
 namespace {
 
-constexpr int kLoginNameRoom = kMaxUserName + 1;   // 32 characters and the terminator
-constexpr int kCanonicalRoom = 33;                 // what FindCanonicalName may write
 constexpr int kRetriesWhenAsking = 3;
-static_assert(sizeof(LoginState{}.loginName) >= kCanonicalRoom, "login name holds a canonical name");
-static_assert(sizeof(LoginState{}.loginName) >= sizeof(SessionEntry{}.userName),
-              "login name holds a session's user name");
-static_assert(sizeof(LoginState{}.loginPassword) == kSecretBufferSize, "login password buffer");
-static_assert(sizeof(LoginState{}.storedPassword) == kSecretBufferSize, "stored password buffer");
 
-bool PasswordsMatch(const LoginState& login)
+// The login name, from the call or from the single-user setting, how many failed attempts
+// the dialog will forgive, the password given and the user's stored form.
+void Settle(LoginAttempt& attempt, LPCSTR userName, LPCSTR password)
 {
-    return std::strcmp(login.loginPassword, login.storedPassword) == 0;
-}
-
-// The login name, from the call or from the single-user setting, and how many
-// failed attempts the dialog will forgive.
-void SettleLoginName(LPCSTR userName)
-{
-    LoginState& login = State().login;
     if (userName == nullptr) {
-        const int read = ReadStoreKey(kSysAdmin, kSingleUserKey, "", login.loginName, kLoginNameRoom);
-        login.retriesLeft = read > 0 ? 0 : kRetriesWhenAsking;
+        const int read = ReadStoreKey(kSysAdmin, kSingleUserKey, "", attempt.name, kLoginNameRoom);
+        attempt.retriesLeft = read > 0 ? 0 : kRetriesWhenAsking;
     } else {
-        plat::CopyTruncated(login.loginName, kLoginNameRoom, userName);
-        login.retriesLeft = 0;
+        plat::CopyTruncated(attempt.name, kLoginNameRoom, userName);
+        attempt.retriesLeft = 0;
     }
+    attempt.passwordGiven = password != nullptr;
+    if (password != nullptr)
+        plat::CopyTruncated(attempt.typed, kMaxPassword + 1, password);
+    ReadStoredPassword(attempt.name, attempt.stored, kSecretBufferSize);
 }
 
-// The password given, scrambled in place so that its clear text is gone at
-// once, and the stored form it is compared with.
-void SettlePasswords(LPCSTR password)
+// What the rules decide on, as the store and the session table have it now.
+LoginFacts Facts(const LoginAttempt& attempt, WORD appKind, bool named, const SessionEntry* primary)
 {
-    LoginState& login = State().login;
-    login.loginPassword[0] = '\0';
-    if (password != nullptr) {
-        plat::CopyTruncated(login.loginPassword, kMaxPassword + 1, password);
-        if (login.loginPassword[0] != '\0')
-            Scramble(login.loginPassword);
-    }
-    login.storedPassword[0] = '\0';
-    ReadStoredPassword(login.loginName, login.storedPassword, kSecretBufferSize);
-}
-
-// The check against the stored form when the user is settled and no dialog is needed.
-// A null password with a stored one is left to the caller, whose rule differs.
-WORD CheckGivenPassword(const LoginState& login)
-{
-    if (login.storedPassword[0] == '\0')
-        return login.loginPassword[0] == '\0' ? VLM_OK : VLM_ERR_PASSWORD;
-    return PasswordsMatch(login) ? VLM_OK : VLM_ERR_PASSWORD;
-}
-
-// The rules while a primary session is open and the kind is bound to it: the login follows
-// that session's user.
-WORD DecideWithPrimary(const SessionEntry& primary, bool named, bool passwordGiven)
-{
-    LoginState& login = State().login;
-    if (!named) {
-        plat::CopyTruncated(login.loginName, sizeof login.loginName, primary.userName);
-        return VLM_OK;
-    }
-    if (!SameUser(login.loginName, primary.userName))
-        return VLM_ERR_PRIMARY;
-    if (login.storedPassword[0] != '\0' && !passwordGiven)
-        return VLM_OK;   // already logged in through the primary session
-    return CheckGivenPassword(login);
-}
-
-// The rules for a kept kind, or when no primary session is open. nullopt: ask the person.
-std::optional<WORD> DecideAlone(WORD appKind, bool passwordGiven)
-{
-    const LoginState& login = State().login;
-    if (login.loginName[0] == '\0')
-        return std::nullopt;
-    if (login.storedPassword[0] == '\0' || passwordGiven)
-        return CheckGivenPassword(login);
-    if (appKind == VLM_KIND_NO_PASSWORD)
-        return VLM_OK;
-    if (appKind == VLM_KIND_ANONYMOUS && SameUser(login.loginName, kAnonymous))
-        return VLM_OK;
-    return std::nullopt;
-}
-
-// The first rule that applies decides: a name that is no user fails at once, an unkept kind
-// follows an open primary session, any other login stands on its own. nullopt: ask the person.
-// A call that names nobody and follows the primary session is settled by that session. A store
-// that could not be read at all (StoreOutOfReach) says nothing of whether the user exists: 12, not 1.
-std::optional<WORD> Decide(WORD appKind, bool named, bool passwordGiven, LoginSettled& settled)
-{
-    const LoginState& login = State().login;
-    if (login.loginName[0] != '\0' && !UserExists(login.loginName))
-        return StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
-    if (!IsKeptKind(appKind)) {
-        if (const SessionEntry* primary = FirstPrimarySession()) {
-            if (!named)
-                settled = LoginSettled::Primary;
-            return DecideWithPrimary(*primary, named, passwordGiven);
-        }
-    }
-    return DecideAlone(appKind, passwordGiven);
+    LoginFacts facts{};
+    facts.appKind = appKind;
+    facts.named = named;
+    facts.nameKnown = attempt.name[0] != '\0';
+    facts.userExists = facts.nameKnown && UserExists(attempt.name);
+    facts.storeOutOfReach = facts.nameKnown && !facts.userExists && StoreOutOfReach();
+    facts.hasPassword = attempt.stored[0] != '\0';
+    facts.passwordGiven = attempt.passwordGiven;
+    facts.passwordRight = PasswordMatches(attempt.passwordGiven ? attempt.typed : nullptr, attempt.stored);
+    facts.primaryOpen = primary != nullptr;
+    facts.primaryIsThisUser = primary != nullptr && SameUser(attempt.name, primary->userName);
+    facts.anonymous = SameUser(attempt.name, kAnonymous);
+    return facts;
 }
 
 // The platform calls this while the library is open to others; the procedure itself works
@@ -126,17 +60,19 @@ BOOL LockedLoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // With a window to own it: the login dialog, the library unlocked while the person answers.
-// Other callers meanwhile find the in-progress flag set and get 10 from Login.
-WORD RunLoginDialog(HWND window, WORD appKind)
+// Other callers meanwhile find the in-progress flag set and get VLM_ERR_BUSY from Login.
+WORD RunLoginDialog(LoginAttempt& attempt, HWND window, WORD appKind)
 {
-    const HINSTANCE instance = State().instance;
+    const HINSTANCE instance = Process().instance;
     const LPARAM kind = static_cast<int16_t>(appKind);   // widened with its sign
     int result = 0;
     {
+        DialogRecord reachable(attempt);
         LibraryUnlock unlock;
         result = DialogBoxParam(instance, kLoginDialogName, window, LockedLoginDlgProc, kind);
     }
-    State().login.dialogActive = 0;
+    attempt.dialog = 0;
+    WipeSecret(attempt.typed, sizeof attempt.typed);
     return static_cast<WORD>(result);
 }
 
@@ -158,18 +94,18 @@ void CloseOtherUsersWindows(LPCSTR userName)
 }
 
 // A login that succeeded: the canonical name, the caller's copies, the new session and its effects.
-WORD RegisterLogin(HWND window, WORD appKind, LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
+WORD RegisterLogin(LoginAttempt& attempt, HWND window, WORD appKind, LPSTR nameOut, WORD nameOutSize,
+                   DWORD* handleOut)
 {
-    LoginState& login = State().login;
-    FindCanonicalName(login.loginName, login.loginName, kCanonicalRoom);
+    FindCanonicalName(attempt.name, attempt.name, kCanonicalNameRoom);
     if (nameOut != nullptr && nameOutSize >= 1)
-        CopyNameOut(nameOut, nameOutSize, login.loginName);
-    const DWORD handle = AddSession(login.loginName, appKind, window);
+        CopyNameOut(nameOut, nameOutSize, attempt.name);
+    const DWORD handle = AddSession(attempt.name, appKind, window);
     *handleOut = handle;
     if (handle == 0)
         return VLM_ERR_TABLE_FULL;
     if (IsPrimaryKind(appKind))
-        CloseOtherUsersWindows(login.loginName);
+        CloseOtherUsersWindows(attempt.name);
     return VLM_OK;
 }
 
@@ -182,73 +118,77 @@ bool CanTakeResults(LPSTR nameOut, WORD nameOutSize, const DWORD* handleOut)
     return handleOut != nullptr && !(nameOut != nullptr && nameOutSize == 0);
 }
 
-WORD LoginHoldingFlag(HWND window, WORD appKind, LPCSTR userName, LPCSTR password,
-                      LPSTR nameOut, WORD nameOutSize, DWORD* handleOut, LoginSettled& settled)
+// The whole of one Login once it holds the in-progress flag: the user settled, the rules,
+// the person asked when they say so, the session registered.
+WORD SettleAndRegister(LoginAttempt& attempt, HWND window, WORD appKind, LPCSTR userName, LPCSTR password,
+                       LPSTR nameOut, WORD nameOutSize, DWORD* handleOut)
 {
     const bool named = userName != nullptr && userName[0] != '\0';
     // A primary session of an ended process decides nothing any more.
     RemoveSessionsOfEndedProcesses();
-    SettleLoginName(userName);
-    SettlePasswords(password);
-    settled = named ? LoginSettled::Named : LoginSettled::SingleUser;
-    std::optional<WORD> outcome = Decide(appKind, named, password != nullptr, settled);
-    if (outcome.has_value() && *outcome != VLM_OK)
-        return *outcome;
-    if (!outcome.has_value() && window == 0)
+    Settle(attempt, userName, password);
+    attempt.settled = named ? LoginSettled::Named : LoginSettled::SingleUser;
+    const SessionEntry* primary = IsKeptKind(appKind) ? nullptr : FirstPrimarySession();
+    const LoginVerdict verdict = DecideLogin(Facts(attempt, appKind, named, primary));
+    WipeSecret(attempt.stored, sizeof attempt.stored);
+    WipeSecret(attempt.typed, sizeof attempt.typed);
+    if (verdict.way == LoginWay::Refused)
+        return verdict.result;
+    if (verdict.way == LoginWay::FollowsPrimary) {
+        attempt.settled = LoginSettled::Primary;
+        plat::CopyTruncated(attempt.name, sizeof attempt.name, primary->userName);
+    }
+    const bool ask = verdict.way == LoginWay::AskThePerson;
+    if (ask && window == 0)
         return named ? VLM_ERR_CANNOT : VLM_ERR_USER;
     if (!CanTakeResults(nameOut, nameOutSize, handleOut))
         return VLM_ERR_CANNOT;
-    if (!outcome.has_value()) {
-        settled = LoginSettled::Dialog;
-        outcome = RunLoginDialog(window, appKind);
-        if (*outcome != VLM_OK)
-            return *outcome;
+    if (ask) {
+        attempt.settled = LoginSettled::Dialog;
+        const WORD answered = RunLoginDialog(attempt, window, appKind);
+        if (answered != VLM_OK)
+            return answered;
     }
-    return RegisterLogin(window, appKind, nameOut, nameOutSize, handleOut);
+    return RegisterLogin(attempt, window, appKind, nameOut, nameOutSize, handleOut);
 }
 
 // The trail of one Login: the session it opened, or why it failed. The dialog tells of
 // each failed attempt itself, the last one among them.
-void AuditLogin(WORD result, WORD appKind, LoginSettled settled, const DWORD* handleOut)
+void AuditLogin(WORD result, WORD appKind, const LoginAttempt& attempt, const DWORD* handleOut)
 {
     if (result == VLM_OK) {
         if (const SessionEntry* session = FindSession(*handleOut))
-            AuditSessionOpened(*session, settled);
+            AuditSessionOpened(*session, attempt.settled);
         return;
     }
-    const bool dialog = settled == LoginSettled::Dialog;
+    const bool dialog = attempt.settled == LoginSettled::Dialog;
     if (dialog && (result == VLM_ERR_USER || result == VLM_ERR_PASSWORD))
         return;   // its attempts were told
     const LoginStep step = dialog && result != VLM_ERR_TABLE_FULL ? LoginStep::Dialog : LoginStep::Call;
-    AuditLoginFailed(State().login.loginName, appKind, result, step);
+    AuditLoginFailed(attempt.name, appKind, result, step);
 }
 
 }
 
 // Login(window, appKind, userName, password, nameOut, nameOutSize, handleOut). Only one
-// Login runs at a time: a second one, while the first one's dialog waits, gets 10.
+// Login runs at a time on the desktop: a second one, while the first one's dialog waits,
+// gets VLM_ERR_BUSY.
 WORD Login(HWND window, WORD appKind, LPCSTR userName, LPCSTR password, LPSTR nameOut,
            WORD nameOutSize, DWORD* handleOut)
 {
-    LoginState& login = State().login;
-    if (login.loginInProgress != 0) {
+    if (!TakeInProgressFlag(State().login)) {
         AuditLoginFailed(userName, appKind, VLM_ERR_BUSY, LoginStep::Call);
         return VLM_ERR_BUSY;
     }
-    login.loginInProgress = 1;
-    login.ownerPid = static_cast<int32_t>(getpid());
-
-    LoginSettled settled = LoginSettled::Named;
-    const WORD result = LoginHoldingFlag(window, appKind, userName, password, nameOut, nameOutSize,
-                                         handleOut, settled);
-    AuditLogin(result, appKind, settled, handleOut);
-
-    // The scrambler takes no key and is easily undone, so the stored forms are kept no
-    // longer than the clear text was.
-    WipeSecret(login.loginPassword, sizeof login.loginPassword);
-    WipeSecret(login.storedPassword, sizeof login.storedPassword);
-    login.loginInProgress = 0;
-    login.ownerPid = 0;
+    WORD result = VLM_OK;
+    {
+        // The scrambler takes no key and is easily undone, so the stored forms are kept no
+        // longer than the clear text is: the attempt is wiped when it goes.
+        LoginAttempt attempt;
+        result = SettleAndRegister(attempt, window, appKind, userName, password, nameOut, nameOutSize, handleOut);
+        AuditLogin(result, appKind, attempt, handleOut);
+    }
+    ReleaseInProgressFlag(State().login);
     return result;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "security/audit/audit.h"
-#include "security/login/login_internal.h"
+#include "security/login/login_attempt.h"
 #include "security/resources/resources.h"
 
 namespace vlm {
@@ -39,9 +39,9 @@ void ShowNameStage(HWND dialog)
 }
 
 // The login name as caption, prompt "&Password:", an empty field that shows asterisks.
-void ShowPasswordStage(HWND dialog)
+void ShowPasswordStage(HWND dialog, const LoginAttempt& attempt)
 {
-    SetWindowText(dialog, State().login.loginName);
+    SetWindowText(dialog, attempt.name);
     LimitField(dialog);
     SetDlgItemText(dialog, kLoginPromptId, LoadText(kTextPasswordPrompt));
     SetDlgItemText(dialog, kLoginFieldId, "");
@@ -49,115 +49,103 @@ void ShowPasswordStage(HWND dialog)
     SendDlgItemMessage(dialog, kLoginFieldId, EM_SETSEL, 0, kSelectAll);
 }
 
-void EndLogin(HWND dialog, int result)
+// Every answer of the dialog goes through here, so that a destruction that follows it knows
+// the answer was given.
+void EndLogin(HWND dialog, LoginAttempt& attempt, int result)
 {
-    State().login.dialogActive = 0;
+    attempt.dialog = 0;
     EndDialog(dialog, result);
 }
 
 BOOL OnInitDialog(HWND dialog, LPARAM appKind)
 {
-    LoginState& login = State().login;
-    if (login.loginInProgress != 1) {   // not started by Login: nobody would take the result
+    LoginAttempt* attempt = AttemptInDialog();
+    // Not started by a Login of this process, or a second dialog beside its own: nobody
+    // would take the result.
+    if (attempt == nullptr || attempt->dialog != 0) {
         EndDialog(dialog, VLM_ERR_BUSY);
         return TRUE;
     }
-    login.dialogActive = 1;
+    attempt->dialog = dialog;
     if (VLM_KIND_IS_CENTRED(appKind))
         CenterDialog(dialog, 0);
-    if (login.loginName[0] == '\0')
+    if (attempt->name[0] == '\0')
         ShowNameStage(dialog);
     else
-        ShowPasswordStage(dialog);
+        ShowPasswordStage(dialog, *attempt);
     FocusField(dialog);
     return FALSE;   // the focus stays where it was put
 }
 
 // OK in the name stage. A name that does not exist is not told apart here: the password
 // stage follows all the same, so that the dialog does not reveal which names exist.
-BOOL OnNameEntered(HWND dialog)
+BOOL OnNameEntered(HWND dialog, LoginAttempt& attempt)
 {
-    LoginState& login = State().login;
-    GetDlgItemText(dialog, kLoginFieldId, login.loginName, kFieldRoom);
-    if (login.loginName[0] == '\0') {
+    GetDlgItemText(dialog, kLoginFieldId, attempt.name, kFieldRoom);
+    if (attempt.name[0] == '\0') {
         MessageBeep(0);
         return FALSE;
     }
-    login.storedPassword[0] = '\0';
-    if (UserExists(login.loginName)) {
-        ReadStoredPassword(login.loginName, login.storedPassword, kSecretBufferSize);
-        if (login.storedPassword[0] == '\0') {
-            EndLogin(dialog, VLM_OK);   // a user without a password is in at once
-            return TRUE;
-        }
+    if (attempt.checks->checkName(attempt.name) == NameFound::WithoutPassword) {
+        EndLogin(dialog, attempt, VLM_OK);   // a user without a password is in at once
+        return TRUE;
     }
-    ShowPasswordStage(dialog);
+    ShowPasswordStage(dialog, attempt);
     FocusField(dialog);
     return TRUE;
 }
 
-// Reads the password typed, takes it out of the field and scrambles it in place.
-void TakeTypedPassword(HWND dialog)
-{
-    LoginState& login = State().login;
-    GetDlgItemText(dialog, kLoginFieldId, login.loginPassword, kFieldRoom);
-    SetDlgItemText(dialog, kLoginFieldId, "");
-    Scramble(login.loginPassword);
-}
-
 // A failed attempt with retries left: "Invalid Login", then a fresh name stage.
-void RetryFromName(HWND dialog)
+void RetryFromName(HWND dialog, LoginAttempt& attempt)
 {
-    LoginState& login = State().login;
-    login.retriesLeft = static_cast<int16_t>(login.retriesLeft - 1);
+    attempt.retriesLeft = static_cast<int16_t>(attempt.retriesLeft - 1);
     MessageBeep(0);
-    login.loginName[0] = '\0';
-    WipeSecret(login.loginPassword, sizeof login.loginPassword);
+    attempt.name[0] = '\0';
     ShowLibraryMessage(dialog, kTextInvalidLogin);
     ShowNameStage(dialog);
     FocusField(dialog);
 }
 
-// OK in the password stage.
-BOOL OnPasswordEntered(HWND dialog)
+// OK in the password stage: the password typed is taken out of the field, checked, and
+// wiped from the attempt at once.
+BOOL OnPasswordEntered(HWND dialog, LoginAttempt& attempt)
 {
-    LoginState& login = State().login;
-    TakeTypedPassword(dialog);
-    const bool exists = UserExists(login.loginName);
-    if (exists && std::strcmp(login.loginPassword, login.storedPassword) == 0) {
-        EndLogin(dialog, VLM_OK);
+    GetDlgItemText(dialog, kLoginFieldId, attempt.typed, kFieldRoom);
+    SetDlgItemText(dialog, kLoginFieldId, "");
+    const PasswordVerdict verdict = attempt.checks->checkPassword(attempt.name, attempt.typed);
+    WipeSecret(attempt.typed, sizeof attempt.typed);
+    if (verdict == PasswordVerdict::Right) {
+        EndLogin(dialog, attempt, VLM_OK);
         return TRUE;
     }
-    AuditLoginAttemptFailed(login.loginName, exists ? VLM_ERR_PASSWORD : VLM_ERR_USER, login.retriesLeft);
-    if (login.retriesLeft <= 0) {
-        EndLogin(dialog, exists ? VLM_ERR_PASSWORD : VLM_ERR_USER);
+    const WORD failure = verdict == PasswordVerdict::NoSuchUser ? VLM_ERR_USER : VLM_ERR_PASSWORD;
+    AuditLoginAttemptFailed(attempt.name, failure, attempt.retriesLeft);
+    if (attempt.retriesLeft <= 0) {
+        EndLogin(dialog, attempt, failure);
         return TRUE;
     }
-    RetryFromName(dialog);
+    RetryFromName(dialog, attempt);
     return TRUE;
 }
 
-BOOL OnCommand(HWND dialog, WPARAM command)
+BOOL OnCommand(HWND dialog, LoginAttempt& attempt, WPARAM command)
 {
     if (command == IDCANCEL) {
-        EndLogin(dialog, VLM_ERR_BUSY);
+        EndLogin(dialog, attempt, VLM_ERR_BUSY);
         return TRUE;
     }
     if (command != IDOK)
         return FALSE;
-    if (State().login.loginName[0] == '\0')
-        return OnNameEntered(dialog);
-    return OnPasswordEntered(dialog);
+    if (attempt.name[0] == '\0')
+        return OnNameEntered(dialog, attempt);
+    return OnPasswordEntered(dialog, attempt);
 }
 
-// Destroyed from outside before it ended itself: the Login waiting on it learns 10.
-BOOL OnDestroy(HWND dialog)
+// Destroyed from outside before it ended itself: the Login waiting on it learns VLM_ERR_BUSY.
+BOOL OnDestroy(HWND dialog, LoginAttempt& attempt)
 {
-    LoginState& login = State().login;
-    if (login.dialogActive != 0) {
-        login.dialogActive = 0;
-        EndDialog(dialog, VLM_ERR_BUSY);
-    }
+    if (attempt.dialog == dialog)
+        EndLogin(dialog, attempt, VLM_ERR_BUSY);
     return FALSE;
 }
 
@@ -165,13 +153,18 @@ BOOL OnDestroy(HWND dialog)
 
 BOOL LoginDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    switch (message) {
-    case WM_INITDIALOG:
+    if (message == WM_INITDIALOG)
         return OnInitDialog(dialog, lParam);
+    // Messages of a dialog that is not the attempt's own (it was refused, or it ended)
+    // change nothing.
+    LoginAttempt* attempt = AttemptInDialog();
+    if (attempt == nullptr || attempt->dialog != dialog)
+        return FALSE;
+    switch (message) {
     case WM_COMMAND:
-        return OnCommand(dialog, wParam);
+        return OnCommand(dialog, *attempt, wParam);
     case WM_DESTROY:
-        return OnDestroy(dialog);
+        return OnDestroy(dialog, *attempt);
     default:
         return FALSE;
     }

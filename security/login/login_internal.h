@@ -10,6 +10,16 @@ namespace vlm {
 inline constexpr int kSecretBufferSize = kStoredFormLength + 1;
 static_assert(kSecretBufferSize > kMaxPassword, "a clear password fits the stored form's buffer");
 
+// A buffer on a call's stack that may hold a secret (a clear password or a stored form),
+// wiped when it goes out of scope, in a way the compiler keeps.
+struct SecretBuffer {
+    char text[kSecretBufferSize] = {};
+    SecretBuffer() = default;
+    ~SecretBuffer() { WipeSecret(text, sizeof text); }
+    SecretBuffer(const SecretBuffer&) = delete;
+    SecretBuffer& operator=(const SecretBuffer&) = delete;
+};
+
 // A user exists for login purposes when the store names a mailbox for it.
 inline bool UserExists(LPCSTR name)
 {

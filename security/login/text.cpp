@@ -6,26 +6,26 @@
 
 namespace vlm {
 
-// The text of string-table entry `number` in the library-wide text buffer, which the next
+// The text of string-table entry `number` in the process's text buffer, which the next
 // call overwrites. A missing entry gives the entry that says so, and if even that one is
 // missing, an empty text: callers put the result straight into a window or a box.
 LPSTR LoadText(UINT number)
 {
-    LoginState& login = State().login;
-    const int size = static_cast<int>(sizeof login.textBuffer);
-    if (LoadString(State().instance, number, login.textBuffer, size) <= 0) {
-        if (LoadString(State().instance, kTextNoString, login.textBuffer, size) <= 0)
-            login.textBuffer[0] = '\0';
+    ProcessContext& process = Process();
+    const int size = static_cast<int>(sizeof process.textBuffer);
+    if (LoadString(process.instance, number, process.textBuffer, size) <= 0) {
+        if (LoadString(process.instance, kTextNoString, process.textBuffer, size) <= 0)
+            process.textBuffer[0] = '\0';
     }
-    login.textBuffer[size - 1] = '\0';
-    return login.textBuffer;
+    process.textBuffer[size - 1] = '\0';
+    return process.textBuffer;
 }
 
 // The box waits for the person, so the library is opened to other callers meanwhile; the
 // text is copied out first because another caller's LoadText would overwrite the buffer.
 void ShowLibraryMessage(HWND owner, UINT number)
 {
-    char text[sizeof(LoginState{}.textBuffer)];
+    char text[kTextBufferSize];
     plat::CopyTruncated(text, sizeof text, LoadText(number));
     LibraryUnlock unlock;
     MessageBox(owner, text, kMessageCaption, MB_OK | MB_ICONEXCLAMATION);

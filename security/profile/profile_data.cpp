@@ -166,8 +166,9 @@ DWORD GetUserProfileDataPath(LPCSTR user, LPCSTR section, LPCSTR key, LPSTR buff
     GetUserProfileString(user, section, key, dataName, sizeof dataName, "");
     if (!NamesOneKey(section, key) || !IsPlainFileName(dataName))
         dataName[0] = '\0';
-    VLM_USERINFO record{};
-    if (GetUserInfo(user, &record, sizeof record) != VLM_OK)
+    WipedRecord wiped;   // only the mailbox is needed; the stored form goes with the call
+    const VLM_USERINFO& record = wiped.record;
+    if (GetUserInfo(user, &wiped.record, sizeof wiped.record) != VLM_OK)
         return ProfileResult(VLM_ERR_PASSWORD);
     bool isNew = dataName[0] == '\0';
     if (isNew) {

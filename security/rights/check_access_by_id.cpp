@@ -12,16 +12,17 @@ WORD CheckAccessById(DWORD uid, DWORD gid, WORD rights, LPCSTR path)
 {
     if (AccessCacheHolds(uid, gid, rights, path))
         return VLM_OK;
-    VLM_USERINFO& record = State().accessRecord;
-    WORD found = FindUserById(uid, gid, &record, sizeof record);
-    // Only the name is needed; the stored form of the password is not left in the record
-    // that every application's calls share.
-    WipeSecret(record.Password, sizeof record.Password);
-    if (found != VLM_OK)
-        return found == VLM_ERR_WRITE ? VLM_ERR_WRITE : VLM_ERR_USER;
-    char name[sizeof record.Name];
-    std::memcpy(name, record.Name, sizeof name);
-    name[sizeof name - 1] = '\0';
+    // Only the name is needed; the record, stored form and all, is this call's and is
+    // wiped when it ends.
+    char name[sizeof VLM_USERINFO::Name];
+    {
+        WipedRecord found;
+        const WORD result = FindUserById(uid, gid, &found.record, sizeof found.record);
+        if (result != VLM_OK)
+            return result == VLM_ERR_WRITE ? VLM_ERR_WRITE : VLM_ERR_USER;
+        std::memcpy(name, found.record.Name, sizeof name);
+        name[sizeof name - 1] = '\0';
+    }
     DWORD temporary = AddSession(name, VLM_KIND_TEMPORARY, 0);
     if (temporary == 0)
         return VLM_ERR_TABLE_FULL;

@@ -1,5 +1,5 @@
-// Bringing the shared state back to a consistent form after a process died holding the
-// lock, and clearing the dialog flags of processes that ended with a dialog open.
+// Bringing the shared record back to a consistent form after a process died holding the
+// lock, and clearing the in-progress flags of processes that ended with a dialog open.
 //
 // A process can die anywhere inside an export, so every invariant that the operations keep
 // is restored from what the record holds, trusting nothing but the slots' own content.
@@ -69,14 +69,23 @@ void RepairAccessCache(AccessCache& cache)
         Terminate(entry.path);
 }
 
-void ClearLogin(LoginState& login)
+void ClearFlag(InProgressFlag& flag)
 {
-    std::memset(&login, 0, sizeof login);
+    std::memset(&flag, 0, sizeof flag);
 }
 
-void ClearChange(ChangeState& change)
+// A flag outside 0 and 1 (the death came mid-write), or one set without its owner (the
+// death came between setting the flag and recording whose it is), is the dead one's.
+void RepairFlag(InProgressFlag& flag)
 {
-    std::memset(&change, 0, sizeof change);
+    if (flag.set > 1 || (flag.set != 0 && flag.ownerPid == 0))
+        ClearFlag(flag);
+}
+
+void ClearIfOwnerEnded(InProgressFlag& flag)
+{
+    if (flag.set != 0 && flag.ownerPid != 0 && !plat::shared::ProcessAlive(flag.ownerPid))
+        ClearFlag(flag);
 }
 
 }
@@ -85,34 +94,17 @@ void RepairState(LibraryState& state)
 {
     RebuildSessionList(state.sessions);
     RepairAccessCache(state.accessCache);
-    Terminate(state.mailboxRoot);
-    Terminate(state.storePath);
     Terminate(state.search.foundName);
-    // The process that died may have held a flag; one held by a live process stays set, and
-    // a flag outside 0 and 1 (the death came mid-write), or one without its owner (the
-    // death came between setting the flag and recording whose it is), is the dead one's.
-    if (state.login.loginInProgress > 1 || state.login.dialogActive > 1 ||
-        (state.login.loginInProgress != 0 && state.login.ownerPid == 0))
-        ClearLogin(state.login);
-    if (state.change.changeInProgress > 1 || state.change.dialogActive > 1 ||
-        (state.change.changeInProgress != 0 && state.change.ownerPid == 0))
-        ClearChange(state.change);
-    Terminate(state.login.loginName);
-    Terminate(state.login.textBuffer);
-    Terminate(state.change.changeName);
+    // The process that died may have held a flag; one held by a live process stays set.
+    RepairFlag(state.login);
+    RepairFlag(state.change);
     ClearAbandonedDialogs(state);
 }
 
 void ClearAbandonedDialogs(LibraryState& state)
 {
-    LoginState& login = state.login;
-    if (login.loginInProgress != 0 && login.ownerPid != 0 &&
-        !plat::shared::ProcessAlive(login.ownerPid))
-        ClearLogin(login);
-    ChangeState& change = state.change;
-    if (change.changeInProgress != 0 && change.ownerPid != 0 &&
-        !plat::shared::ProcessAlive(change.ownerPid))
-        ClearChange(change);
+    ClearIfOwnerEnded(state.login);
+    ClearIfOwnerEnded(state.change);
 }
 
 }

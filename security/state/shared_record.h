@@ -1,5 +1,6 @@
-// Between the lock (state.cpp) and the desktop's state (security/desktop): where the
-// record and its lock live, and the repair of a record that a process left half changed.
+// Between the lock (state.cpp) and the desktop's state (security/desktop): which shared
+// record State() names and which lock guards it, and the repair of a record that a process
+// left half changed.
 #pragma once
 
 #include <pthread.h>
@@ -8,19 +9,28 @@
 
 namespace vlm {
 
-// Makes every later State() and LibraryLock use the shared record and its lock; the
-// instance is this process's handle of the library, written into the record whenever this
-// process takes the lock (a module handle means something only in its own process).
+// The shared record that State() names and the lock around it: the one choice of where the
+// state lives. lock nullptr: the process's own recursive mutex (a record of the process's
+// own). A process that serves several desktops makes this choice for each request.
+struct RecordInUse {
+    LibraryState* record;
+    pthread_mutex_t* lock;   // robust, process-shared, recursive
+};
+void UseRecord(const RecordInUse& place);
+
+// The desktop's record and its lock from now on, for this process whose module handle of
+// the library is `instance`.
 void UseSharedRecord(LibraryState* record, pthread_mutex_t* lock, HINSTANCE instance);
+// Back to a fresh record of the process's own (not started).
 void UsePrivateRecord();
 
 // Brings the record back to a consistent form after a process died holding the lock: the
 // session list rebuilt from the slots in the order the sessions were added, counters and
-// indices brought into range, texts terminated, dialog flags of ended processes cleared.
+// indices brought into range, texts terminated, in-progress flags of ended processes cleared.
 void RepairState(LibraryState& state);
 
-// Clears a dialog in-progress flag whose owner process has ended (it died with its dialog
-// open, when it did not hold the lock).
+// Clears an in-progress flag whose owner process has ended (it died with its dialog open,
+// when it did not hold the lock).
 void ClearAbandonedDialogs(LibraryState& state);
 
 }

@@ -1,10 +1,12 @@
-// The library's one state record and the lock around it.
+// The library's shared record, the process context, and the lock around them.
 //
 // The record is the process's own until the start routine joins the desktop's state
 // (security/desktop/desktop_state.cpp); then State() is the shared record and the lock is the
-// robust process-shared mutex beside it. Everything reaches the state through State() and
-// LibraryLock, so that the rest of the library does not know where it lives.
+// robust process-shared mutex beside it. Everything reaches the state through State(),
+// Process() and LibraryLock, so that the rest of the library does not know where it lives.
 #include "security/state/state.h"
+
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -21,33 +23,31 @@ static_assert(std::is_trivially_copyable_v<LibraryState>,
               "the state must stay a plain record, so that it can live in shared memory");
 static_assert(std::is_standard_layout_v<LibraryState>, "the state must have a fixed layout");
 
-LibraryState gPrivateState;          // the process's own state; zero until ResetState
+LibraryState gPrivateState;          // the process's own record; zero until ResetState
 std::recursive_mutex gPrivateLock;   // the lock around it
+ProcessContext gProcess;             // this process's context
 
-LibraryState* gState = &gPrivateState;    // the state in use
-pthread_mutex_t* gSharedLock = nullptr;   // the desktop's lock; nullptr while private
-HINSTANCE gProcessInstance = 0;           // this process's handle of the library
-thread_local int tDepth = 0;              // how deep this thread holds the lock
-uint64_t gEpoch = 0;                      // times the lock was taken from depth 0 in this process
+RecordInUse gInUse = {&gPrivateState, nullptr};
+thread_local int tDepth = 0;   // how deep this thread holds the lock
+uint64_t gEpoch = 0;           // times the lock was taken from depth 0 in this process
 
 // What the first hold of the lock by a thread of this process does on the shared record.
 void EnterShared(plat::shared::LockOutcome outcome)
 {
-    LibraryState& state = *gState;
+    LibraryState& state = *gInUse.record;
     if (outcome == plat::shared::LockOutcome::OwnerDied) {
         RepairState(state);
-        plat::shared::MarkConsistent(gSharedLock);
+        plat::shared::MarkConsistent(gInUse.lock);
     }
     ClearAbandonedDialogs(state);
-    state.instance = gProcessInstance;
 }
 
 void TakeLock()
 {
-    if (gSharedLock == nullptr) {
+    if (gInUse.lock == nullptr) {
         gPrivateLock.lock();
     } else {
-        plat::shared::LockOutcome outcome = plat::shared::LockSharedMutex(gSharedLock);
+        plat::shared::LockOutcome outcome = plat::shared::LockSharedMutex(gInUse.lock);
         // A robust mutex fails only when it is unrecoverable, which repairing prevents.
         if (tDepth == 0 && outcome != plat::shared::LockOutcome::Failed)
             EnterShared(outcome);
@@ -59,10 +59,10 @@ void TakeLock()
 void ReleaseLock()
 {
     --tDepth;
-    if (gSharedLock == nullptr)
+    if (gInUse.lock == nullptr)
         gPrivateLock.unlock();
     else
-        plat::shared::UnlockSharedMutex(gSharedLock);
+        plat::shared::UnlockSharedMutex(gInUse.lock);
 }
 
 void Initialise(LibraryState& state)
@@ -77,11 +77,24 @@ void Initialise(LibraryState& state)
     }
 }
 
+// What the process read and made of the shared record goes; its module handle stays.
+void ForgetReadings(ProcessContext& process)
+{
+    const HINSTANCE instance = process.instance;
+    std::memset(&process, 0, sizeof process);
+    process.instance = instance;
+}
+
 }
 
 LibraryState& State()
 {
-    return *gState;
+    return *gInUse.record;
+}
+
+ProcessContext& Process()
+{
+    return gProcess;
 }
 
 LibraryLock::LibraryLock()
@@ -114,24 +127,42 @@ uint64_t LockEpoch()
 void ResetState()
 {
     LibraryLock lock;
-    HINSTANCE instance = gState->instance;
-    Initialise(*gState);
-    if (gSharedLock != nullptr)
-        gState->instance = instance;
+    Initialise(*gInUse.record);
+    ForgetReadings(gProcess);
+}
+
+bool TakeInProgressFlag(InProgressFlag& flag)
+{
+    if (flag.set != 0)
+        return false;
+    flag.set = 1;
+    flag.ownerPid = static_cast<int32_t>(getpid());
+    return true;
+}
+
+void ReleaseInProgressFlag(InProgressFlag& flag)
+{
+    flag.set = 0;
+    flag.ownerPid = 0;
+}
+
+void UseRecord(const RecordInUse& place)
+{
+    gInUse = place;
 }
 
 void UseSharedRecord(LibraryState* record, pthread_mutex_t* lock, HINSTANCE instance)
 {
-    gProcessInstance = instance;
-    gSharedLock = lock;
-    gState = record;
+    gProcess.instance = instance;
+    ForgetReadings(gProcess);
+    UseRecord({record, lock});
 }
 
 void UsePrivateRecord()
 {
-    gState = &gPrivateState;
-    gSharedLock = nullptr;
+    UseRecord({&gPrivateState, nullptr});
     Initialise(gPrivateState);
+    ForgetReadings(gProcess);
 }
 
 }

@@ -1,14 +1,24 @@
-// The library's whole state: one record of fixed layout (fixed-size arrays, links as slot
-// indices, no pointers, no heap), so that it can live in memory shared by the processes of
-// one desktop. Every export holds the library lock while it works on it; the lock is
-// released while a modal dialog waits for the person, and a callback into the application
-// may call the library again (the lock is recursive).
+// The library's state, by lifetime:
+// - the shared record (LibraryState): what the applications of one desktop must share, one
+//   record of fixed layout (fixed-size arrays, links as slot indices, no pointers, no heap),
+//   so that it can live in memory shared by the processes of the desktop;
+// - the process context (ProcessContext, process.h): what means something in one process
+//   only;
+// - everything of one call (a login attempt, a password change, a user's record) lives in
+//   records on that call's stack, and never in either of the two.
+// No clear password and no stored form of one is ever written into the shared record.
+//
+// Every export holds the library lock while it works on the state; the lock is released
+// while a modal dialog waits for the person, and a callback into the application may call
+// the library again (the lock is recursive).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "include/vlmdef.h"
 #include "platform/types.h"
+#include "security/state/process.h"
 
 namespace vlm {
 
@@ -48,28 +58,17 @@ struct AccessCache {
     WORD replaceIndex;   // 0 to 7
 };
 
-struct LoginState {
-    WORD loginInProgress;                        // 0 or 1: a Login runs
-    WORD dialogActive;                           // 0 or 1: the login dialog is open and has not ended itself
-    int16_t retriesLeft;                         // failed attempts the login dialog still forgives
-    char loginName[VLM_USERINFO_NAME_SIZE];      // user name being logged in (32 characters; 33 for the canonical copy)
-    char loginPassword[VLM_STORED_FORM_SIZE];    // clear text, then its stored form
-    char storedPassword[VLM_STORED_FORM_SIZE];   // stored form read for the login name
-    char textBuffer[128];                        // latest text of LoadText
-    int32_t ownerPid;                            // process that set loginInProgress (to clear it if that process died)
+// That a Login (or a ChangePassword) runs somewhere on the desktop, and which process runs
+// it, so that the flag of a process that died with its dialog open can be cleared.
+struct InProgressFlag {
+    WORD set;           // 0 or 1
+    WORD reserved;      // 0
+    int32_t ownerPid;   // the process that set it; 0 while clear
 };
 
-struct ChangeState {
-    WORD changeInProgress;                      // 0 or 1: a ChangePassword runs
-    WORD dialogActive;                          // 0 or 1: the change-password dialog is open and has not ended itself
-    char changeName[VLM_USERINFO_NAME_SIZE];    // userName of the session whose password is changed
-    char newStoredForm[VLM_STORED_FORM_SIZE];   // stored form of the new password, from the dialog
-    int32_t ownerPid;                           // process that set changeInProgress
-};
-
-// The search state of FindUserById: the identifiers sought and the section that matched.
-// The caller's buffer stays out of it (a pointer means nothing to another process); the
-// found user's record is read into it at the end of the search.
+// The search state of FindUserById, which VLMDEF_1003 continues: the identifiers sought and
+// the section that matched. The caller's buffer stays out of it (a pointer means nothing to
+// another process); the found user's record is read into it at the end of the search.
 struct UserSearch {
     DWORD uid;                                // user identifier sought
     DWORD gid;                                // group identifier sought; 0xFFFFFFFF matches any
@@ -78,27 +77,36 @@ struct UserSearch {
 };
 
 struct LibraryState {
-    DWORD magic;                         // kStateMagic once initialised
-    DWORD version;                       // layout version
-    HINSTANCE instance;                  // module instance handle
-    char mailboxRoot[VLM_PATH_SIZE];     // at most 260 characters; empty = not configured
-    char storePath[VLM_PATH_SIZE + 1];   // at most 261 characters: mailbox root + "VLMSECUR.INI"; empty without a root
-    VLM_USERINFO userInfo;               // the record GetUserInfo assembles
-    VLM_USERINFO accessRecord;           // the record CheckAccessById hands to FindUserById
-    VLM_USERINFO verifyRecord;           // the record VerifyPassword reads the identifiers from
+    DWORD magic;            // kStateMagic once initialised
+    DWORD version;          // layout version
+    DWORD rootGeneration;   // times a process of the desktop set the mailbox root; the others
+                            // read it again from WIN.INI when it has moved
     SessionTable sessions;
-    LoginState login;
-    ChangeState change;
+    InProgressFlag login;    // a Login runs
+    InProgressFlag change;   // a ChangePassword runs
     AccessCache accessCache;
     UserSearch search;
 };
 
 inline constexpr DWORD kStateMagic = 0x564C4D53;   // "VLMS"
-inline constexpr DWORD kStateVersion = 4;          // 2: sessions record their process; 3: the change
+inline constexpr DWORD kStateVersion = 5;          // 2: sessions record their process; 3: the change
                                                    // dialog records whether it is open; 4: mailbox
-                                                   // lookups and profile paths are the calls' own
+                                                   // lookups and profile paths are the calls' own;
+                                                   // 5: only what the desktop shares (no instance,
+                                                   // root, work records, texts or secrets)
 
-// The state of this library instance. Call only with the lock held.
+static_assert(sizeof(SessionEntry) == 60 && offsetof(SessionEntry, window) == 12 && offsetof(SessionEntry, userName) == 20 &&
+              offsetof(SessionEntry, ownerPid) == 56);
+static_assert(sizeof(SessionTable) == 7688);
+static_assert(sizeof(InProgressFlag) == 8 && offsetof(InProgressFlag, ownerPid) == 4);
+static_assert(sizeof(AccessCacheEntry) == 272 && sizeof(AccessCache) == 2180);
+static_assert(sizeof(UserSearch) == 44 && offsetof(UserSearch, foundName) == 10);
+static_assert(offsetof(LibraryState, sessions) == 12 && offsetof(LibraryState, login) == 7700 &&
+              offsetof(LibraryState, change) == 7708 && offsetof(LibraryState, accessCache) == 7716 &&
+              offsetof(LibraryState, search) == 9896 && sizeof(LibraryState) == 9940);
+
+// The shared record in use, the one that this process's calls see: the desktop's, or the
+// process's own (security/state/shared_record.h chooses). Call only with the lock held.
 LibraryState& State();
 
 // Holds the library lock for a scope. Recursive: an export called from a callback of
@@ -124,11 +132,16 @@ private:
     int depth_;
 };
 
-// Sets the state to that of a freshly loaded library (tests; and the start routine).
+// Sets the shared record in use to that of a freshly loaded library and forgets what the
+// process context read (tests; and the start routine); the process's instance handle stays.
 void ResetState();
 
 // Counts the times the lock was taken by a thread that did not hold it: each export call,
 // and each return from a dialog's wait, begins a new epoch. Call only with the lock held.
 uint64_t LockEpoch();
+
+// Sets the flag for this process; false (nothing changed) when it is set already.
+bool TakeInProgressFlag(InProgressFlag& flag);
+void ReleaseInProgressFlag(InProgressFlag& flag);
 
 }

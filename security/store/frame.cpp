@@ -1,5 +1,11 @@
 // The library frame: what the start routine does, and the mailbox root with the store path
 // that follows from it.
+//
+// Each process reads the root from WIN.INI itself and keeps it in its process context. A
+// process that sets a new root (SetMailboxRoot, which writes WIN.INI first) counts the
+// change in the shared record; every other process of the desktop then reads WIN.INI again
+// before its next use of the root, so all of them work on one store, as the applications of
+// one Windows desktop did with the one instance of the library.
 #include <cstdio>
 #include <cstring>
 
@@ -12,44 +18,78 @@ namespace {
 
 inline constexpr int kRootRoom = VLM_PATH_SIZE;   // the mailbox root holds at most 260 characters
 
-}
-
-// Sets both or neither. A root longer than kMaxRoot would leave no room for "VLMSECUR.INI"
-// in the store path, so it is refused and the state stays as it was.
-bool SetRootAndStorePath(LPCSTR root)
+// Sets both or neither in the process context, for the shared record as it is now. A root
+// longer than kMaxRoot would leave no room for "VLMSECUR.INI" in the store path, so it is
+// refused and the context stays as it was.
+bool KeepRoot(LPCSTR root)
 {
     if (root == nullptr)
         root = "";
     size_t length = std::strlen(root);
     if (length > static_cast<size_t>(kMaxRoot))
         return false;
-    LibraryState& state = State();
-    std::memcpy(state.mailboxRoot, root, length + 1);
-    if (length == 0) {
-        state.storePath[0] = '\0';
-    } else {
-        std::snprintf(state.storePath, sizeof state.storePath, "%s%s", root, kStoreFileName);
-    }
+    ProcessContext& process = Process();
+    std::memcpy(process.mailboxRoot, root, length + 1);
+    if (length == 0)
+        process.storePath[0] = '\0';
+    else
+        std::snprintf(process.storePath, sizeof process.storePath, "%s%s", root, kStoreFileName);
+    process.rootRecord = &State();
+    process.rootGeneration = State().rootGeneration;
     ForgetStoreIndex();
     return true;
 }
 
-// Loading never fails on account of the store. A root that is too long is reported once
-// on the standard error stream, and the library runs without a store: its calls then answer
-// as they do when no root is configured (GetMailboxDir 8, EnumUsers 12).
-int LibraryStart(HINSTANCE instance)
+// Loading never fails on account of the store. A root that is too long is reported on the
+// standard error stream, and the library runs without a store: its calls then answer as
+// they do when no root is configured (GetMailboxDir 8, EnumUsers 12).
+void ReadRootFromWinIni()
 {
-    LibraryState& state = State();
-    state.instance = instance;
     char root[kRootRoom];
     GetProfileString(kWinIniSection, kMailBoxKey, "", root, sizeof root);
-    if (!SetRootAndStorePath(root)) {
+    if (!KeepRoot(root)) {
         std::fprintf(stderr,
                      "VLMDEF: the mailbox root in WIN.INI is longer than %d characters; "
                      "running without a security store\n",
                      kMaxRoot);
-        SetRootAndStorePath("");
+        KeepRoot("");
     }
+}
+
+// The root as this process read it, read again when it was read for another shared record
+// or another process of the desktop has set the root since.
+const ProcessContext& RootRead()
+{
+    const ProcessContext& process = Process();
+    if (process.rootRecord != &State() || process.rootGeneration != State().rootGeneration)
+        ReadRootFromWinIni();
+    return process;
+}
+
+}
+
+bool SetRootAndStorePath(LPCSTR root)
+{
+    if (root != nullptr && std::strlen(root) > static_cast<size_t>(kMaxRoot))
+        return false;
+    ++State().rootGeneration;
+    return KeepRoot(root);
+}
+
+LPCSTR MailboxRoot()
+{
+    return RootRead().mailboxRoot;
+}
+
+LPCSTR StorePath()
+{
+    return RootRead().storePath;
+}
+
+int LibraryStart(HINSTANCE instance)
+{
+    Process().instance = instance;
+    ReadRootFromWinIni();
     return 1;
 }
 

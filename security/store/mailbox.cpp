@@ -37,7 +37,7 @@ bool IsFullMailboxPath(LPCSTR path)
 MailboxLookup LookUpMailbox(LPCSTR name, MailboxProposal proposal)
 {
     MailboxLookup lookup{MailboxOutcome::Unavailable, ""};
-    if (State().storePath[0] == '\0' || !IsValidUserName(name) || StoreUnreadable())
+    if (StorePath()[0] == '\0' || !IsValidUserName(name) || StoreUnreadable())
         return lookup;
     ReadStoreKey(name, kMailBoxKey, "", lookup.path, kLookupRoom);
     if (IsFullMailboxPath(lookup.path)) {
@@ -89,12 +89,11 @@ bool MailboxNamedInStore(LPCSTR path)
 // that would not fit a lookup's path counts as none, like all 4095 names being taken.
 bool MakeDefaultMailbox(LPCSTR name, char (&proposal)[VLM_USERINFO_MAILBOX_SIZE])
 {
-    const LibraryState& state = State();
     proposal[0] = '\0';
     if (name == nullptr)
         return false;
     char base[kLookupRoom];
-    int written = std::snprintf(base, sizeof base, "%s%.*s", state.mailboxRoot, kBaseNameLength, name);
+    int written = std::snprintf(base, sizeof base, "%s%.*s", MailboxRoot(), kBaseNameLength, name);
     if (written < 0 || written >= kLookupRoom - 1)
         return false;
     char path[kLookupRoom + 8];

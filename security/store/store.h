@@ -27,9 +27,14 @@ inline constexpr int kMaxRoot = VLM_MAX_ROOT;                     // leaves room
 // --- Library frame ---
 // Start routine: saves the instance, reads the mailbox root from WIN.INI. Returns 1.
 int LibraryStart(HINSTANCE instance);
-// Sets the mailbox root and the store path together; false (nothing changed) for a root
-// too long for the store path.
+// Sets the mailbox root and the store path together, for this process and, through the
+// shared record, for every other process of the desktop (which read WIN.INI again); false
+// (nothing changed) for a root too long for the store path.
 bool SetRootAndStorePath(LPCSTR root);
+// The mailbox root (at most 260 characters, empty when none is configured) and the store
+// path (empty without a root), as this process read them from WIN.INI.
+LPCSTR MailboxRoot();
+LPCSTR StorePath();
 
 // --- Keyed reads and writes ---
 // A key of a section into buffer (at most size - 1 characters), the default without a store

@@ -27,7 +27,7 @@ inline constexpr unsigned kKeptBits = _A_RDONLY | _A_HIDDEN | _A_SYSTEM;
 
 bool HaveStore()
 {
-    return State().storePath[0] != '\0';
+    return StorePath()[0] != '\0';
 }
 
 // The file as it was when its attributes were last found to be read-only and hidden. Every
@@ -80,10 +80,10 @@ void KeepStoreProtected()
     if (SameFile(last, status))
         return;
     unsigned attributes = 0;
-    if (_dos_getfileattr(State().storePath, &attributes) != 0)
+    if (_dos_getfileattr(StorePath(), &attributes) != 0)
         return;
     if ((attributes & kKeptBits) != kProtected) {
-        _dos_setfileattr(State().storePath, kProtected);
+        _dos_setfileattr(StorePath(), kProtected);
         ForgetStoreLook();
     }
     if (StatStore(&status))
@@ -122,7 +122,7 @@ BOOL WriteStoreKeys(LPCSTR section, const plat::ProfileKeyChange* changes, int c
     // The file that takes the store's place carries its attributes: a store known to be
     // protected before the write is protected after it, and is not looked at again.
     const bool wasProtected = KnownProtected();
-    BOOL written = plat::WritePrivateProfileKeys(section, changes, count, State().storePath, rules);
+    BOOL written = plat::WritePrivateProfileKeys(section, changes, count, StorePath(), rules);
     ForgetStoreLook();   // the file was replaced
     struct stat status;
     if (written && wasProtected && StatStore(&status))
@@ -189,7 +189,7 @@ HFILE OpenStoreForScan()
     if (!HaveStore() || StoreUnreadable())
         return HFILE_ERROR;
     OFSTRUCT info;
-    return plat::OpenPlainFile(State().storePath, &info, OF_READ);
+    return plat::OpenPlainFile(StorePath(), &info, OF_READ);
 }
 
 }

@@ -77,8 +77,8 @@ bool MayBeThere(const std::string& dosPath)
 // DOS path walked again.
 void TakeLook(StoreLook& look)
 {
-    const bool samePath = look.dosPath == State().storePath && !look.hostPath.empty();
-    look.dosPath = State().storePath;
+    const bool samePath = look.dosPath == StorePath() && !look.hostPath.empty();
+    look.dosPath = StorePath();
     look.parse.reset();
     look.outcome = LoadOutcome::Missing;
     if (samePath)
@@ -106,7 +106,7 @@ void TakeLook(StoreLook& look)
 const StoreLook& CurrentLook()
 {
     StoreLook& look = LatestLook();
-    if (!look.valid || look.epoch != LockEpoch() || look.dosPath != State().storePath || look.generation != plat::profile::ProfileCacheGeneration())
+    if (!look.valid || look.epoch != LockEpoch() || look.dosPath != StorePath() || look.generation != plat::profile::ProfileCacheGeneration())
         TakeLook(look);
     return look;
 }

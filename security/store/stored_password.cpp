@@ -13,7 +13,7 @@ int ReadStoredPassword(LPCSTR userName, LPSTR buffer, int size)
     const int count = ReadStoreKey(userName, kPasswordKey, "", buffer, size);
     struct stat status {};
     if (StoredFormDamaged(userName, buffer, count) && StatStore(&status))
-        AuditStoredFormDamaged(userName, State().storePath, status);
+        AuditStoredFormDamaged(userName, StorePath(), status);
     return count;
 }
 

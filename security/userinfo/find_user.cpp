@@ -29,8 +29,9 @@ WORD FindUserByIdProc(LPCSTR sectionName, DWORD)
     ReadStoreKey(sectionName, "Uid", "", uid, sizeof uid);
     if (ParseIdentifier(uid) != search.uid)
         return 1;
-    VLM_USERINFO record;
-    if (GetUserInfo(sectionName, &record, sizeof record) != VLM_OK || record.Uid != search.uid)
+    WipedRecord wiped;
+    const VLM_USERINFO& record = wiped.record;
+    if (GetUserInfo(sectionName, &wiped.record, sizeof wiped.record) != VLM_OK || record.Uid != search.uid)
         return 1;
     if (search.gid != kAnyGroup && record.Gid != search.gid)
         return 1;
@@ -39,9 +40,9 @@ WORD FindUserByIdProc(LPCSTR sectionName, DWORD)
     return 0;
 }
 
-// 0 and the user's record in the buffer (its first 510 bytes); 1 when no user matches or
-// there is no store; 12 when the store could not be read at all (StoreOutOfReach); 4 for a
-// missing buffer or one smaller than the record.
+// VLM_OK and the user's record in the buffer (its first 510 bytes); VLM_ERR_USER when no
+// user matches or there is no store; VLM_ERR_WRITE when the store could not be read at all
+// (StoreOutOfReach); VLM_ERR_BUFFER for a missing buffer or one smaller than the record.
 //
 // What the enumeration with FindUserByIdProc finds, found without handing every section to
 // it: the search procedure only reads the store, so the store stays as this call looked at

@@ -52,25 +52,30 @@ DWORD ReadIdentifier(LPCSTR name, LPCSTR key, int room)
 
 }
 
-// 0 when the user exists (an explicit mailbox), 1 otherwise, 12 when the store could not be
-// read at all (StoreOutOfReach): "no such user" would be a guess. Copies the first size bytes of the record, at
-// most all 510; a null buffer or size 0 asks only whether the user exists.
+// VLM_OK when the user exists (an explicit mailbox), VLM_ERR_USER otherwise, VLM_ERR_WRITE
+// when the store could not be read at all (StoreOutOfReach): "no such user" would be a
+// guess. Copies the first size bytes of the record, at most all 510; a null buffer or size 0
+// asks only whether the user exists.
+//
+// The record is assembled on this call's stack, fresh for each call, so that no byte of
+// an earlier user's record reaches this caller, and wiped before the call returns: the
+// scrambler takes no key and is easily undone, so the stored form stays in the caller's
+// copy alone.
 WORD GetUserInfo(LPCSTR name, void* buffer, WORD size)
 {
     if (!IsValidUserName(name))
         return VLM_ERR_USER;
-    VLM_USERINFO& record = State().userInfo;
-    // Cleared first, so that no byte of an earlier user's record reaches this caller.
-    std::memset(&record, 0, sizeof record);
     // Whether the user exists is all that is asked here: a user who does not gets no
     // proposal, which would look at the disk for a free directory name.
     const MailboxLookup lookup = LookUpMailbox(name, MailboxProposal::Skip);
     if (lookup.outcome != MailboxOutcome::Explicit)
         return StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
-    std::memcpy(record.MailBox, lookup.path, kMailBoxRoom - 1);
-    record.MailBox[kMailBoxRoom - 1] = '\0';
     if (buffer == nullptr || size == 0)
         return VLM_OK;
+    WipedRecord wiped;
+    VLM_USERINFO& record = wiped.record;
+    std::memcpy(record.MailBox, lookup.path, kMailBoxRoom - 1);
+    record.MailBox[kMailBoxRoom - 1] = '\0';
     ReadStoredPassword(name, record.Password, kPasswordRoom);
     ReadStoreKey(name, "Comment", "", record.Comment, kCommentRoom);
     FindCanonicalName(name, record.Name, kNameRoom);
@@ -79,9 +84,6 @@ WORD GetUserInfo(LPCSTR name, void* buffer, WORD size)
     record.Uid = ReadIdentifier(name, "Uid", kUidRoom);
     record.Gid = ReadIdentifier(name, "Gid", kGidRoom);
     std::memcpy(buffer, &record, std::min<size_t>(size, sizeof record));
-    // The scrambler takes no key and is easily undone: the stored form stays in the
-    // caller's copy alone, not in the record every application shares.
-    WipeSecret(record.Password, sizeof record.Password);
     return VLM_OK;
 }
 

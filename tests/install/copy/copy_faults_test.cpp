@@ -126,16 +126,19 @@ struct FaultCase {
 };
 
 const FaultCase kFaultCases[] = {
-    {"plain, the first read fails", {.readsBeforeFailure = 0}, MakeMethodWord(0, 0, 0), 3},
-    {"plain, a later read fails", {.readsBeforeFailure = 2}, MakeMethodWord(0, 0, 0), 3},
+    {"plain, the first read fails", {.readsBeforeFailure = 0}, MakeMethodWord(0, 0, 0), inst::kCopyReadFailed},
+    {"plain, a later read fails", {.readsBeforeFailure = 2}, MakeMethodWord(0, 0, 0), inst::kCopyReadFailed},
     // For explode a failed read is the end of its input: here the first read gives nothing.
-    {"expand, the first read fails", {.readsBeforeFailure = 0}, MakeMethodWord(1, 0, 0), 3},
-    {"the source's date cannot be read", {.failFstatAtEnd = true}, MakeMethodWord(0, 0, 0), 5},
-    {"the destination's date cannot be set", {.failFutimens = true}, MakeMethodWord(0, 0, 0), 6},
-    {"expand, the destination's date cannot be set", {.failFutimens = true}, MakeMethodWord(1, 0, 0), 6},
+    {"expand, the first read fails", {.readsBeforeFailure = 0}, MakeMethodWord(1, 0, 0), inst::kCopyReadFailed},
+    // A read that fails in the middle of the stream cuts it short; explode sees no more
+    // input, but the copy failed on its source, not on what it wrote.
+    {"expand, a later read fails", {.readsBeforeFailure = 1}, MakeMethodWord(1, 0, 0), inst::kCopyReadFailed},
+    {"the source's date cannot be read", {.failFstatAtEnd = true}, MakeMethodWord(0, 0, 0), inst::kCopyCantGetTime},
+    {"the destination's date cannot be set", {.failFutimens = true}, MakeMethodWord(0, 0, 0), inst::kCopyCantSetTime},
+    {"expand, the destination's date cannot be set", {.failFutimens = true}, MakeMethodWord(1, 0, 0), inst::kCopyCantSetTime},
     // A close that fails may have lost what was written: the copy does not take the
     // destination's place.
-    {"the new file's close fails", {.failCloseOfDated = true}, MakeMethodWord(0, 0, 0), 4},
+    {"the new file's close fails", {.failCloseOfDated = true}, MakeMethodWord(0, 0, 0), inst::kCopyWriteFailed},
 };
 
 TEST_F(CopyTest, FailuresGiveTheirResultAndKeepTheOldDestination)

@@ -88,7 +88,7 @@ const NewerCase kNewerCases[] = {
     {"source missing, destination missing", kMissing, kMissing, 1, false},
 };
 
-TEST_F(CopyTest, ConditionTwoCopiesOnlyOverAMissingOrOlderDestination)
+TEST_F(CopyTest, ConditionIfNewerCopiesOnlyOverAMissingOrOlderDestination)
 {
     constexpr WORD kIfNewer = inst::MakeMethodWord(inst::kMethodPlain, inst::kConditionIfNewer, 0);
     for (const NewerCase& c : kNewerCases) {

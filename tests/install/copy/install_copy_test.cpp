@@ -181,14 +181,14 @@ INSTANTIATE_TEST_SUITE_P(EveryResult, InstallCopyResults,
                              return std::to_string(param.param) + "_" + name;
                          });
 
-TEST_F(CopyTest, NoMemoryForTheBlockGives10AndTouchesNothing)
+TEST_F(CopyTest, NoMemoryForTheBlockTouchesNothing)
 {
     WriteSource("A", kText);
     WriteOldDestination("B", kOld);
     plat::FailNextGlobalAllocs(1);
     WORD result = InstallCopy("C:\\SRC\\A", "C:\\DST\\B", 0, kPlain);
     plat::FailNextGlobalAllocs(0);
-    EXPECT_EQ(result, 10) << "expected 10, got " << result;
+    EXPECT_EQ(result, inst::kCopyNoMemory) << "expected 10, got " << result;
     EXPECT_EQ(prefix_.Read("DST/B"), kOld) << "expected the destination untouched";
     ExpectNothingHeld("no memory");
     EXPECT_EQ(InstallCopy("C:\\SRC\\A", "C:\\DST\\B", 0, kPlain), 0) << "expected the next copy to work";
@@ -257,7 +257,7 @@ int CopyWithFileSizeLimit(LPCSTR source, LPCSTR destination, WORD method, rlim_t
     return WEXITSTATUS(status);
 }
 
-TEST_F(CopyTest, FullDiskDuringAPlainCopyGives4AndRemovesThePart)
+TEST_F(CopyTest, FullDiskDuringAPlainCopyIsAWriteFailureAndRemovesThePart)
 {
     struct Case {
         const char* name;
@@ -272,7 +272,7 @@ TEST_F(CopyTest, FullDiskDuringAPlainCopyGives4AndRemovesThePart)
         if (c.older)
             WriteOldDestination("B", kOld);
         int result = CopyWithFileSizeLimit("C:\\SRC\\A", "C:\\DST\\B", kPlain, c.limit);
-        EXPECT_EQ(result, 4) << c.name << ": expected 4, got " << result;
+        EXPECT_EQ(result, inst::kCopyWriteFailed) << c.name << ": expected 4, got " << result;
         if (c.older)
             EXPECT_EQ(prefix_.Read("DST/B"), kOld) << c.name << ": expected the older file kept whole";
         else
@@ -281,11 +281,11 @@ TEST_F(CopyTest, FullDiskDuringAPlainCopyGives4AndRemovesThePart)
     }
 }
 
-TEST_F(CopyTest, FullDiskDuringAnExpandingCopyGives4AndRemovesThePart)
+TEST_F(CopyTest, FullDiskDuringAnExpandingCopyIsAWriteFailureAndRemovesThePart)
 {
     WriteSource("A", DataFile("mixed_16385_a4_storm.imp"));
     int result = CopyWithFileSizeLimit("C:\\SRC\\A", "C:\\DST\\B", kExpand, 4096);
-    EXPECT_EQ(result, 4) << "expected 4, got " << result;
+    EXPECT_EQ(result, inst::kCopyWriteFailed) << "expected 4, got " << result;
     EXPECT_FALSE(prefix_.Exists("DST/B")) << "expected the partial expansion removed";
 }
 

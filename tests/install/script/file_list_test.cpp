@@ -45,7 +45,7 @@ TEST_F(FileListTest, EveryEntryUpToTheGapIsCopied)
     EXPECT_TRUE(host_.boxes.empty());
 }
 
-TEST_F(FileListTest, AnExistingDestinationUnderConditionOneLetsThePassGoOn)
+TEST_F(FileListTest, AnExistingDestinationUnderConditionIfMissingLetsThePassGoOn)
 {
     Source("A.TXT", "new");
     Source("B.TXT", "b");

@@ -40,19 +40,19 @@ TEST_F(ScriptFixture, ProgressDialogShowsTheProductNameWhileThePassRuns)
             return IDOK;
         };
         int result = DialogBox(inst::TheInstallState().instance, MAKEINTRESOURCE(inst::kProgressDialog), 0,
-                               inst::ICHECKMSGPROC);
+                               inst::ProgressDialogProc);
         host_.onMessageBox = nullptr;
         EXPECT_EQ(0, result) << "expected the failed pass to end the dialog with 0, got " << result;
         EXPECT_EQ(row.expected, shown) << "expected \"" << row.expected << "\", got \"" << shown << "\"";
     }
 }
 
-TEST_F(ScriptFixture, ProgressDialogEndsWithOneWhenThePassSucceeds)
+TEST_F(ScriptFixture, ProgressDialogEndsAsSucceededWhenThePassSucceeds)
 {
     prefix_.Write("DIST/A.TXT", "a");
     Entry(0, "A.TXT");
     int result = DialogBox(inst::TheInstallState().instance, MAKEINTRESOURCE(inst::kProgressDialog), 0,
-                           inst::ICHECKMSGPROC);
+                           inst::ProgressDialogProc);
     EXPECT_EQ(1, result) << "expected 1, got " << result;
     EXPECT_EQ("a", prefix_.Read("APP/A.TXT"));
     EXPECT_TRUE(host_.boxes.empty()) << "expected no box, got " << host_.boxes.size();

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "security/admin/admin.h"
-#include "security/admin/store_fixture.h"
+#include "security/store/store_fixture.h"
 
 namespace {
+
+using vlmtest::StoreFixture;
 
 const char kStored64[] = "ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOPABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP";
 

@@ -10,10 +10,12 @@
 
 #include "security/admin/admin.h"
 #include "security/admin/mailbox_directory.h"
-#include "security/admin/store_fixture.h"
+#include "security/store/store_fixture.h"
 #include "security/store/store_index.h"
 
 namespace {
+
+using vlmtest::StoreFixture;
 
 LRESULT QuietWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -153,8 +155,8 @@ TEST_F(DeleteUser, RemovesTreeButSystemFiles)
 TEST_F(DeleteUser, ADeletionTheStoreDidNotTakeIsRefused)
 {
     MakeUser("Bob", "C:\\MAIL\\BOB\\");
-    const std::string store = HostC("MAIL/VLMSECUR.INI");
-    const std::string aside = HostC("MAIL/STORE.OUT");
+    const std::string store = Host("MAIL/VLMSECUR.INI");
+    const std::string aside = Host("MAIL/STORE.OUT");
     ASSERT_EQ(rename(store.c_str(), aside.c_str()), 0);
     ASSERT_EQ(mkdir(store.c_str(), 0700), 0);   // in its place, something no write can replace
     vlm::ForgetStoreLook();                     // as the next call of the library would
@@ -171,13 +173,13 @@ TEST_F(DeleteUser, LinksAreRemovedNotFollowed)
 {
     MakeUser("Bob", "C:\\MAIL\\BOB\\");
     WriteHostFile("OUTSIDE/PRECIOUS.TXT", "keep");
-    ASSERT_EQ(symlink(HostC("OUTSIDE").c_str(), HostC("MAIL/BOB/LINK").c_str()), 0);
+    ASSERT_EQ(symlink(Host("OUTSIDE").c_str(), Host("MAIL/BOB/LINK").c_str()), 0);
     // A link to a protected file: removing the link must not unprotect its target.
     WriteHostFile("OUTSIDE/LOCKED.TXT", "locked");
     ASSERT_EQ(_dos_setfileattr("C:\\OUTSIDE\\LOCKED.TXT", _A_RDONLY | _A_HIDDEN), 0u);
     unsigned protectedAttributes = 0;
     ASSERT_EQ(_dos_getfileattr("C:\\OUTSIDE\\LOCKED.TXT", &protectedAttributes), 0u);
-    ASSERT_EQ(symlink(HostC("OUTSIDE/LOCKED.TXT").c_str(), HostC("MAIL/BOB/FILELINK").c_str()), 0);
+    ASSERT_EQ(symlink(Host("OUTSIDE/LOCKED.TXT").c_str(), Host("MAIL/BOB/FILELINK").c_str()), 0);
     ASSERT_EQ(vlm::SetUserInfo(0, "Bob", nullptr, 0), VLM_OK);
     EXPECT_FALSE(HostExists("MAIL/BOB/LINK"));
     EXPECT_FALSE(HostExists("MAIL/BOB/FILELINK"));
@@ -194,7 +196,7 @@ TEST_F(DeleteUser, MailboxBeyondOwnStays)
 {
     std::string viaZ = "Z:\\LINKEDC\\MAIL\\ZBOB\\";
     ASSERT_EQ(symlink((prefix_ + "/drive_c").c_str(), (root_ + "/z/LINKEDC").c_str()), 0);
-    ASSERT_EQ(symlink(HostC("OUTSIDE").c_str(), HostC("MAIL/LINKED").c_str()), 0);
+    ASSERT_EQ(symlink(Host("OUTSIDE").c_str(), Host("MAIL/LINKED").c_str()), 0);
     struct Case {
         const char* why;
         const char* mailbox;   // Bob's "MailBox"

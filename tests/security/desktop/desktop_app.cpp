@@ -11,6 +11,9 @@
 //   get                            -> "message <hwnd> <message>"   waits in GetMessage
 //   peek                           -> "messages <count> <hwnd>:<message> ..."
 //   hold                           -> "holding", then waits inside EnumSessions for ever
+//   root <root|->                  -> "root <result> <root now|->"   sets the mailbox root
+//                                     without a session (- asks only), then reads it
+//   mailbox <name>                 -> "mailbox <result> <directory|->"
 //   forkwait <path>                -> "forked <pid>"; the child made by fork waits until the
 //                                     file exists, then ends with exit
 //   stress <ms> <variant>             -> "stress <errors> <handle> ..."
@@ -193,6 +196,31 @@ std::string ForkAndWait(std::istringstream& words)
     return "forked " + std::to_string(child);
 }
 
+std::string Root(std::istringstream& words)
+{
+    std::string wanted;
+    words >> wanted;
+    uint16_t result = VLM_OK;
+    char root[262] = {};
+    if (wanted != "-") {
+        std::snprintf(root, sizeof root, "%s", wanted.c_str());
+        result = VLMDEF_16(0, root, nullptr, 0);
+    }
+    char now[262] = {};
+    uint16_t reserved = 0;
+    VLMDEF_15(0, now, sizeof now, nullptr, 0, &reserved);
+    return "root " + std::to_string(result) + " " + (now[0] == '\0' ? std::string("-") : std::string(now));
+}
+
+std::string Mailbox(std::istringstream& words)
+{
+    std::string name;
+    words >> name;
+    char directory[262] = {};
+    const uint16_t result = VLMDEF_5(name.c_str(), directory, sizeof directory);
+    return "mailbox " + std::to_string(result) + " " + (directory[0] == '\0' ? std::string("-") : std::string(directory));
+}
+
 std::string Obey(const std::string& line)
 {
     std::istringstream words(line);
@@ -230,6 +258,10 @@ std::string Obey(const std::string& line)
     }
     if (verb == "stress")
         return Stress(words);
+    if (verb == "root")
+        return Root(words);
+    if (verb == "mailbox")
+        return Mailbox(words);
     if (verb == "forkwait")
         return ForkAndWait(words);
     return "unknown " + verb;

@@ -92,5 +92,21 @@ TEST_F(DesktopSessionsTest, ASecondLoginDuringAnotherProcesssDialogGetsBusy)
     EXPECT_EQ(answer[1], "0") << "the dead process's login flag was not cleared";
 }
 
+// Each process keeps the mailbox root as it read it from WIN.INI; a root that one process
+// sets is the root of every other process of the desktop from its next call on, and of
+// every process that comes later, as it was for the applications of one Windows desktop.
+TEST_F(DesktopSessionsTest, AMailboxRootSetInOneProcessIsTheRootOfEvery)
+{
+    AppProcess& setter = Start();
+    AppProcess& other = Start();
+    EXPECT_EQ(other.Ask("mailbox U1"), "mailbox 0 C:\\MAIL\\U1\\");
+    ASSERT_EQ(setter.Ask("root c:\\newmail\\"), "root 0 C:\\NEWMAIL\\");
+    EXPECT_EQ(other.Ask("root -"), "root 0 C:\\NEWMAIL\\");
+    // The new root's store is empty: U1 is no user there, and gets a directory proposed in it.
+    EXPECT_EQ(other.Ask("mailbox U1"), "mailbox 1 C:\\NEWMAIL\\U1\\");
+    AppProcess& later = Start();
+    EXPECT_EQ(later.Ask("root -"), "root 0 C:\\NEWMAIL\\");
+}
+
 }
 }

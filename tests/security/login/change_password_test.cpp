@@ -1,5 +1,6 @@
 // ChangePassword and its dialog: every result a caller can get, what the person is told,
-// and what the store holds afterwards.
+// and what the store holds afterwards. What the dialog shares with the login dialog is in
+// dialogs_test.cpp.
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -118,21 +119,13 @@ TEST_F(ChangePasswordTest, AnyOwnerChangesTheSessionsOwnUser)
     }
 }
 
-TEST_F(ChangePasswordTest, UnknownHandleGivesOneWithoutADialog)
+TEST_F(ChangePasswordTest, UnknownHandleFindsNoUserAndShowsNoDialog)
 {
     Script({});
     for (DWORD handle : {DWORD{0}, session_ + 100}) {
         EXPECT_EQ(CallChange(owner_, handle), VLM_ERR_USER);
     }
     EXPECT_TRUE(host_.shown.empty());
-    EXPECT_TRUE(host_.boxes.empty());
-}
-
-TEST_F(ChangePasswordTest, CancelGivesTenAndStoresNothing)
-{
-    Script({Press(IDCANCEL, {{vlm::kOldPasswordId, "abc"}, {vlm::kNewPasswordId, "n"}, {vlm::kNewPasswordAgainId, "n"}})});
-    EXPECT_EQ(CallChange(owner_, session_), VLM_ERR_BUSY);
-    EXPECT_EQ(StoredPassword("JSmith"), kAbcStored);
     EXPECT_TRUE(host_.boxes.empty());
 }
 
@@ -146,22 +139,6 @@ TEST_F(ChangePasswordTest, FieldsTakeAtMost32Characters)
     };
     CallChange(owner_, session_);
     EXPECT_EQ(limits, (std::vector<int>{32, 32, 32}));
-}
-
-// While the dialog is open, a second ChangePassword gets 10 and Login keeps working.
-TEST_F(ChangePasswordTest, SecondChangeDuringTheDialogIsBusy)
-{
-    WORD second = 0;
-    WORD login = 0xFF;
-    host_.onWait = [&](HWND) {
-        second = CallChange(owner_, session_);
-        login = CallLogin(0, kKeptKind, "guest", nullptr);
-        return Fill("abc", "changed", "changed");
-    };
-    EXPECT_EQ(CallChange(owner_, session_), VLM_OK);
-    EXPECT_EQ(second, VLM_ERR_BUSY) << "expected 10 for a second ChangePassword, got " << second;
-    EXPECT_EQ(login, VLM_OK) << "Login must keep working during the dialog";
-    EXPECT_EQ(StoredPassword("JSmith"), StoredFormOf("changed"));
 }
 
 // The session ends while the dialog is open: the store refuses the change, and the owner
@@ -195,58 +172,31 @@ TEST_F(ChangePasswordTest, UserRemovedDuringTheDialogFails)
     EXPECT_EQ(host_.boxes[0].text, "Change of Password failed.");
 }
 
-// The dialog goes without an answer while it is open: destroyed by itself, with its owner, or
-// with the owner that another user's primary login closes (WM_CLOSE to the windows of other
-// users' sessions). The change counts as cancelled; the password typed so far, or none,
-// never reaches the store.
-TEST_F(ChangePasswordTest, DialogGoneWithoutAnAnswerIsCancelled)
+// Another user's primary login closes the windows of other users' sessions (WM_CLOSE), the
+// dialog's owner among them, while the dialog is open: the change counts as cancelled, and
+// the password typed so far never reaches the store. (The dialog gone in other ways is in
+// dialogs_test.cpp.)
+TEST_F(ChangePasswordTest, OwnerClosedByAnotherUsersPrimaryLoginCancels)
 {
-    struct Row {
-        const char* comment;
-        std::function<plat::DialogAction(HWND dialog, HWND owner)> whileOpen;
+    const HWND owner = MakeWindow();
+    const DWORD handle = AddSession("JSmith", kOrdinaryKind, owner);
+    int waits = 0;
+    host_.onWait = [&](HWND dialog) {
+        // Once the dialog is gone nothing may wait for it; a second wait would be a loop
+        // that goes on without it.
+        if (++waits != 1)
+            return Press(IDCANCEL);
+        SetDlgItemText(dialog, vlm::kOldPasswordId, "abc");
+        EXPECT_EQ(CallLogin(0, kPrimaryKind, "bob", "abc"), VLM_OK);
+        return NothingMore();
     };
-    const Row rows[] = {
-        {"the dialog destroyed from outside", [](HWND, HWND) { return DestroyFromOutside(); }},
-        {"the owner destroyed",
-         [](HWND, HWND owner) {
-             DestroyWindow(owner);
-             return NothingMore();
-         }},
-        {"the owner closed by another user's primary login",
-         [](HWND dialog, HWND) {
-             SetDlgItemText(dialog, vlm::kOldPasswordId, "abc");
-             EXPECT_EQ(CallLogin(0, kPrimaryKind, "bob", "abc"), VLM_OK);
-             return NothingMore();
-         }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.comment);
-        AddUser("JSmith", kAbcStored);
-        const HWND owner = MakeWindow();
-        const DWORD handle = AddSession("JSmith", kOrdinaryKind, owner);
-        int waits = 0;
-        host_.onWait = [&](HWND dialog) {
-            // Once the dialog is gone nothing may wait for it; a second wait would be a loop
-            // that goes on without it.
-            return ++waits == 1 ? row.whileOpen(dialog, owner) : Press(IDCANCEL);
-        };
-        host_.boxes.clear();
 
-        const WORD result = CallChange(owner, handle);
+    const WORD result = CallChange(owner, handle);
 
-        EXPECT_EQ(result, VLM_ERR_BUSY) << "expected 10 for a dialog that ended without an answer, got " << result;
-        EXPECT_EQ(waits, 1);
-        EXPECT_EQ(StoredPassword("JSmith"), kAbcStored) << "the password changed";
-        EXPECT_TRUE(host_.boxes.empty());
-        vlm::LibraryLock lock;
-        EXPECT_EQ(vlm::State().change.changeInProgress, 0);
-        std::vector<DWORD> others;   // Bob's primary session, which would refuse the next login
-        for (vlm::SessionEntry* entry = vlm::NextSession(nullptr); entry != nullptr; entry = vlm::NextSession(entry))
-            if (!vlm::SameUser(entry->userName, "JSmith"))
-                others.push_back(entry->handle);
-        for (DWORD other : others)
-            vlm::Logout(other);
-    }
+    EXPECT_EQ(result, VLM_ERR_BUSY) << "expected 10 for a dialog that ended without an answer, got " << result;
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(StoredPassword("JSmith"), kAbcStored) << "the password changed";
+    EXPECT_TRUE(host_.boxes.empty());
 }
 
 // The store turns into bytes that are no settings file while the dialog is open: it names
@@ -269,50 +219,26 @@ TEST_F(ChangePasswordTest, StoreThatCannotBeReadDuringTheDialogFails)
         << "the store was written";
 }
 
-TEST_F(ChangePasswordTest, DialogThatCannotBeCreatedGivesFFFF)
-{
-    {
-        vlm::LibraryLock lock;
-        vlm::State().instance = EmptyInstance();
-    }
-    EXPECT_EQ(CallChange(owner_, session_), VLM_ERR_UNAVAILABLE);
-    EXPECT_EQ(StoredPassword("JSmith"), kAbcStored);
-}
-
-TEST_F(ChangePasswordTest, DialogNotStartedByChangePasswordEndsWithTen)
-{
-    const int result = DialogBox(LibraryInstance(), vlm::kChangeDialogName, owner_,
-                                 [](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
-                                     vlm::LibraryLock lock;
-                                     return vlm::ChangePasswordDlgProc(d, m, w, l);
-                                 });
-    EXPECT_EQ(result, VLM_ERR_BUSY);
-}
-
-// The flag of the change is not the flag of Login: each guards only its own operation.
+// The flag of the change is not the flag of Login: each guards only its own operation. A
+// change asked for while a login dialog waits goes through.
 TEST_F(ChangePasswordTest, LoginInProgressDoesNotBlockAChange)
 {
-    {
-        vlm::LibraryLock lock;
-        vlm::State().login.loginInProgress = 1;
-    }
-    Script({Fill("abc", "other", "other")});
-    EXPECT_EQ(CallChange(owner_, session_), VLM_OK);
-    vlm::LibraryLock lock;
-    vlm::State().login.loginInProgress = 0;
-}
-
-TEST_F(ChangePasswordTest, NoTraceOfThePasswordsIsLeft)
-{
-    Script({Fill("abc", "brandnew9", "brandnew9")});
-    ASSERT_EQ(CallChange(owner_, session_), VLM_OK);
-    const std::string stored = StoredFormOf("brandnew9");
-    vlm::LibraryLock lock;
-    const auto* bytes = reinterpret_cast<const char*>(&vlm::State());
-    const std::string state(bytes, sizeof(vlm::LibraryState));
-    EXPECT_EQ(state.find("brandnew9"), std::string::npos);
-    EXPECT_EQ(state.find(stored.substr(0, 16)), std::string::npos);
-    EXPECT_EQ(vlm::State().change.changeInProgress, 0);
+    WORD change = 0xFF;
+    int waits = 0;
+    host_.onWait = [&](HWND) {
+        switch (++waits) {
+        case 1:   // the login dialog
+            change = CallChange(owner_, session_);
+            return Press(IDCANCEL);
+        case 2:   // the change's dialog, within the login dialog's wait
+            return Fill("abc", "other", "other");
+        default:
+            return Press(IDCANCEL);
+        }
+    };
+    EXPECT_EQ(CallLogin(owner_, kOrdinaryKind, nullptr, nullptr), VLM_ERR_BUSY);
+    EXPECT_EQ(change, VLM_OK);
+    EXPECT_EQ(StoredPassword("JSmith"), StoredFormOf("other"));
 }
 
 }

@@ -1,8 +1,7 @@
-// The login dialog as a person meets it: its two stages, the retries, cancelling and
-// destroying it, its place on the screen, and other applications calling the library
-// while it waits.
-#include <unistd.h>
-
+// The login dialog as a person meets it: its two stages, the retries, its place on the
+// screen, and another thread calling the library while it waits. What it shares with the
+// change-password dialog (cancelling and destroying it, a dialog nobody started, a second
+// call while it waits, what it leaves behind) is in dialogs_test.cpp.
 #include <thread>
 
 #include "security/login/login.h"
@@ -193,67 +192,6 @@ TEST_F(LoginDialogTest, SingleUserEndsAtTheFirstWrongPassword)
     EXPECT_EQ(waits_, 1u);
 }
 
-TEST_F(LoginDialogTest, CancelAndDestroyGiveTen)
-{
-    const std::pair<const char*, plat::DialogAction> rows[] = {
-        {"cancel in the name stage", Press(IDCANCEL)},
-        {"destroyed from outside", DestroyFromOutside()},
-    };
-    for (const auto& [comment, action] : rows) {
-        SCOPED_TRACE(comment);
-        Script({action});
-        const WORD result = LoginWithDialog(kOrdinaryKind, nullptr);
-        EXPECT_EQ(result, VLM_ERR_BUSY) << "expected 10, got " << result;
-        EXPECT_EQ(SessionCount(), 0);
-        vlm::LibraryLock lock;
-        EXPECT_EQ(vlm::State().login.dialogActive, 0);
-        EXPECT_EQ(vlm::State().login.loginInProgress, 0);
-    }
-}
-
-TEST_F(LoginDialogTest, DialogThatCannotBeCreatedGivesFFFF)
-{
-    {
-        vlm::LibraryLock lock;
-        vlm::State().instance = EmptyInstance();
-    }
-    Script({});
-    const WORD result = LoginWithDialog(kOrdinaryKind, "jsmith");
-    EXPECT_EQ(result, VLM_ERR_UNAVAILABLE) << "expected 0xFFFF, got " << result;
-    EXPECT_EQ(SessionCount(), 0);
-    EXPECT_EQ(waits_, 0u);
-}
-
-// While the dialog waits, a second Login is refused with 10 and everything else works;
-// once the first Login has returned, the second one can log in.
-TEST_F(LoginDialogTest, SecondLoginDuringTheDialogIsBusy)
-{
-    WORD during = 0;
-    WORD verify = 0xFF;
-    int sessionsSeen = -1;
-    Script({Press(IDOK, {{vlm::kLoginFieldId, "abc"}})});
-    auto answer = host_.onWait;
-    host_.onWait = [&, answer](HWND dialog) {
-        during = CallLogin(0, kOrdinaryKind, "guest", nullptr);
-        sessionsSeen = AddSession("Bob", kKeptKind, 0) != 0 ? SessionCount() : -1;
-        {
-            vlm::LibraryLock lock;
-            verify = vlm::VerifyPassword("jsmith", "abc", nullptr, nullptr);
-        }
-        return answer(dialog);
-    };
-
-    EXPECT_EQ(LoginWithDialog(kOrdinaryKind, "jsmith"), VLM_OK);
-    EXPECT_EQ(during, VLM_ERR_BUSY) << "expected 10 for a Login during the dialog, got " << during;
-    EXPECT_EQ(verify, VLM_OK) << "VerifyPassword must keep working during the dialog";
-    EXPECT_EQ(sessionsSeen, 1) << "the session table must keep working during the dialog";
-    EXPECT_EQ(SessionCount(), 2);
-    DWORD later = 0;
-    EXPECT_EQ(CallLogin(0, kOrdinaryKind, "guest", nullptr, &later), VLM_OK)
-        << "after the first Login has returned, the second can log in";
-    EXPECT_EQ(SessionOf(later).first, "Guest");
-}
-
 TEST_F(LoginDialogTest, OtherThreadGetsBusyWhileTheDialogWaits)
 {
     WORD during = 0;
@@ -266,66 +204,19 @@ TEST_F(LoginDialogTest, OtherThreadGetsBusyWhileTheDialogWaits)
     EXPECT_EQ(during, VLM_ERR_BUSY);
 }
 
-TEST_F(LoginDialogTest, InProgressFlagNamesTheProcessWhileTheDialogWaits)
-{
-    WORD flag = 0;
-    int32_t owner = 0;
-    host_.onWait = [&](HWND) {
-        vlm::LibraryLock lock;
-        flag = vlm::State().login.loginInProgress;
-        owner = vlm::State().login.ownerPid;
-        return Press(IDCANCEL);
-    };
-    LoginWithDialog(kOrdinaryKind, nullptr);
-    EXPECT_EQ(flag, 1);
-    EXPECT_EQ(owner, static_cast<int32_t>(getpid()));
-    vlm::LibraryLock lock;
-    EXPECT_EQ(vlm::State().login.loginInProgress, 0);
-}
-
-// The procedure refuses to run a dialog that no Login started.
-TEST_F(LoginDialogTest, DialogNotStartedByLoginEndsWithTen)
-{
-    const int result = DialogBoxParam(
-        LibraryInstance(), vlm::kLoginDialogName, owner_,
-        [](HWND d, UINT m, WPARAM w, LPARAM l) -> BOOL {
-            vlm::LibraryLock lock;
-            return vlm::LoginDlgProc(d, m, w, l);
-        },
-        kOrdinaryKind);
-    EXPECT_EQ(result, VLM_ERR_BUSY);
-    EXPECT_EQ(waits_, 0u);
-}
-
-// Nothing of a password typed or passed is left in the library's state afterwards.
-TEST_F(LoginDialogTest, NoTraceOfThePasswordIsLeft)
-{
-    AddUser("Carol", StoredFormOf("hunter22").c_str());
-    Script({Press(IDOK, {{vlm::kLoginFieldId, "carol"}}), Press(IDOK, {{vlm::kLoginFieldId, "hunter22"}})});
-    ASSERT_EQ(LoginWithDialog(kOrdinaryKind, nullptr), VLM_OK);
-    ASSERT_EQ(CallLogin(0, kKeptKind, "carol", "hunter22"), VLM_OK);
-
-    const std::string stored = StoredFormOf("hunter22");
-    vlm::LibraryLock lock;
-    const auto* bytes = reinterpret_cast<const char*>(&vlm::State());
-    const std::string state(bytes, sizeof(vlm::LibraryState));
-    EXPECT_EQ(state.find("hunter22"), std::string::npos) << "clear text left in the state";
-    EXPECT_EQ(state.find(stored.substr(0, 16)), std::string::npos) << "stored form left in the state";
-}
-
 struct CentreRow {
     const char* comment;
     WORD kind;
     bool centred;
 };
 
-// Kinds 6 and 11 get the dialog centred over the owner's client area; others leave it
-// where the template puts it.
-TEST_F(LoginDialogTest, KindsSixAndElevenAreCentred)
+// The kinds that VLM_KIND_IS_CENTRED names (the primary kinds 6 and 11) get the dialog
+// centred over the owner's client area; others leave it where the template puts it.
+TEST_F(LoginDialogTest, CentredKindsGetTheDialogOverTheOwnersMiddle)
 {
     const CentreRow rows[] = {
-        {"kind 6", 6, true},
-        {"kind 11", 11, true},
+        {"primary kind 6, centred", 6, true},
+        {"primary kind 11, centred", 11, true},
         {"ordinary kind", kOrdinaryKind, false},
         {"primary kind 3", kPrimaryKind, false},
     };

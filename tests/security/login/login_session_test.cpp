@@ -83,7 +83,7 @@ TEST_F(LoginSessionTest, SessionRecordsKindAndWindow)
     EXPECT_EQ(entry->window, window);
 }
 
-TEST_F(LoginSessionTest, FullTableGivesThirteenAndClosesNothing)
+TEST_F(LoginSessionTest, FullTableIsRefusedAndClosesNothing)
 {
     const HWND bobs = MakeWindow();
     ASSERT_NE(AddSession("Bob", kOrdinaryKind, bobs), 0u);

@@ -1,6 +1,7 @@
 // A separate application logs in through libvlmdef.so with the dialog shown on a terminal
 // (VLM_UI=tty): a pseudo-terminal plays the person, who reads the screen and types. The
-// password typed must never appear on the screen.
+// password typed must never appear on the screen, nor, while the dialog waits, in the
+// desktop's shared memory.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -8,7 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "platform/shared/shared.h"
 #include "security/login/login_fixture.h"
 
 namespace vlmtest {
@@ -153,6 +158,55 @@ TEST_F(LoginTtyTest, PersonLogsInAtTheTerminal)
         close(master_);
         master_ = -1;
     }
+}
+
+// Every file under /dev/shm that holds one of the texts, with the text.
+std::vector<std::string> ShmFilesHolding(const std::vector<std::string>& secrets)
+{
+    std::vector<std::string> holding;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+        if (!entry.is_regular_file(ignored))
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::string& secret : secrets)
+            if (bytes.find(secret) != std::string::npos)
+                holding.push_back(entry.path().string() + " holds \"" + secret + "\"");
+    }
+    return holding;
+}
+
+// The application shares its state with the desktop in /dev/shm. While its dialog waits at
+// the password stage, with part of a password typed, after a wrong one was entered, and
+// at the name stage again, no file there holds Carol's stored form or a password typed.
+TEST_F(LoginTtyTest, WhileTheDialogWaitsSharedMemoryHoldsNoPassword)
+{
+    const std::string stored = StoredFormOf(kPassword);
+    const std::vector<std::string> secrets = {stored.substr(0, 16), stored.substr(24, 16), "Tr0ub4d"};
+    plat::SetPrefixDirectory(root_ + "/prefix");
+    const std::string segment = "/dev/shm" + plat::shared::SegmentName("library");
+    StartClient();
+    const Step steps[] = {
+        {"Username:", kDialogReady, "carol\r"},
+        {"Password:", kDialogReady, "Tr0ub4d"},   // typed, not entered yet
+        {"*******", "", "ox\r"},                  // a wrong one entered
+        {"Invalid Login", kBoxReady, "\r"},
+        {"Username:", kDialogReady, "\x1b"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.waitFor);
+        for (const char* text : {step.waitFor, step.ready})
+            ASSERT_TRUE(WaitFor(text)) << "\"" << text << "\" never appeared; the screen:\n"
+                                       << screen_;
+        if (std::string(step.waitFor) == "Password:") {
+            EXPECT_TRUE(std::filesystem::exists(segment)) << "the application shares no state in " << segment;
+        }
+        EXPECT_EQ(ShmFilesHolding(secrets), std::vector<std::string>{});
+        Type(step.type);
+    }
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_NE(screen_.find("result=10"), std::string::npos) << screen_;
 }
 
 }

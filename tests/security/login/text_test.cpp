@@ -14,7 +14,7 @@ struct TextRow {
 };
 
 // The entries themselves are in the golden dump below; these are the ones that do not exist.
-TEST_F(TextTest, MissingEntriesFallBackToEntry100)
+TEST_F(TextTest, MissingEntriesFallBackToTheEntryThatSaysSo)
 {
     const TextRow rows[] = {
         {100, "Unable to Load String Resource"},
@@ -28,7 +28,7 @@ TEST_F(TextTest, MissingEntriesFallBackToEntry100)
         EXPECT_STREQ(vlm::LoadText(row.number), row.text) << "entry " << row.number;
 }
 
-TEST_F(TextTest, EachCallOverwritesTheOneBuffer)
+TEST_F(TextTest, EachCallOverwritesTheProcesssOneBuffer)
 {
     vlm::LibraryLock lock;
     LPSTR first = vlm::LoadText(15);
@@ -40,7 +40,7 @@ TEST_F(TextTest, EachCallOverwritesTheOneBuffer)
 TEST_F(TextTest, WithoutAnyStringTheTextIsEmpty)
 {
     vlm::LibraryLock lock;
-    vlm::State().instance = EmptyInstance();
+    vlm::LibraryStart(EmptyInstance());
     EXPECT_STREQ(vlm::LoadText(15), "");
 }
 

@@ -73,7 +73,7 @@ TEST_F(VerifyPasswordTest, LongPasswordIsCutTo32)
 }
 
 // The identifiers are read through the user's whole record; its stored password must not
-// stay behind in the library's state.
+// stay behind in the shared record.
 TEST_F(VerifyPasswordTest, NoTraceOfTheStoredFormIsLeft)
 {
     vlm::LibraryLock lock;
@@ -86,12 +86,18 @@ TEST_F(VerifyPasswordTest, NoTraceOfTheStoredFormIsLeft)
     EXPECT_EQ(found, std::string::npos) << "expected no stored form in the state, got one at byte " << found;
 }
 
-// Verification does not care whether a Login is in progress.
-TEST_F(VerifyPasswordTest, IgnoresTheLoginFlag)
+// Verification does not care whether a Login is in progress: it answers while a login
+// dialog waits.
+TEST_F(VerifyPasswordTest, IgnoresALoginInProgress)
 {
-    vlm::LibraryLock lock;
-    vlm::State().login.loginInProgress = 1;
-    EXPECT_EQ(vlm::VerifyPassword("jsmith", "abc", nullptr, nullptr), VLM_OK);
+    WORD verified = 0xFF;
+    host_.onWait = [&](HWND) {
+        vlm::LibraryLock lock;
+        verified = vlm::VerifyPassword("jsmith", "abc", nullptr, nullptr);
+        return Press(IDCANCEL);
+    };
+    EXPECT_EQ(CallLogin(MakeWindow(), kOrdinaryKind, nullptr, nullptr), VLM_ERR_BUSY);
+    EXPECT_EQ(verified, VLM_OK);
 }
 
 }

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "security/admin/store_fixture.h"
+#include "security/store/store_fixture.h"
 #include "security/profile/profile.h"
 
 namespace {
+
+using vlmtest::StoreFixture;
 
 constexpr const char* kFakeNow = "777000000";   // 0x2E501440
 constexpr const char* kFirstData = "2E501440.DAT";
@@ -29,7 +31,7 @@ protected:
         return buffer;
     }
 
-    std::string DataFile(const std::string& name) const { return ReadHost(HostC("MAIL/BOB/" + name)); }
+    std::string DataFile(const std::string& name) const { return ReadHost(Host("MAIL/BOB/" + name)); }
 };
 
 TEST_F(ProfileData, SizesOfTheBuffer)
@@ -128,7 +130,7 @@ TEST_F(ProfileData, TraversalValuesRefused)
         EXPECT_EQ(std::string(path).rfind("C:\\MAIL\\BOB\\", 0), 0u) << value << " gave " << path;
         ASSERT_EQ(vlm::SetUserProfileString("Bob", "Data", "Blob", value), VLM_OK);
         EXPECT_EQ(vlm::SetUserProfileData("Bob", "Data", "Blob", "new", 3), VLM_OK) << value;
-        EXPECT_EQ(ReadHost(HostC("MAIL/VICTIM.DAT")), "victim") << value;
+        EXPECT_EQ(ReadHost(Host("MAIL/VICTIM.DAT")), "victim") << value;
         vlm::GetUserProfileData("Bob", "Data", "Blob", buffer, sizeof buffer);
     }
 }
@@ -196,7 +198,7 @@ TEST_F(ProfileData, FailedWriteLosesNothing)
 TEST_F(ProfileData, OldFileAlreadyGone)
 {
     ASSERT_EQ(vlm::SetUserProfileData("Bob", "Data", "Blob", "old", 3), VLM_OK);
-    std::filesystem::remove(HostC(std::string("MAIL/BOB/") + kFirstData));
+    std::filesystem::remove(Host(std::string("MAIL/BOB/") + kFirstData));
     EXPECT_EQ(vlm::SetUserProfileData("Bob", "Data", "Blob", "new", 3), VLM_OK)
         << "a lost old file does not block the key for good";
     EXPECT_EQ(DataFile(KeyValue("Blob")), "new");

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "security/admin/store_fixture.h"
+#include "security/store/store_fixture.h"
 #include "security/profile/profile.h"
 
 namespace {
+
+using vlmtest::StoreFixture;
 
 constexpr const char* kFakeNow = "777000000";   // 0x2E501440
 constexpr const char* kProfileName = "2E501440.PRF";
@@ -46,7 +48,7 @@ TEST_F(ProfileKeys, FirstAccessMakesTheFile)
 TEST_F(ProfileKeys, FileDeletedByHand)
 {
     ASSERT_EQ(vlm::SetUserProfileString("Bob", "App", "Key", "value"), VLM_OK);
-    std::filesystem::remove(HostC(std::string("MAIL/BOB/") + kProfileName));
+    std::filesystem::remove(Host(std::string("MAIL/BOB/") + kProfileName));
     EXPECT_EQ(vlm::SetUserProfileString("Bob", "App", "Key", "again"), VLM_ERR_DENIED);
     EXPECT_EQ(StoreKey("Bob", "Profile"), "<none>") << "the key of the lost file goes";
     setenv("VLM_FAKE_TIME", "777000100", 1);
@@ -139,9 +141,9 @@ TEST_F(ProfileKeys, ProfileValuesThatAreNoFileName)
         SetStoreKey("Bob", "Profile", value);
         EXPECT_EQ(Get("Key"), "dflt") << value << " was read";
         EXPECT_EQ(StoreKey("Bob", "Profile"), kProfileName) << value;
-        std::filesystem::remove(HostC(std::string("MAIL/BOB/") + kProfileName));
+        std::filesystem::remove(Host(std::string("MAIL/BOB/") + kProfileName));
     }
-    EXPECT_EQ(ReadHost(HostC("MAIL/VICTIM.INI")), "[App]\r\nKey=outside\r\n");
+    EXPECT_EQ(ReadHost(Host("MAIL/VICTIM.INI")), "[App]\r\nKey=outside\r\n");
 }
 
 }

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "security/admin/store_fixture.h"
+#include "security/store/store_fixture.h"
 #include "security/profile/profile.h"
 #include "security/userinfo/userinfo.h"
 
 namespace {
+
+using vlmtest::StoreFixture;
 
 constexpr WORD kSize = sizeof(VLM_PROFILERECORD);
 

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "security/admin/admin.h"
-#include "security/admin/store_fixture.h"
+#include "security/store/store_fixture.h"
 #include "security/rights/rights.h"
 #include "security/userinfo/userinfo.h"
 
 namespace {
+
+using vlmtest::StoreFixture;
 
 constexpr DWORD kUid = 500;
 constexpr DWORD kGid = 100;
@@ -51,9 +53,9 @@ TEST_F(CheckById, StoredFormIsNotKeptInTheLibrary)
     const std::string stored(64, 'K');
     SetStoreKey("JSmith", "Password", stored.c_str());
     EXPECT_EQ(vlm::CheckAccessById(kUid, kGid, VLM_RIGHT_R, "C:\\DATA"), VLM_OK);
-    const auto& record = vlm::State().accessRecord;
-    const std::string left(record.Password, strnlen(record.Password, sizeof record.Password));
-    EXPECT_EQ(left.find('K'), std::string::npos) << "the shared record still holds \"" << left << "\"";
+    const auto* bytes = reinterpret_cast<const char*>(&vlm::State());
+    const std::string shared(bytes, sizeof(vlm::LibraryState));
+    EXPECT_EQ(shared.find(stored.substr(0, 16)), std::string::npos) << "the shared record holds the stored form";
 }
 
 TEST_F(CheckById, FullSessionTable)

@@ -5,10 +5,12 @@
 #include <vector>
 #include <string>
 
-#include "security/admin/store_fixture.h"
+#include "security/store/store_fixture.h"
 #include "security/rights/rights.h"
 
 namespace {
+
+using vlmtest::StoreFixture;
 
 struct AccessCase {
     WORD rights;
@@ -144,15 +146,15 @@ protected:
 
 TEST_F(EnumRights, ReportsEntriesOnly)
 {
-    WriteStoreText("[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\n"
-                   "[Other]\r\nC:\\OTHER=R\r\n"
-                   "[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nPassword=\r\n"
-                   "; C:\\COMMENT=R\r\n"
-                   "  C:\\MAIL   =  rm  \r\n"
-                   "C:=\r\n"
-                   "C:\\NOEQUALS\r\n"
-                   "C:\\ASKED=?\r\n"
-                   "[Next]\r\nC:\\NEXT=R\r\n");
+    WriteStore("[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\n"
+               "[Other]\r\nC:\\OTHER=R\r\n"
+               "[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nPassword=\r\n"
+               "; C:\\COMMENT=R\r\n"
+               "  C:\\MAIL   =  rm  \r\n"
+               "C:=\r\n"
+               "C:\\NOEQUALS\r\n"
+               "C:\\ASKED=?\r\n"
+               "[Next]\r\nC:\\NEXT=R\r\n");
     ASSERT_EQ(vlm::EnumAccessRights(admin_, "jsmith", Collect, kToken), VLM_OK);
     EXPECT_EQ(g_reported.lines,
               "C:\\MAIL=0021/FFDE;C:=0000/FFFF;C:\\NOEQUALS=0000/FFFF;C:\\ASKED=0000/FFFF;");
@@ -190,10 +192,10 @@ uint16_t RenameOtherOnFirstCall(uint16_t, uint16_t, const char*, uint32_t)
 
 TEST_F(EnumRights, CallbackSeesTheStoreAsItIsNow)
 {
-    WriteStoreText("[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nC:\\A=R\r\nC:\\B=C\r\n"
-                   "[Other]\r\nMailBox=C:\\MAIL\\OTHER\\\r\n");
+    WriteStore("[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nC:\\A=R\r\nC:\\B=C\r\n"
+               "[Other]\r\nMailBox=C:\\MAIL\\OTHER\\\r\n");
     g_canonical.clear();
-    g_storeHost = HostC("MAIL/VLMSECUR.INI");
+    g_storeHost = Host("MAIL/VLMSECUR.INI");
     ASSERT_EQ(vlm::EnumAccessRights(admin_, "JSmith", RenameOtherOnFirstCall, 0), VLM_OK);
     EXPECT_EQ(g_canonical, (std::vector<std::string>{"Other", "OTHER"}))
         << "expected the second callback to see the store as replaced";

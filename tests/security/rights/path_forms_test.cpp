@@ -3,10 +3,12 @@
 // so that ".." cannot climb out of a granted directory and "/" separates as "\" does.
 #include <string>
 
-#include "security/admin/store_fixture.h"
+#include "security/store/store_fixture.h"
 #include "security/rights/rights.h"
 
 namespace {
+
+using vlmtest::StoreFixture;
 
 struct FormCase {
     WORD rights;

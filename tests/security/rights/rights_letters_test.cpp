@@ -1,10 +1,12 @@
 // Rights letters both ways, and what SetAccessRights writes for its masks and paths.
 #include <cstring>
 
-#include "security/admin/store_fixture.h"
+#include "security/store/store_fixture.h"
 #include "security/rights/rights.h"
 
 namespace {
+
+using vlmtest::StoreFixture;
 
 struct LettersCase {
     const char* value;

@@ -103,7 +103,7 @@ TEST_F(SessionWalkTest, LogoutOfOtherKindsClosesNothing)
     }
 }
 
-TEST_F(SessionWalkTest, LogoutOfAnUnknownHandleReturnsOneAndClosesNothing)
+TEST_F(SessionWalkTest, LogoutOfAnUnknownHandleFindsNoSessionAndClosesNothing)
 {
     HWND window = Window();
     vlm::AddSession("JSmith", 1, window);

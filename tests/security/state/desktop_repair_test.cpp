@@ -87,13 +87,12 @@ TEST_F(DesktopRepairTest, AnEmptyTableStaysEmpty)
 TEST_F(DesktopRepairTest, CountersAndTextsAreBroughtIntoRange)
 {
     state_->accessCache.inUse = 200;
-    std::memset(state_->mailboxRoot, 'x', sizeof state_->mailboxRoot);
-    std::memset(state_->sessions.slots[0].userName, 'n', sizeof state_->sessions.slots[0].userName);
+    std::memset(state_->search.foundName, 'x', sizeof state_->search.foundName);
     Occupy(0, 1, "");
     std::memset(state_->sessions.slots[0].userName, 'n', sizeof state_->sessions.slots[0].userName);
     vlm::RepairState(*state_);
     EXPECT_EQ(state_->accessCache.inUse, 0) << "an impossible cache count was kept";
-    EXPECT_EQ(state_->mailboxRoot[sizeof state_->mailboxRoot - 1], '\0');
+    EXPECT_EQ(state_->search.foundName[sizeof state_->search.foundName - 1], '\0');
     EXPECT_EQ(strnlen(state_->sessions.slots[0].userName, 34), 33u) << "the user name is not terminated";
 
     state_->accessCache.inUse = 3;
@@ -115,17 +114,15 @@ TEST_F(DesktopRepairTest, DialogFlagsOfEndedProcessesAreCleared)
         {"owner unknown (set before owners were recorded)", 0, 1},
     };
     for (const Case& test : cases) {
-        state_->login.loginInProgress = 1;
-        state_->login.dialogActive = 1;
+        state_->login.set = 1;
         state_->login.ownerPid = test.owner;
-        std::strcpy(state_->login.loginPassword, "secret");
-        state_->change.changeInProgress = 1;
+        state_->change.set = 1;
         state_->change.ownerPid = test.owner;
         vlm::ClearAbandonedDialogs(*state_);
-        EXPECT_EQ(state_->login.loginInProgress, test.expectedFlag) << test.comment;
-        EXPECT_EQ(state_->change.changeInProgress, test.expectedFlag) << test.comment;
+        EXPECT_EQ(state_->login.set, test.expectedFlag) << test.comment;
+        EXPECT_EQ(state_->change.set, test.expectedFlag) << test.comment;
         if (test.expectedFlag == 0) {
-            EXPECT_STREQ(state_->login.loginPassword, "") << "the dead login's secret was kept";
+            EXPECT_EQ(state_->login.ownerPid, 0) << "the dead login's owner was kept";
         }
     }
 }
@@ -143,16 +140,20 @@ TEST_F(DesktopRepairTest, AFlagWithoutAnOwnerIsTheDeadHoldersAfterADeath)
         {"owner alive (this process)", getpid(), 1},
     };
     for (const Case& test : cases) {
-        state_->login.loginInProgress = 1;
+        state_->login.set = 1;
         state_->login.ownerPid = test.owner;
-        state_->change.changeInProgress = 1;
+        state_->change.set = 1;
         state_->change.ownerPid = test.owner;
         vlm::RepairState(*state_);
-        EXPECT_EQ(state_->login.loginInProgress, test.expectedFlag)
+        EXPECT_EQ(state_->login.set, test.expectedFlag)
             << test.comment << ": expected the login flag " << test.expectedFlag;
-        EXPECT_EQ(state_->change.changeInProgress, test.expectedFlag)
+        EXPECT_EQ(state_->change.set, test.expectedFlag)
             << test.comment << ": expected the change flag " << test.expectedFlag;
     }
+    state_->login.set = 2;   // the death came in the middle of the flag's write
+    state_->login.ownerPid = getpid();
+    vlm::RepairState(*state_);
+    EXPECT_EQ(state_->login.set, 0) << "a flag that is neither 0 nor 1 was kept";
 }
 
 }

@@ -18,7 +18,7 @@ protected:
         WriteStore(text);
         // Opened as a file: most of these texts are no store that a scan would open.
         OFSTRUCT info{};
-        HFILE file = OpenFile(vlm::State().storePath, &info, OF_READ);
+        HFILE file = OpenFile(vlm::StorePath(), &info, OF_READ);
         EXPECT_NE(file, HFILE_ERROR);
         std::vector<std::string> pieces;
         std::vector<char> buffer(static_cast<size_t>(size) + 8, '#');
@@ -93,8 +93,8 @@ TEST_F(StoreFileTest, SectionHeaderNameIsCutToTheBuffer)
 
 TEST_F(StoreFileTest, StorePathFollowsTheRootDirectly)
 {
-    EXPECT_STREQ(vlm::State().mailboxRoot, "C:\\MAIL\\");
-    EXPECT_STREQ(vlm::State().storePath, "C:\\MAIL\\VLMSECUR.INI");
+    EXPECT_STREQ(vlm::MailboxRoot(), "C:\\MAIL\\");
+    EXPECT_STREQ(vlm::StorePath(), "C:\\MAIL\\VLMSECUR.INI");
 }
 
 TEST_F(StoreFileTest, KeyedAccessGoesThroughTheStoreAndLeavesItProtected)
@@ -104,7 +104,7 @@ TEST_F(StoreFileTest, KeyedAccessGoesThroughTheStoreAndLeavesItProtected)
     EXPECT_EQ(vlm::ReadStoreKey("jsmith", "comment", "none", value, sizeof value), 5);
     EXPECT_STREQ(value, "first");
     unsigned attributes = 0;
-    ASSERT_EQ(_dos_getfileattr(vlm::State().storePath, &attributes), 0u);
+    ASSERT_EQ(_dos_getfileattr(vlm::StorePath(), &attributes), 0u);
     EXPECT_TRUE(attributes & _A_RDONLY) << "expected read-only after a write, got 0x" << std::hex << attributes;
 
     // A second write works although the store is read-only between accesses.
@@ -115,10 +115,10 @@ TEST_F(StoreFileTest, KeyedAccessGoesThroughTheStoreAndLeavesItProtected)
     // Someone takes the protection away between two calls; the next read gives it back.
     {
         vlm::LibraryUnlock unlock;
-        ASSERT_EQ(_dos_setfileattr(vlm::State().storePath, _A_NORMAL), 0u);
+        ASSERT_EQ(_dos_setfileattr(vlm::StorePath(), _A_NORMAL), 0u);
     }
     vlm::ReadStoreKey("JSmith", "Comment", "", value, sizeof value);
-    ASSERT_EQ(_dos_getfileattr(vlm::State().storePath, &attributes), 0u);
+    ASSERT_EQ(_dos_getfileattr(vlm::StorePath(), &attributes), 0u);
     EXPECT_TRUE(attributes & _A_RDONLY) << "expected read-only after a read, got 0x" << std::hex << attributes;
 
     // No value removes the key, no key the section.
@@ -130,7 +130,7 @@ TEST_F(StoreFileTest, KeyedAccessGoesThroughTheStoreAndLeavesItProtected)
 TEST_F(StoreFileTest, WithoutARootReadsGiveTheDefaultAndWritesFail)
 {
     StartWithRoot(nullptr);
-    EXPECT_STREQ(vlm::State().storePath, "");
+    EXPECT_STREQ(vlm::StorePath(), "");
     char value[4];
     std::memset(value, '#', sizeof value);
     // The default is cut to the buffer like any value.
@@ -156,11 +156,11 @@ TEST_F(StoreFileTest, RootTooLongForTheStorePathIsRefused)
         std::string root = "C:\\" + std::string(c.length - 4, 'R') + "\\";
         StartWithRoot(root.c_str());
         if (c.accepted) {
-            EXPECT_EQ(std::string(vlm::State().mailboxRoot), root) << "root of " << c.length;
-            EXPECT_EQ(std::strlen(vlm::State().storePath), c.length + 12) << "root of " << c.length;
+            EXPECT_EQ(std::string(vlm::MailboxRoot()), root) << "root of " << c.length;
+            EXPECT_EQ(std::strlen(vlm::StorePath()), c.length + 12) << "root of " << c.length;
         } else {
-            EXPECT_STREQ(vlm::State().mailboxRoot, "") << "root of " << c.length;
-            EXPECT_STREQ(vlm::State().storePath, "") << "root of " << c.length;
+            EXPECT_STREQ(vlm::MailboxRoot(), "") << "root of " << c.length;
+            EXPECT_STREQ(vlm::StorePath(), "") << "root of " << c.length;
             EXPECT_EQ(vlm::GetMailboxDir("JSmith", nullptr, 0), VLM_ERR_NO_STORE) << "root of " << c.length;
         }
         EXPECT_FALSE(vlm::SetRootAndStorePath(std::string(250, 'X').c_str()));

@@ -86,7 +86,7 @@ TEST_F(EnumUsersTest, CallbackThatReturnsZeroEndsTheEnumeration)
     EXPECT_EQ(names, (Names{"SYSADMIN", "JSmith"}));
 }
 
-TEST_F(EnumUsersTest, WithoutAStoreTwelveAndNoCall)
+TEST_F(EnumUsersTest, WithoutAStoreNothingCanBeOpenedAndNoCallIsMade)
 {
     auto [code, names] = Enumerate();   // the root is there, the file is not
     EXPECT_EQ(code, VLM_ERR_WRITE);
@@ -131,7 +131,7 @@ TEST_F(EnumUsersTest, SectionAddedByTheCallbackIsReported)
     EXPECT_EQ(names, (Names{"A", "B", "New"}));
 }
 
-TEST_F(EnumUsersTest, StoreRemovedByTheCallbackGivesTwelve)
+TEST_F(EnumUsersTest, StoreRemovedByTheCallbackCannotBeOpenedAgain)
 {
     WriteStore("[A]\r\n[B]\r\n");
     auto [code, names] = Enumerate([this](const std::string&) {

@@ -90,12 +90,13 @@ TEST_F(FindUserTest, WithoutAStoreNobodyIsFound)
     EXPECT_EQ(Find(500, 0xFFFFFFFF).first, VLM_ERR_USER);
 }
 
-TEST_F(FindUserTest, ProcAnswersFromTheSearchState)
+// The callback answers for the search that FindUserById began last, as an application
+// that calls VLMDEF_1003 itself after VLMDEF_29 finds it.
+TEST_F(FindUserTest, ProcAnswersForTheLastSearch)
 {
-    vlm::UserSearch& search = vlm::State().search;
-    search.uid = 500;
-    search.gid = 8;
-    search.found = 0;
+    VLM_USERINFO record{};
+    ASSERT_EQ(vlm::FindUserById(500, 8, &record, sizeof record), VLM_OK);
+    ASSERT_STREQ(record.Name, "Beta");
     struct Case {
         const char* section;
         WORD result;
@@ -108,8 +109,6 @@ TEST_F(FindUserTest, ProcAnswersFromTheSearchState)
     };
     for (const Case& c : cases)
         EXPECT_EQ(vlm::FindUserByIdProc(c.section, 0), c.result) << "section " << c.section;
-    EXPECT_EQ(search.found, 1);
-    EXPECT_STREQ(search.foundName, "Beta");
 }
 
 }
