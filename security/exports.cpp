@@ -43,7 +43,7 @@ extern "C" {
     {                                                                    \
         return Guarded([&] {                                             \
             LibraryLock lock;                                            \
-            const plat::GuardedTree tree(vlm::State().mailboxRoot);      \
+            const plat::GuardedTree tree(vlm::MailboxRoot());            \
             return static_cast<result>(vlm::operation arguments);        \
         });                                                              \
     }
