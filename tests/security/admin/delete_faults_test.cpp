@@ -27,10 +27,11 @@ using vlmtest::StoreFixture;
 int gFailStoreRename = 0;   // the store replacement (1, 2, ...) that fails; 0 none
 int gStoreRenames = 0;      // store replacements since the count was armed
 
+// The platform renames beside a directory's descriptor, so the name may come bare.
 bool NamesTheStore(const char* path)
 {
-    const char* name = std::strrchr(path, '/');
-    return name != nullptr && std::strcmp(name + 1, "VLMSECUR.INI") == 0;
+    const char* slash = std::strrchr(path, '/');
+    return std::strcmp(slash != nullptr ? slash + 1 : path, "VLMSECUR.INI") == 0;
 }
 
 // Whether this rename is the store replacement that must fail.
