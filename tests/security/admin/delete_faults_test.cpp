@@ -160,6 +160,8 @@ TEST_F(DeleteFaults, TheTrailAndTheSingleUserNameFollowWhatTheStoreTook)
         SCOPED_TRACE(row.comment);
         MakeUser("Bob", "C:\\MAIL\\BOB\\");
         SetStoreKey("SYSADMIN", vlm::kSingleUserKey, "Bob");
+        // The previous row's last deletion may still be on its way to the log.
+        plat::FlushEventLog(2000);
         log_->Take();
 
         const WORD result = DeleteBobRefusing(row.refused);
