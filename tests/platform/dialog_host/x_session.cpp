@@ -251,14 +251,18 @@ bool XServer::Screenshot(const std::string& path, const std::string& window)
     return Tool({"import", "-display", display_, "-window", window.empty() ? "root" : window, path}).status == 0;
 }
 
-// Read twice: black at 70% brightness keeps light grey text, at 40% drops the blue of a
-// focused field's frame, which would otherwise box its text in and hide it from OCR.
+// Coloured pixels go white first: the theme's accent colour frames a focused field and
+// the default button, and would box their texts in and hide them from OCR. Then read
+// twice: black at 70% brightness keeps light grey text, at 40% keeps only dark text.
 std::string XServer::ReadText(const std::string& png)
 {
     std::string text;
     for (const char* threshold : {"70%", "40%"}) {
         std::string large = png + ".large.png";
-        if (RunTool({"convert", png, "-resize", "400%", "-colorspace", "Gray", "-threshold", threshold, large}, {})
+        if (RunTool({"convert", png, "(", "+clone", "-colorspace", "HSL", "-channel", "G", "-separate", "+channel",
+                     "-threshold", "35%", ")", "-compose", "Screen", "-composite", "-resize", "400%", "-colorspace",
+                     "Gray", "-threshold", threshold, large},
+                    {})
                 .status != 0)
             return "";
         // One thread: tesseract's own threads only slow it down when tests run side by side.
