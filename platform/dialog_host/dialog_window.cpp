@@ -112,7 +112,7 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
 gboolean OnMapped(GtkWidget* window, GdkEvent*, gpointer data)
 {
     Dialog& dialog = *static_cast<Dialog*>(data);
-    KeepOnScreen(dialog);
+    KeepOnScreen(dialog, OwnerOf(dialog));
     TakeFocus(window);
     SendMapped(dialog);
     return FALSE;

@@ -78,6 +78,9 @@ void ChangeEditText(Control& control, const char* text, size_t length);
 // The control with a handle, or nullptr.
 Control* FindControl(Dialog& dialog, int handle);
 
+// The shown dialog that owns a dialog, or nullptr (session.cpp).
+Dialog* OwnerOf(const Dialog& dialog);
+
 // A message box opened over the dialog with this handle, or closed (session.cpp): the
 // dialog lets the keyboard go meanwhile, and takes the focus back afterwards.
 void BoxOpenedOver(int dialogHandle);

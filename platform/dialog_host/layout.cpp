@@ -130,6 +130,17 @@ int Within(int start, int extent, int areaStart, int areaExtent)
     return std::clamp(start, areaStart, std::max(areaStart, areaStart + areaExtent - extent));
 }
 
+// Whether the dialog goes to the middle of the work area.
+bool CentredOnMonitor(const Dialog& dialog, GdkWindow* ownerShown, int width, int height, const GdkRectangle& area)
+{
+    return ownerShown == nullptr && dialog.centred && width <= area.width && height <= area.height;
+}
+
+GdkWindow* ShownWindowOf(const Dialog* owner)
+{
+    return owner != nullptr && owner->fixed != nullptr ? gtk_widget_get_window(owner->fixed) : nullptr;
+}
+
 }
 
 void PlaceWindow(Dialog& dialog, const Dialog* owner)
@@ -140,16 +151,13 @@ void PlaceWindow(Dialog& dialog, const Dialog* owner)
     int width = Pixels(dialog.cx, dialog.unitX);
     int height = Pixels(dialog.cy, dialog.unitY);
     GtkWindow* window = GTK_WINDOW(dialog.window);
-    GdkWindow* ownerShown = owner != nullptr && owner->fixed != nullptr ? gtk_widget_get_window(owner->fixed) : nullptr;
-    if (ownerShown == nullptr && dialog.centred && width <= area.width && height <= area.height) {
-        // The centre of the frame, whatever the window manager draws around the window.
-        gtk_window_set_gravity(window, GDK_GRAVITY_CENTER);
-        gtk_window_move(window, area.x + area.width / 2, area.y + area.height / 2);
-        return;
-    }
+    GdkWindow* ownerShown = ShownWindowOf(owner);
     int x = area.x + Pixels(dialog.x, dialog.unitX);
     int y = area.y + Pixels(dialog.y, dialog.unitY);
-    if (ownerShown != nullptr) {
+    if (CentredOnMonitor(dialog, ownerShown, width, height, area)) {
+        x = area.x + (area.width - width) / 2;
+        y = area.y + (area.height - height) / 2;
+    } else if (ownerShown != nullptr) {
         int originX = 0, originY = 0;
         gdk_window_get_origin(ownerShown, &originX, &originY);
         x = originX + Pixels(dialog.x - owner->x, owner->unitX);
@@ -159,19 +167,22 @@ void PlaceWindow(Dialog& dialog, const Dialog* owner)
     gtk_window_move(window, Within(x, width, area.x, area.width), Within(y, height, area.y, area.height));
 }
 
-void KeepOnScreen(Dialog& dialog)
+void KeepOnScreen(Dialog& dialog, const Dialog* owner)
 {
     GdkWindow* shown = gtk_widget_get_window(dialog.window);
     GdkRectangle area, frame;
     if (shown == nullptr || !WorkArea(dialog.window, &area))
         return;
     gdk_window_get_frame_extents(shown, &frame);
-    int x = Within(frame.x, frame.width, area.x, area.width);
-    int y = Within(frame.y, frame.height, area.y, area.height);
-    if (x == frame.x && y == frame.y)
-        return;
-    gtk_window_set_gravity(GTK_WINDOW(dialog.window), GDK_GRAVITY_NORTH_WEST);
-    gtk_window_move(GTK_WINDOW(dialog.window), x, y);
+    int x = frame.x, y = frame.y;
+    if (CentredOnMonitor(dialog, ShownWindowOf(owner), frame.width, frame.height, area)) {
+        x = area.x + (area.width - frame.width) / 2;
+        y = area.y + (area.height - frame.height) / 2;
+    }
+    x = Within(x, frame.width, area.x, area.width);
+    y = Within(y, frame.height, area.y, area.height);
+    if (x != frame.x || y != frame.y)
+        gtk_window_move(GTK_WINDOW(dialog.window), x, y);
 }
 
 std::string MnemonicLabel(const std::string& text)

@@ -26,9 +26,11 @@ void PlaceControl(Dialog& dialog, Control& control);
 // every case the window is kept on the work area, its frame included.
 void PlaceWindow(Dialog& dialog, const Dialog* owner);
 
-// Once the window is on the screen and its frame is known: moves it back inside the
-// work area where the frame reaches out of it.
-void KeepOnScreen(Dialog& dialog);
+// Once the window is on the screen and its frame is known: centres the frame of a
+// dialog that PlaceWindow centred (window managers read the centre of a window that
+// has no frame yet in ways of their own), and moves any frame that reaches out of the
+// work area back inside it.
+void KeepOnScreen(Dialog& dialog, const Dialog* owner);
 
 // A label as the toolkit marks its mnemonic: "&Username:" is "_Username:", "&&" is "&",
 // and a '_' of the text is doubled. Input and output in UTF-8.

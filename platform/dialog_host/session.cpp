@@ -90,13 +90,6 @@ bool PlaceWord(std::string_view word, bool* centred)
     return *centred || word == plat::hostproto::kPlaced;
 }
 
-// The shown dialog that owns a dialog, or nullptr.
-Dialog* OwnerOf(const Dialog& dialog)
-{
-    Dialog* owner = dialog.owner != 0 ? FindDialog(dialog.owner) : nullptr;
-    return owner != nullptr && owner->window != nullptr ? owner : nullptr;
-}
-
 void OpenDialog(const Words& words)
 {
     long n[6];
@@ -213,6 +206,12 @@ void ChangeWindow(std::string_view verb, const Words& words)
     }
 }
 
+}
+
+Dialog* OwnerOf(const Dialog& dialog)
+{
+    Dialog* owner = dialog.owner != 0 ? FindDialog(dialog.owner) : nullptr;
+    return owner != nullptr && owner->window != nullptr ? owner : nullptr;
 }
 
 void BoxOpenedOver(int dialogHandle)
