@@ -181,6 +181,10 @@ public:
     ScopedDialogHost& operator=(const ScopedDialogHost&) = delete;
 };
 
+// How many modal dialogs this process has begun (DialogBox and DialogBoxParam calls that
+// made one): a caller tells by it whether a call of a library showed a dialog at all.
+unsigned long DialogsBegun();
+
 // The default button of a message box type: IDOK, IDYES, IDRETRY, IDABORT as MB_DEFBUTTONn says.
 int DefaultMessageBoxButton(UINT type);
 
