@@ -138,6 +138,8 @@ public:
 
     // Whether the person answers at the controlling terminal (the tty host).
     virtual bool UsesTerminal() const { return false; }
+    // Whether nobody is there to answer (the none host): a dialog's Cancel is nobody's.
+    virtual bool NobodyThere() const { return false; }
 };
 
 // The host in use; made from VLM_UI on first use unless one was set.

@@ -36,10 +36,14 @@ std::string LoginSubject(const std::string& user)
 
 std::string LoginMeaning(uint16_t code, bool dialogShown)
 {
-    if (code == VLM_ERR_BUSY)
-        return dialogShown ? "the login dialog was cancelled"
-                           : "another login is in progress on this desktop; try again once it has ended";
-    return MeaningOf(Operation::Login, code);
+    if (code != VLM_ERR_BUSY)
+        return MeaningOf(Operation::Login, code);
+    if (!dialogShown)
+        return "another login is in progress on this desktop; try again once it has ended";
+    const plat::DialogHost* host = plat::ExistingDialogHost();
+    if (host != nullptr && host->NobodyThere())
+        return "nobody could be asked for the password (no terminal, no display): give --password-file";
+    return "the login dialog was cancelled";
 }
 
 }
