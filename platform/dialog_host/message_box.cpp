@@ -224,6 +224,8 @@ void ShowMessageBox(int number, int owner, GtkWindow* ownerWindow, unsigned type
         g_signal_connect_data(button, "clicked", G_CALLBACK(OnClicked), new Pick{box, box->buttons[i]}, FreePick,
                               static_cast<GConnectFlags>(0));
         gtk_container_add(GTK_CONTAINER(row), button);
+        // As in a dialog: the focused button is drawn as the default while it has the focus.
+        gtk_widget_set_can_default(button, TRUE);
         if (i == defaultIndex)
             defaultButton = button;
     }
@@ -235,9 +237,10 @@ void ShowMessageBox(int number, int owner, GtkWindow* ownerWindow, unsigned type
     g_signal_connect(window, "map-event", G_CALLBACK(OnMapped), nullptr);
     gtk_widget_add_events(box->window, GDK_STRUCTURE_MASK);
     BoxOpenedOver(owner);
-    gtk_widget_show_all(box->window);
-    gtk_widget_set_can_default(defaultButton, TRUE);
+    // The default is set before the window is shown: the toolkit marks it as the default
+    // only while no other button has the focus, and showing gives the first one the focus.
     gtk_window_set_default(window, defaultButton);
+    gtk_widget_show_all(box->window);
     gtk_widget_grab_focus(defaultButton);
     gtk_window_present(window);
 }

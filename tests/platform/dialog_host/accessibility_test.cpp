@@ -107,6 +107,7 @@ TEST_F(AccessibleWindows, MessageBoxIsAnAlert)
     std::string tree = Tree("gui_app", "VLM Security");
     EXPECT_NE(tree.find("alert \"VLM Security\" showing"), std::string::npos) << tree;
     EXPECT_NE(tree.find("\"Invalid Login\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("push button \"OK\" showing default"), std::string::npos) << "the box's default: " << tree;
     ASSERT_TRUE(server_.Keys(box, {"Return"}));
     ASSERT_TRUE(server_.Keys(window, {"Escape"}));
     EXPECT_EQ(again.ReadLine(), "login 10 ");
