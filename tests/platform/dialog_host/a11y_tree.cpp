@@ -98,6 +98,15 @@ AtspiAccessible* FindWindow(const std::string& application, const std::string& w
 
 }
 
+#ifdef VLM_SANITIZED
+// The accessibility library keeps caches for the life of the process, which the leak
+// checker would report at the exit, ending the program before its output is written.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     if (argc != 4 || atspi_init() < 0)
@@ -108,6 +117,7 @@ int main(int argc, char** argv)
             std::printf("application %s\n", argv[1]);
             Print(window, 0);
             g_object_unref(window);
+            std::fflush(stdout);
             return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -21,7 +21,7 @@ protected:
         GTEST_SKIP() << "the at-spi development files are missing: the accessibility tree is not read here";
 #else
         std::string problem;
-        if (!bus_.Start(&problem))
+        if (!bus_.Start(&problem, server_.ClientEnvironment()))
             GTEST_SKIP() << "the accessibility bridge cannot be started here: " << problem;
 #endif
     }

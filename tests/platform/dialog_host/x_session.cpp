@@ -461,7 +461,7 @@ AccessibilityBus::~AccessibilityBus()
         Reap(service, Clock::now() + std::chrono::seconds(5));
 }
 
-bool AccessibilityBus::Start(std::string* problem)
+bool AccessibilityBus::Start(std::string* problem, const std::vector<std::string>& environment)
 {
     for (const char* program : {"dbus-daemon", "/usr/libexec/at-spi-bus-launcher", "/usr/libexec/at-spi2-registryd"})
         if (program[0] == '/' ? access(program, X_OK) != 0 : !HaveProgram(program)) {
@@ -475,9 +475,7 @@ bool AccessibilityBus::Start(std::string* problem)
         *problem = "no pipe";
         return false;
     }
-    const char* path = std::getenv("PATH");
-    bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"},
-                 {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")}, addressPipe[1], "");
+    bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, environment, addressPipe[1], "");
     close(addressPipe[1]);
     std::string address;
     auto deadline = Clock::now() + std::chrono::seconds(15);

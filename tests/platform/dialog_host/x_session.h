@@ -118,8 +118,11 @@ public:
     AccessibilityBus(const AccessibilityBus&) = delete;
     AccessibilityBus& operator=(const AccessibilityBus&) = delete;
 
-    // False (with the reason) where dbus-daemon or the accessibility services are missing.
-    bool Start(std::string* problem);
+    // Starts the bus, and so the services it starts, with this environment (the X server's
+    // clients': a runtime directory of their own keeps the accessibility bus's socket
+    // apart from other tests'); false (with the reason) where dbus-daemon or the
+    // accessibility services are missing.
+    bool Start(std::string* problem, const std::vector<std::string>& environment);
     // The entries that give a program this bus and the bridge (NO_AT_BRIDGE removed).
     std::vector<std::string> Environment() const;
 
