@@ -10,14 +10,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
 
 #include "tests/platform/dialog_host/x_session.h"
 
 namespace {
 
 struct Probe {
-    long first, following, spawn, roundTrip;   // microseconds
+    long first, following, spawn, roundTrip, pinentry;   // microseconds; pinentry -1 for none
 };
+
+const char* PinentryProgram()
+{
+    static const char* const found = guitest::HaveProgram("pinentry-gtk-2") ? "pinentry-gtk-2" : "";
+    return found;
+}
 
 // One X server and one prefix for the whole program, both gone when it ends.
 struct BenchDisplay {
@@ -52,9 +59,11 @@ bool RunProbe(Probe* probe)
     environment.push_back("VLM_UI=gui");
     environment.push_back("VLM_PREFIX=" + Display().root + "/prefix");
     environment.push_back("VLM_SHARED_STATE=0");
+    environment.push_back(std::string("PINENTRY=") + PinentryProgram());
     guitest::ToolRun run = guitest::RunTool({DIALOG_PROBE}, environment, std::chrono::seconds(30));
-    return run.status == 0 && std::sscanf(run.output.c_str(), "first %ld following %ld spawn %ld roundtrip %ld",
-                                          &probe->first, &probe->following, &probe->spawn, &probe->roundTrip) == 4;
+    return run.status == 0 &&
+           std::sscanf(run.output.c_str(), "first %ld following %ld spawn %ld roundtrip %ld pinentry %ld",
+                       &probe->first, &probe->following, &probe->spawn, &probe->roundTrip, &probe->pinentry) == 5;
 }
 
 // Argument 0: the first dialog of a process; 1: the dialog after it.
@@ -82,5 +91,35 @@ void BM_DialogBoxToMapped(benchmark::State& state)
 }
 
 BENCHMARK(BM_DialogBoxToMapped)->Arg(0)->Arg(1)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// The first dialog of a process beside pinentry-gtk-2's first window, each measured in
+// the same probe: the time is the first dialog's, x_pinentry its ratio to pinentry's.
+void BM_FirstWindowBesidePinentry(benchmark::State& state)
+{
+    if (PinentryProgram()[0] == '\0') {
+        state.SkipWithError("pinentry-gtk-2 is not installed: no reference to compare with");
+        return;
+    }
+    if (!Display().started || Display().root.empty()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    double measured = 0, reference = 0;
+    for (auto _ : state) {
+        Probe probe = {};
+        if (!RunProbe(&probe) || probe.first < 0 || probe.pinentry < 0) {
+            state.SkipWithError("the probe failed");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(probe.first) / 1e6);
+        measured += static_cast<double>(probe.first);
+        reference += static_cast<double>(probe.pinentry);
+    }
+    state.counters["ms"] = benchmark::Counter(measured / 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["pinentry_ms"] = benchmark::Counter(reference / 1000.0, benchmark::Counter::kAvgIterations);
+    state.counters["x_pinentry"] = benchmark::Counter(reference > 0 ? measured / reference : 0);
+}
+
+BENCHMARK(BM_FirstWindowBesidePinentry)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }

@@ -1,18 +1,28 @@
 // One process of the dialog-host benchmark: it shows two dialogs one after the other
 // through the host that VLM_UI chooses, and measures from the call of DialogBox to the
 // moment the X server maps the dialog's window, as an X client of its own sees it
-// (MapNotify on the root window); then it answers Cancel. It also measures two
-// references in the same run: starting a process (/bin/true, to its end) and a round
-// trip to the X server. Prints: "first US following US spawn US roundtrip US".
+// (MapNotify on the root window); then it answers Cancel. It also measures references in
+// the same run: starting a process (/bin/true, to its end), a round trip to the X server,
+// and, where PINENTRY names pinentry-gtk-2 (found on PATH), that program's first window, from its start
+// to its window mapped once it is asked for a PIN (the credential prompt of the desktop
+// that this host is built like). Prints:
+// "first US following US spawn US roundtrip US pinentry US" (pinentry -1 without one).
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+
+#include <string>
 
 #include "platform/win16.h"
 
@@ -65,6 +75,17 @@ public:
         return true;
     }
 
+    // Microseconds from `start` to the next MapNotify of a window of the root.
+    long NextMapOnly(Clock::time_point start)
+    {
+        for (;;) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == MapNotify)
+                return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        }
+    }
+
     // Microseconds from `start` to the next MapNotify.
     long NextMap(Clock::time_point start)
     {
@@ -108,6 +129,38 @@ long ProcessStart()
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() / kStarts;
 }
 
+// pinentry-gtk-2 from its start to its window on the screen, asked for a PIN at once
+// (it reads the request from its standard input); -1 without it.
+long PinentryFirstWindow(MapWatch& watch)
+{
+    const char* program = std::getenv("PINENTRY");
+    int request[2];
+    if (program == nullptr || program[0] == '\0' || pipe(request) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, request[0], 0);
+    posix_spawn_file_actions_addclose(&actions, request[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
+    pid_t child = 0;
+    auto start = Clock::now();
+    int error = posix_spawnp(&child, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(request[0]);
+    long mapped = -1;
+    if (error == 0 && write(request[1], "GETPIN\n", 7) == 7)
+        mapped = watch.NextMapOnly(start);
+    close(request[1]);
+    if (error == 0) {
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+    }
+    return mapped;
+}
+
 // One dialog, timed from DialogBox to its window's map.
 long TimeDialog(HINSTANCE module, MapWatch& watch)
 {
@@ -130,7 +183,8 @@ int main()
     HINSTANCE module = plat::RegisterModule("PROBE", &kResources, nullptr);
     long first = TimeDialog(module, watch);
     long following = TimeDialog(module, watch);
-    std::printf("first %ld following %ld spawn %ld roundtrip %ld\n", first, following, ProcessStart(),
-                watch.RoundTrip());
+    long pinentry = PinentryFirstWindow(watch);
+    std::printf("first %ld following %ld spawn %ld roundtrip %ld pinentry %ld\n", first, following, ProcessStart(),
+                watch.RoundTrip(), pinentry);
     return 0;
 }

@@ -28,18 +28,23 @@ int Utf8Length(char32_t point)
                                             : 3;
 }
 
-// The 1252 byte for a code point, or '?' when it has none.
-char ByteFor(char32_t point)
+// The 1252 byte for a code point; false when it has none.
+bool ByteFor(char32_t point, char* byte)
 {
-    if (point < 0x80 || (point >= 0xA0 && point <= 0xFF))
-        return static_cast<char>(point);
+    if (point < 0x80 || (point >= 0xA0 && point <= 0xFF)) {
+        *byte = static_cast<char>(point);
+        return true;
+    }
     for (int i = 0; i < 32; ++i)
-        if (kHighHalf[i] == point)
-            return static_cast<char>(0x80 + i);
-    return '?';
+        if (kHighHalf[i] == point) {
+            *byte = static_cast<char>(0x80 + i);
+            return true;
+        }
+    return false;
 }
 
-// Reads one UTF-8 character at text[*at]; a malformed sequence reads as one U+FFFD.
+// Reads one UTF-8 character at text[*at]; a malformed sequence reads as one U+FFFD, which
+// 1252 lacks.
 char32_t NextPoint(const char* text, size_t length, size_t* at)
 {
     auto lead = static_cast<unsigned char>(text[*at]);
@@ -95,16 +100,31 @@ size_t Cp1252ToUtf8(const char* text, size_t length, char* out, size_t capacity)
     return used;
 }
 
-size_t Utf8ToCp1252(const char* text, size_t length, char* out, size_t capacity)
+bool Utf8ToCp1252(const char* text, size_t length, char* out, size_t capacity, size_t* converted)
 {
+    *converted = 0;
     if (capacity == 0)
-        return 0;
+        return false;
     size_t used = 0;
     size_t at = 0;
-    while (at < length && used + 1 < capacity)
-        out[used++] = ByteFor(NextPoint(text, length, &at));
+    bool whole = true;
+    while (at < length && used + 1 < capacity && whole)
+        whole = ByteFor(NextPoint(text, length, &at), &out[used++]);
+    if (!whole)
+        --used;
     out[used] = '\0';
-    return used;
+    *converted = used;
+    return whole && at >= length;
+}
+
+bool Cp1252Takes(const char* text, size_t length)
+{
+    size_t at = 0;
+    char byte = 0;
+    while (at < length)
+        if (!ByteFor(NextPoint(text, length, &at), &byte))
+            return false;
+    return true;
 }
 
 }

@@ -1,9 +1,12 @@
 // Building a dialog's window and its controls, the keys a dialog answers, live changes.
 //
 // Keys as in a Windows dialog: Tab and Shift+Tab walk the controls that have WS_TABSTOP
-// in the template's order, Enter presses the focused button or else the default button
-// (BS_DEFPUSHBUTTON, else OK), Escape presses Cancel, Alt with a label's mnemonic
-// letter moves to the control after that label.
+// in the template's order, Escape presses Cancel, Alt with a label's mnemonic letter
+// moves to the control after that label. Enter ends a field as at any prompt: in an edit
+// field with another after it in the tab order it moves there, in the last one it presses
+// the default button (BS_DEFPUSHBUTTON, else OK); on a button it presses that button. So
+// a dialog that asks a password twice is answered password, Enter, password, Enter, and
+// Enter in the first field of three never presses OK with two empty ones.
 #include "platform/dialog_host/dialog_window.h"
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 
 #include "platform/dialog_host/code_page.h"
 #include "platform/dialog_host/events.h"
+#include "platform/dialog_host/keyboard_hold.h"
 #include "platform/dialog_host/layout.h"
 #include "platform/dialog_host/secure_buffer.h"
 #include "platform/dialog_host/secure_memory.h"
@@ -20,6 +24,8 @@ namespace dlghost {
 namespace {
 
 constexpr int kMaxEditLength = 1023;   // what a window text holds
+constexpr char kHoldWarning[] =
+    "The keyboard could not be held for this password: another program may see what you type.";
 
 bool Focusable(const Control& control)
 {
@@ -52,6 +58,19 @@ void MoveTabFocus(Dialog& dialog, bool backwards)
     gtk_widget_grab_focus(stops[index]->widget);
 }
 
+// The edit field after the one with the focus, in the tab order; nullptr after the last.
+Control* NextField(Dialog& dialog, GtkWidget* focus)
+{
+    bool after = false;
+    for (Control& control : dialog.controls) {
+        if (after && control.kind == ControlKind::Edit && Focusable(control) && (control.style & kTabStop) != 0)
+            return &control;
+        if (control.widget == focus)
+            after = true;
+    }
+    return nullptr;
+}
+
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data)
 {
     Dialog& dialog = *static_cast<Dialog*>(data);
@@ -72,6 +91,10 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data)
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog.window));
         if (focus != nullptr && GTK_IS_BUTTON(focus))
             return FALSE;   // the focused button presses itself
+        if (Control* next = focus != nullptr && GTK_IS_ENTRY(focus) ? NextField(dialog, focus) : nullptr) {
+            gtk_widget_grab_focus(next->widget);
+            return TRUE;
+        }
         SendPress(dialog, DefaultButtonId(dialog));
         return TRUE;
     }
@@ -86,10 +109,25 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE;   // the platform decides; it ends the dialog if the procedure does
 }
 
-gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer data)
+gboolean OnMapped(GtkWidget* window, GdkEvent*, gpointer data)
 {
-    SendMapped(*static_cast<Dialog*>(data));
+    Dialog& dialog = *static_cast<Dialog*>(data);
+    KeepOnScreen(dialog, OwnerOf(dialog));
+    TakeFocus(window);
+    SendMapped(dialog);
     return FALSE;
+}
+
+// A character that the Windows code page lacks is refused as it is typed (or pasted),
+// with the bell, as the terminal host refuses it: a field holds only what the platform
+// can keep, and nothing is ever stored in place of what the person meant.
+void OnInsertText(GtkEditable* editable, gchar* text, gint length, gint*, gpointer)
+{
+    size_t bytes = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+    if (Cp1252Takes(text, bytes))
+        return;
+    gtk_widget_error_bell(GTK_WIDGET(editable));
+    g_signal_stop_emission_by_name(editable, "insert-text");
 }
 
 struct Click {
@@ -163,19 +201,69 @@ GtkWidget* MakeEdit(Control& control, const char* text, size_t length)
     gtk_entry_set_has_frame(GTK_ENTRY(entry), (control.style & kBorder) != 0);
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
     gtk_entry_set_activates_default(GTK_ENTRY(entry), FALSE);
+    g_signal_connect(entry, "insert-text", G_CALLBACK(OnInsertText), nullptr);
     control.widget = entry;
     ApplyEditState(control);
     ChangeEditText(control, text, length);
     return entry;
 }
 
-// The control after a label that a mnemonic moves to: the next edit field or button.
+bool HasMnemonic(const std::string& text)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&' && text[i + 1] != '&')
+            return true;
+        if (text[i] == '&')
+            ++i;
+    }
+    return false;
+}
+
+// The control after a label that its mnemonic moves to: the next edit field or button.
+// A text without a mnemonic (an explanation above the fields) moves nowhere, and so
+// labels nothing for assistive technologies either.
 GtkWidget* MnemonicTarget(Dialog& dialog, size_t labelIndex)
 {
+    if (!HasMnemonic(dialog.controls[labelIndex].text))
+        return nullptr;
     for (size_t i = labelIndex + 1; i < dialog.controls.size(); ++i)
         if (dialog.controls[i].kind == ControlKind::Edit || dialog.controls[i].kind == ControlKind::Button)
             return dialog.controls[i].widget;
     return nullptr;
+}
+
+// Each field is labelled by its prompt, as the platform names it, for a screen reader.
+void LabelFields(Dialog& dialog)
+{
+    for (Control& field : dialog.controls) {
+        Control* prompt = field.kind == ControlKind::Edit ? FindControl(dialog, field.prompt) : nullptr;
+        if (prompt == nullptr || prompt->kind != ControlKind::Static || prompt->widget == nullptr)
+            continue;
+        AtkObject* entry = gtk_widget_get_accessible(field.widget);
+        AtkObject* label = gtk_widget_get_accessible(prompt->widget);
+        atk_object_add_relationship(entry, ATK_RELATION_LABELLED_BY, label);
+        atk_object_add_relationship(label, ATK_RELATION_LABEL_FOR, entry);
+    }
+}
+
+bool IsDefaultButton(const Control& control)
+{
+    return control.kind == ControlKind::Button && (control.style & kButtonTypeMask) == kDefaultPushButton;
+}
+
+// The bar below the fields that says the keyboard could not be held; hidden until then.
+GtkWidget* MakeWarning()
+{
+    GtkWidget* warning = gtk_label_new(kHoldWarning);
+    gtk_label_set_line_wrap(GTK_LABEL(warning), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(warning), 0.0f);
+    gtk_widget_set_margin_start(warning, 6);
+    gtk_widget_set_margin_end(warning, 6);
+    gtk_widget_set_margin_top(warning, 4);
+    gtk_widget_set_margin_bottom(warning, 4);
+    gtk_style_context_add_class(gtk_widget_get_style_context(warning), "warning");
+    gtk_widget_set_no_show_all(warning, TRUE);
+    return warning;
 }
 
 void ApplyStyle(Control& control)
@@ -202,22 +290,35 @@ void ChangeEditText(Control& control, const char* text, size_t length)
     GiveSecureSlot(utf8);
 }
 
-void CreateDialogWindow(Dialog& dialog, GtkWindow* ownerWindow)
+void TakeFocus(GtkWidget* window)
+{
+    if (GdkWindow* shown = window != nullptr ? gtk_widget_get_window(window) : nullptr)
+        gdk_window_focus(shown, GDK_CURRENT_TIME);
+}
+
+void CreateDialogWindow(Dialog& dialog, Dialog* owner)
 {
     dialog.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(dialog.window), ToUtf8(dialog.caption).c_str());
     gtk_window_set_resizable(GTK_WINDOW(dialog.window), FALSE);
     gtk_window_set_type_hint(GTK_WINDOW(dialog.window), GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_modal(GTK_WINDOW(dialog.window), TRUE);
-    if (ownerWindow != nullptr)
-        gtk_window_set_transient_for(GTK_WINDOW(dialog.window), ownerWindow);
+    atk_object_set_role(gtk_widget_get_accessible(dialog.window), ATK_ROLE_DIALOG);
+    if (owner != nullptr && owner->window != nullptr)
+        gtk_window_set_transient_for(GTK_WINDOW(dialog.window), GTK_WINDOW(owner->window));
     // A GtkLayout takes the size it is given, whatever its children would like.
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     dialog.fixed = gtk_layout_new(nullptr, nullptr);
-    gtk_container_add(GTK_CONTAINER(dialog.window), dialog.fixed);
+    dialog.warning = MakeWarning();
+    gtk_box_pack_start(GTK_BOX(column), dialog.fixed, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), dialog.warning, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(dialog.window), column);
+    gtk_widget_show(column);
     g_signal_connect(dialog.window, "key-press-event", G_CALLBACK(OnKey), &dialog);
     g_signal_connect(dialog.window, "delete-event", G_CALLBACK(OnDelete), &dialog);
     g_signal_connect(dialog.window, "map-event", G_CALLBACK(OnMapped), &dialog);
-    gtk_widget_add_events(dialog.window, GDK_STRUCTURE_MASK);
+    gtk_widget_add_events(dialog.window, GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
+    FollowKeyboardHold(dialog);
 }
 
 void AddControl(Dialog& dialog, const Control& described, const char* editText, size_t editLength)
@@ -236,8 +337,9 @@ void AddControl(Dialog& dialog, const Control& described, const char* editText, 
     case ControlKind::Button:
         control.widget = gtk_button_new_with_mnemonic("");
         SetLabelText(control);
-        if ((control.style & kButtonTypeMask) == kDefaultPushButton)
-            gtk_widget_set_can_default(control.widget, TRUE);
+        // Every push button may be the default, as in Windows: the one with the focus
+        // is drawn as the default while it has it, and the default one again after.
+        gtk_widget_set_can_default(control.widget, TRUE);
         g_signal_connect_data(control.widget, "clicked", G_CALLBACK(OnClicked), new Click{&dialog, control.id},
                               FreeClick, static_cast<GConnectFlags>(0));
         break;
@@ -248,17 +350,21 @@ void AddControl(Dialog& dialog, const Control& described, const char* editText, 
     ApplyStyle(control);
 }
 
-void ShowDialog(Dialog& dialog, int focusHandle)
+void ShowDialog(Dialog& dialog, Dialog* owner, int focusHandle)
 {
     for (size_t i = 0; i < dialog.controls.size(); ++i)
         if (dialog.controls[i].kind == ControlKind::Static)
             gtk_label_set_mnemonic_widget(GTK_LABEL(dialog.controls[i].widget), MnemonicTarget(dialog, i));
+    LabelFields(dialog);
     gtk_widget_show(dialog.fixed);
     LayOutControls(dialog);
+    int width = 0;
+    gtk_widget_get_size_request(dialog.fixed, &width, nullptr);
+    gtk_widget_set_size_request(dialog.warning, width, -1);
     for (Control& control : dialog.controls)
-        if (control.kind == ControlKind::Button && (control.style & kButtonTypeMask) == kDefaultPushButton)
-            gtk_window_set_default(GTK_WINDOW(dialog.window), control.widget);
-    PlaceWindow(dialog);
+        if (IsDefaultButton(control) && control.widget != nullptr)
+            gtk_widget_grab_default(control.widget);
+    PlaceWindow(dialog, owner);
     ChangeFocus(dialog, focusHandle);
     dialog.shown = true;
     gtk_window_present(GTK_WINDOW(dialog.window));
@@ -266,10 +372,12 @@ void ShowDialog(Dialog& dialog, int focusHandle)
 
 void DestroyDialogWindow(Dialog& dialog)
 {
+    ReleaseKeyboardHold(dialog);
     if (dialog.window != nullptr)
         gtk_widget_destroy(dialog.window);
     dialog.window = nullptr;
     dialog.fixed = nullptr;
+    dialog.warning = nullptr;
     for (Control& control : dialog.controls)
         control.widget = nullptr;
 }
@@ -307,6 +415,7 @@ void ChangeStyle(Dialog& dialog, int handle, unsigned long style)
         gtk_widget_set_sensitive(dialog.fixed, (style & kDisabled) == 0);
         if (dialog.shown)
             gtk_widget_set_visible(dialog.window, (style & kVisible) != 0);
+        UpdateKeyboardHold(dialog);
         return;
     }
     Control* control = FindControl(dialog, handle);
@@ -314,6 +423,7 @@ void ChangeStyle(Dialog& dialog, int handle, unsigned long style)
         return;
     control->style = style;
     ApplyStyle(*control);
+    UpdateKeyboardHold(dialog);
 }
 
 void ChangeEdit(Dialog& dialog, int handle, int limit, int passwordChar)
@@ -324,15 +434,16 @@ void ChangeEdit(Dialog& dialog, int handle, int limit, int passwordChar)
     control->limit = limit;
     control->passwordChar = passwordChar;
     ApplyEditState(*control);
+    UpdateKeyboardHold(dialog);
 }
 
-void ChangePlace(Dialog& dialog, int handle, int x, int y, int cx, int cy)
+void ChangePlace(Dialog& dialog, Dialog* owner, int handle, int x, int y, int cx, int cy, bool centred)
 {
     if (handle == dialog.handle) {
-        dialog.x = x, dialog.y = y, dialog.cx = cx, dialog.cy = cy;
+        dialog.x = x, dialog.y = y, dialog.cx = cx, dialog.cy = cy, dialog.centred = centred;
         if (dialog.shown) {
             SizeClientArea(dialog);
-            PlaceWindow(dialog);
+            PlaceWindow(dialog, owner);
         }
         return;
     }

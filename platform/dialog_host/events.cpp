@@ -37,7 +37,9 @@ private:
 void SendField(const Dialog& dialog, const Control& field, SecretScratch& scratch)
 {
     const char* typed = gtk_entry_get_text(GTK_ENTRY(field.widget));
-    size_t length = Utf8ToCp1252(typed, std::strlen(typed), scratch.text(), kSecureSlotBytes);
+    size_t length = 0;
+    if (!Utf8ToCp1252(typed, std::strlen(typed), scratch.text(), kSecureSlotBytes, &length))
+        return;
     int head = std::snprintf(scratch.line(), kSecureSlotBytes, "field %d %d ", dialog.handle, field.id);
     if (head <= 0)
         return;
@@ -49,10 +51,28 @@ void SendField(const Dialog& dialog, const Control& field, SecretScratch& scratc
     Wipe(scratch.line(), kSecureSlotBytes);
 }
 
+// Every field holds only what code page 1252 has (each refuses anything else as it is
+// typed); a field that did not would be sent as no text at all, never as a guess.
+bool FieldsConvert(const Dialog& dialog)
+{
+    for (const Control& control : dialog.controls) {
+        if (control.kind != ControlKind::Edit || control.widget == nullptr)
+            continue;
+        const char* typed = gtk_entry_get_text(GTK_ENTRY(control.widget));
+        if (!Cp1252Takes(typed, std::strlen(typed)))
+            return false;
+    }
+    return true;
+}
+
 }
 
 void SendPress(const Dialog& dialog, int buttonId)
 {
+    if (!FieldsConvert(dialog)) {
+        gtk_widget_error_bell(dialog.window);
+        return;
+    }
     SecretScratch scratch;
     if (scratch.ready())
         for (const Control& control : dialog.controls)

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "platform/dialog_host/code_page.h"
-#include "platform/window/host_protocol.h"
 
 namespace dlghost {
 
@@ -106,23 +105,84 @@ void PlaceControl(Dialog& dialog, Control& control)
                     Pixels(control.y, dialog.unitY));
 }
 
-void PlaceWindow(Dialog& dialog)
+namespace {
+
+// The work area of the monitor that the window is on (or, before it is, the primary one).
+bool WorkArea(GtkWidget* window, GdkRectangle* area)
 {
-    GdkDisplay* display = gtk_widget_get_display(dialog.window);
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkWindow* shown = gtk_widget_get_window(window);
+    GdkMonitor* monitor = shown != nullptr && gtk_widget_get_mapped(window)
+                              ? gdk_display_get_monitor_at_window(display, shown)
+                              : gdk_display_get_primary_monitor(display);
     if (monitor == nullptr)
         monitor = gdk_display_get_monitor(display, 0);
     if (monitor == nullptr)
-        return;
+        return false;
+    gdk_monitor_get_workarea(monitor, area);
+    return area->width > 0 && area->height > 0;
+}
+
+// The left (or top) edge that keeps an extent wholly inside the area, or at its start
+// when it is larger than the area.
+int Within(int start, int extent, int areaStart, int areaExtent)
+{
+    return std::clamp(start, areaStart, std::max(areaStart, areaStart + areaExtent - extent));
+}
+
+// Whether the dialog goes to the middle of the work area.
+bool CentredOnMonitor(const Dialog& dialog, GdkWindow* ownerShown, int width, int height, const GdkRectangle& area)
+{
+    return ownerShown == nullptr && dialog.centred && width <= area.width && height <= area.height;
+}
+
+GdkWindow* ShownWindowOf(const Dialog* owner)
+{
+    return owner != nullptr && owner->fixed != nullptr ? gtk_widget_get_window(owner->fixed) : nullptr;
+}
+
+}
+
+void PlaceWindow(Dialog& dialog, const Dialog* owner)
+{
     GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
+    if (!WorkArea(dialog.window, &area))
+        return;
     int width = Pixels(dialog.cx, dialog.unitX);
     int height = Pixels(dialog.cy, dialog.unitY);
-    int x = area.x + area.width / 2 + Pixels(dialog.x - plat::hostproto::kScreenUnitsX / 2, dialog.unitX);
-    int y = area.y + area.height / 2 + Pixels(dialog.y - plat::hostproto::kScreenUnitsY / 2, dialog.unitY);
-    x = std::clamp(x, area.x, std::max(area.x, area.x + area.width - width));
-    y = std::clamp(y, area.y, std::max(area.y, area.y + area.height - height));
-    gtk_window_move(GTK_WINDOW(dialog.window), x, y);
+    GtkWindow* window = GTK_WINDOW(dialog.window);
+    GdkWindow* ownerShown = ShownWindowOf(owner);
+    int x = area.x + Pixels(dialog.x, dialog.unitX);
+    int y = area.y + Pixels(dialog.y, dialog.unitY);
+    if (CentredOnMonitor(dialog, ownerShown, width, height, area)) {
+        x = area.x + (area.width - width) / 2;
+        y = area.y + (area.height - height) / 2;
+    } else if (ownerShown != nullptr) {
+        int originX = 0, originY = 0;
+        gdk_window_get_origin(ownerShown, &originX, &originY);
+        x = originX + Pixels(dialog.x - owner->x, owner->unitX);
+        y = originY + Pixels(dialog.y - owner->y, owner->unitY);
+    }
+    gtk_window_set_gravity(window, GDK_GRAVITY_NORTH_WEST);
+    gtk_window_move(window, Within(x, width, area.x, area.width), Within(y, height, area.y, area.height));
+}
+
+void KeepOnScreen(Dialog& dialog, const Dialog* owner)
+{
+    GdkWindow* shown = gtk_widget_get_window(dialog.window);
+    GdkRectangle area, frame;
+    if (shown == nullptr || !WorkArea(dialog.window, &area))
+        return;
+    gdk_window_get_frame_extents(shown, &frame);
+    int x = frame.x, y = frame.y;
+    if (CentredOnMonitor(dialog, ShownWindowOf(owner), frame.width, frame.height, area)) {
+        x = area.x + (area.width - frame.width) / 2;
+        y = area.y + (area.height - frame.height) / 2;
+    }
+    x = Within(x, frame.width, area.x, area.width);
+    y = Within(y, frame.height, area.y, area.height);
+    if (x != frame.x || y != frame.y)
+        gtk_window_move(GTK_WINDOW(dialog.window), x, y);
 }
 
 std::string MnemonicLabel(const std::string& text)

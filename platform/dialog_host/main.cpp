@@ -16,8 +16,13 @@ namespace {
 
 // Controls sized from dialog units are smaller than the theme's least sizes: the
 // paddings go, so that a 12-unit edit field and a 14-unit button show their text whole.
+// The default button carries the toolkit's "default" style class, which the default
+// theme leaves undrawn: it gets a frame in the theme's own selection colour, as Windows
+// draws its default button with a heavier frame.
 constexpr char kCompactStyle[] =
     "button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
+    "button.default { border-color: @theme_selected_bg_color;"
+    " box-shadow: inset 0 0 0 1px @theme_selected_bg_color; }\n"
     "entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n";
 
 void UseCompactStyle()

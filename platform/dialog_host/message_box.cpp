@@ -9,6 +9,7 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/dialog_host/dialog_window.h"
 #include "platform/dialog_host/events.h"
 #include "platform/dialog_host/layout.h"
 
@@ -31,6 +32,7 @@ constexpr int kTextWidthChars = 60;
 
 struct Box {
     int number;
+    int owner;   // the dialog it is shown over, 0 for none
     std::vector<int> buttons;
     GtkWidget* window;
     bool answered;
@@ -96,7 +98,15 @@ void Answer(Box* box, int button)
         return;
     box->answered = true;
     SendAnswer(box->number, button);
+    int owner = box->owner;
     gtk_widget_destroy(box->window);
+    BoxClosedOver(owner);
+}
+
+gboolean OnMapped(GtkWidget* window, GdkEvent*, gpointer)
+{
+    TakeFocus(window);
+    return FALSE;
 }
 
 // What Escape answers: Cancel, or OK alone; 0 when the box has neither.
@@ -185,11 +195,12 @@ int LeastWidth(GtkWidget* widget, const std::string& caption)
 
 }
 
-void ShowMessageBox(int number, GtkWindow* ownerWindow, unsigned type, const std::string& caption,
+void ShowMessageBox(int number, int owner, GtkWindow* ownerWindow, unsigned type, const std::string& caption,
                     const std::string& text)
 {
-    auto* box = new Box{number, ButtonsOf(type), gtk_window_new(GTK_WINDOW_TOPLEVEL), false};
+    auto* box = new Box{number, owner, ButtonsOf(type), gtk_window_new(GTK_WINDOW_TOPLEVEL), false};
     GtkWindow* window = GTK_WINDOW(box->window);
+    atk_object_set_role(gtk_widget_get_accessible(box->window), ATK_ROLE_ALERT);
     g_object_set_data_full(G_OBJECT(window), "vlm-box", box, FreeBox);
     gtk_window_set_title(window, ToUtf8(caption).c_str());
     gtk_window_set_resizable(window, FALSE);
@@ -213,6 +224,8 @@ void ShowMessageBox(int number, GtkWindow* ownerWindow, unsigned type, const std
         g_signal_connect_data(button, "clicked", G_CALLBACK(OnClicked), new Pick{box, box->buttons[i]}, FreePick,
                               static_cast<GConnectFlags>(0));
         gtk_container_add(GTK_CONTAINER(row), button);
+        // As in a dialog: the focused button is drawn as the default while it has the focus.
+        gtk_widget_set_can_default(button, TRUE);
         if (i == defaultIndex)
             defaultButton = button;
     }
@@ -221,9 +234,13 @@ void ShowMessageBox(int number, GtkWindow* ownerWindow, unsigned type, const std
     gtk_widget_set_size_request(content, LeastWidth(content, caption), -1);
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), box);
     g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), box);
-    gtk_widget_show_all(box->window);
-    gtk_widget_set_can_default(defaultButton, TRUE);
+    g_signal_connect(window, "map-event", G_CALLBACK(OnMapped), nullptr);
+    gtk_widget_add_events(box->window, GDK_STRUCTURE_MASK);
+    BoxOpenedOver(owner);
+    // The default is set before the window is shown: the toolkit marks it as the default
+    // only while no other button has the focus, and showing gives the first one the focus.
     gtk_window_set_default(window, defaultButton);
+    gtk_widget_show_all(box->window);
     gtk_widget_grab_focus(defaultButton);
     gtk_window_present(window);
 }

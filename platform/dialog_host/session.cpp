@@ -8,6 +8,7 @@
 
 #include "platform/dialog_host/channel.h"
 #include "platform/dialog_host/dialog_window.h"
+#include "platform/dialog_host/keyboard_hold.h"
 #include "platform/dialog_host/message_box.h"
 #include "platform/dialog_host/secure_memory.h"
 #include "platform/window/host_protocol.h"
@@ -82,16 +83,29 @@ private:
     bool ok_ = false;
 };
 
+// A place word: centred (true), placed (false); false in *known for anything else.
+bool PlaceWord(std::string_view word, bool* centred)
+{
+    *centred = word == plat::hostproto::kCentred;
+    return *centred || word == plat::hostproto::kPlaced;
+}
+
 void OpenDialog(const Words& words)
 {
     long n[6];
+    bool centred = false;
     std::string caption;
-    if (words.size() != 8 || !Numbers(words, 1, 2, n, 0, kMaxHandle) || !Numbers(words, 3, 4, n + 2) ||
-        !Decode(words[7], &caption) || FindDialog(n[0]) != nullptr)
+    if (words.size() != 9 || !Numbers(words, 1, 2, n, 0, kMaxHandle) || !Numbers(words, 3, 4, n + 2) ||
+        !PlaceWord(words[7], &centred) || !Decode(words[8], &caption) || FindDialog(n[0]) != nullptr)
         return;
     auto dialog = std::make_unique<Dialog>();
-    *dialog = Dialog{static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]), static_cast<int>(n[3]), static_cast<int>(n[4]), static_cast<int>(n[5]), caption, {}, 1.0, 1.0, nullptr, nullptr, false};
-    CreateDialogWindow(*dialog, WindowOf(n[1]));
+    dialog->handle = static_cast<int>(n[0]);
+    dialog->owner = static_cast<int>(n[1]);
+    dialog->x = static_cast<int>(n[2]), dialog->y = static_cast<int>(n[3]);
+    dialog->cx = static_cast<int>(n[4]), dialog->cy = static_cast<int>(n[5]);
+    dialog->centred = centred;
+    dialog->caption = caption;
+    CreateDialogWindow(*dialog, OwnerOf(*dialog));
     gDialogs.push_back(std::move(dialog));
 }
 
@@ -108,16 +122,16 @@ ControlKind KindNamed(std::string_view word)
 
 void AddDescribedControl(const Words& words)
 {
-    long head[3], style[1], place[4], edit[2];
-    if (words.size() != 13 || !Numbers(words, 1, 3, head, -kMaxHandle, kMaxHandle) ||
+    long head[3], style[1], place[4], edit[3];
+    if (words.size() != 14 || !Numbers(words, 1, 3, head, -kMaxHandle, kMaxHandle) ||
         !Numbers(words, 5, 1, style, 0, 0xFFFFFFFFL) || !Numbers(words, 6, 4, place) ||
-        !Numbers(words, 10, 2, edit, 0, kMaxHandle))
+        !Numbers(words, 10, 3, edit, 0, kMaxHandle))
         return;
     Dialog* dialog = FindDialog(head[0]);
-    SecretText text(words[12]);
+    SecretText text(words[13]);
     if (dialog == nullptr || dialog->shown || !text.ok())
         return;
-    Control control = {static_cast<int>(head[1]), static_cast<int>(head[2]), KindNamed(words[4]), static_cast<unsigned long>(style[0]), static_cast<int>(place[0]), static_cast<int>(place[1]), static_cast<int>(place[2]), static_cast<int>(place[3]), static_cast<int>(edit[0]), static_cast<int>(edit[1]), {}, nullptr};
+    Control control = {static_cast<int>(head[1]), static_cast<int>(head[2]), KindNamed(words[4]), static_cast<unsigned long>(style[0]), static_cast<int>(place[0]), static_cast<int>(place[1]), static_cast<int>(place[2]), static_cast<int>(place[3]), static_cast<int>(edit[0]), static_cast<int>(edit[1]), static_cast<int>(edit[2]), {}, nullptr};
     if (control.kind == ControlKind::Edit) {
         AddControl(*dialog, control, text.data(), text.length());
         return;
@@ -142,7 +156,24 @@ void ShowBox(const Words& words)
     if (words.size() != 6 || !Numbers(words, 1, 3, n, 0, 0xFFFFFFFFL) || !Decode(words[4], &caption) ||
         !Decode(words[5], &text))
         return;
-    ShowMessageBox(static_cast<int>(n[0]), WindowOf(n[1]), static_cast<unsigned>(n[2]), caption, text);
+    ShowMessageBox(static_cast<int>(n[0]), static_cast<int>(n[1]), WindowOf(n[1]), static_cast<unsigned>(n[2]),
+                   caption, text);
+}
+
+// The program that the host shows dialogs for: its windows' class and the application's
+// name for assistive technologies are that program's, not this one's.
+void NameProgram(const Words& words)
+{
+    constexpr size_t kLongestName = 64;
+    std::string name;
+    if (words.size() != 2 || !Decode(words[1], &name) || name.empty() || name.size() > kLongestName ||
+        !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
+        return;
+    g_set_prgname(name.c_str());
+    g_set_application_name(name.c_str());
+    std::string windowClass = name;
+    windowClass[0] = g_ascii_toupper(windowClass[0]);
+    gdk_set_program_class(windowClass.c_str());
 }
 
 // Lines that change a window the host already shows: text, style, edit, move, focus.
@@ -164,14 +195,41 @@ void ChangeWindow(std::string_view verb, const Words& words)
         ChangeStyle(*dialog, h, static_cast<unsigned long>(n[0]));
     } else if (verb == "edit" && Numbers(words, 2, 2, n, 0, kMaxHandle) && words.size() == 4) {
         ChangeEdit(*dialog, h, static_cast<int>(n[0]), static_cast<int>(n[1]));
-    } else if (verb == "move" && Numbers(words, 2, 4, n) && words.size() == 6) {
-        ChangePlace(*dialog, h, static_cast<int>(n[0]), static_cast<int>(n[1]), static_cast<int>(n[2]),
-                    static_cast<int>(n[3]));
+    } else if (verb == "move" && Numbers(words, 2, 4, n) && words.size() == (h == dialog->handle ? 7u : 6u)) {
+        bool centred = false;
+        if (h == dialog->handle && !PlaceWord(words[6], &centred))
+            return;
+        ChangePlace(*dialog, OwnerOf(*dialog), h, static_cast<int>(n[0]), static_cast<int>(n[1]),
+                    static_cast<int>(n[2]), static_cast<int>(n[3]), centred);
     } else if (verb == "focus" && words.size() == 2) {
         ChangeFocus(*dialog, h);
     }
 }
 
+}
+
+Dialog* OwnerOf(const Dialog& dialog)
+{
+    Dialog* owner = dialog.owner != 0 ? FindDialog(dialog.owner) : nullptr;
+    return owner != nullptr && owner->window != nullptr ? owner : nullptr;
+}
+
+void BoxOpenedOver(int dialogHandle)
+{
+    if (Dialog* dialog = dialogHandle != 0 ? FindDialog(dialogHandle) : nullptr) {
+        ++dialog->boxesOver;
+        UpdateKeyboardHold(*dialog);
+    }
+}
+
+void BoxClosedOver(int dialogHandle)
+{
+    Dialog* dialog = dialogHandle != 0 ? FindDialog(dialogHandle) : nullptr;
+    if (dialog == nullptr || dialog->window == nullptr)
+        return;
+    dialog->boxesOver = std::max(0, dialog->boxesOver - 1);
+    TakeFocus(dialog->window);
+    UpdateKeyboardHold(*dialog);
 }
 
 void HandleLine(const char* line, size_t length)
@@ -187,11 +245,13 @@ void HandleLine(const char* line, size_t length)
         AddDescribedControl(words);
     } else if (verb == "show" && words.size() == 3 && Numbers(words, 1, 2, n, 0, kMaxHandle)) {
         if (Dialog* dialog = FindDialog(n[0]); dialog != nullptr && !dialog->shown)
-            ShowDialog(*dialog, static_cast<int>(n[1]));
+            ShowDialog(*dialog, OwnerOf(*dialog), static_cast<int>(n[1]));
     } else if (verb == "end" && words.size() == 2 && Numbers(words, 1, 1, n, 0, kMaxHandle)) {
         EndDialogWindow(n[0]);
     } else if (verb == "box") {
         ShowBox(words);
+    } else if (verb == "program") {
+        NameProgram(words);
     } else if (verb == "beep") {
         gdk_display_beep(gdk_display_get_default());
     } else {

@@ -6,6 +6,7 @@
 // dialog host says what the person does next. EndDialog ends the loop, and the dialog is
 // destroyed (WM_DESTROY) before DialogBoxParam returns the result.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -186,6 +187,17 @@ void RunModalLoop(const ModalState& state)
 
 }
 
+namespace {
+
+std::atomic<unsigned long> gDialogsBegun{0};
+
+}
+
+unsigned long plat::DialogsBegun()
+{
+    return gDialogsBegun.load();
+}
+
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure)
 {
     return DialogBoxParam(instance, templateName, owner, procedure, 0);
@@ -202,6 +214,7 @@ int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC 
     HWND dialog = CreateDialogWindow(instance, *dialogTemplate, owner);
     if (dialog == 0)
         return -1;
+    gDialogsBegun.fetch_add(1);
     ModalState state = {dialog, false, 0};
     ModalRegistration registration(&state);
     plat::win::SetDialogProcedure(dialog, procedure);

@@ -138,6 +138,8 @@ public:
 
     // Whether the person answers at the controlling terminal (the tty host).
     virtual bool UsesTerminal() const { return false; }
+    // Whether nobody is there to answer (the none host): a dialog's Cancel is nobody's.
+    virtual bool NobodyThere() const { return false; }
 };
 
 // The host in use; made from VLM_UI on first use unless one was set.
@@ -180,6 +182,10 @@ public:
     ScopedDialogHost(const ScopedDialogHost&) = delete;
     ScopedDialogHost& operator=(const ScopedDialogHost&) = delete;
 };
+
+// How many modal dialogs this process has begun (DialogBox and DialogBoxParam calls that
+// made one): a caller tells by it whether a call of a library showed a dialog at all.
+unsigned long DialogsBegun();
 
 // The default button of a message box type: IDOK, IDYES, IDRETRY, IDABORT as MB_DEFBUTTONn says.
 int DefaultMessageBoxButton(UINT type);

@@ -84,6 +84,21 @@ std::string WithoutMnemonic(const std::string& label)
     return plain;
 }
 
+// As Windows gives a static text's mnemonic to the control that follows it.
+const ControlView* PromptOf(const DialogView& view, const ControlView& field)
+{
+    const ControlView* prompt = nullptr;
+    for (const ControlView& control : view.controls) {
+        if (&control == &field)
+            return prompt;
+        if (control.kind == ControlView::Kind::Static)
+            prompt = &control;
+        else if (control.kind == ControlView::Kind::Edit || control.kind == ControlView::Kind::Button)
+            prompt = nullptr;
+    }
+    return nullptr;
+}
+
 int DefaultButton(const DialogView& view)
 {
     for (const ControlView& control : view.controls)

@@ -35,6 +35,11 @@ DialogView DescribeDialog(HWND dialog);
 // The label as a person reads it: "&Username:" is "Username:", "&&" is "&".
 std::string WithoutMnemonic(const std::string& label);
 
+// The static text that a person reads as a field's prompt: the nearest static text before
+// it in the template, unless another field or a button comes between them; nullptr for
+// none. `field` is one of view.controls.
+const ControlView* PromptOf(const DialogView& view, const ControlView& field);
+
 // The button that Enter presses: the default push button, else OK.
 int DefaultButton(const DialogView& view);
 

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/auxv.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -127,42 +129,97 @@ bool ParseEvent(const std::vector<std::string_view>& words, HostEvent* event)
 
 namespace {
 
+constexpr const char* kProgramName = "vlm-dialog-host";
+constexpr const char* kNamedByEnvironment = "VLM_DIALOG_HOST";
+
 bool IsRunnable(const std::string& path)
 {
     return !path.empty() && access(path.c_str(), X_OK) == 0;
 }
 
-// The program beside this platform's own file, by the same relative path as in the
-// installation; empty when the platform's file cannot be told.
-std::string BesidePlatform()
+std::string DirectoryOf(const std::string& path)
 {
-    std::string relative = VLM_DIALOG_HOST_FROM_LIBDIR;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/"
+                                                         : path.substr(0, slash);
+}
+
+std::string RealPath(const std::string& path)
+{
+    char* real = realpath(path.c_str(), nullptr);
+    std::string resolved = real != nullptr ? real : "";
+    std::free(real);
+    return resolved;
+}
+
+// Whether the platform lies in the running program itself (install, which carries it
+// inside): the program's entry point and this function lie in one object.
+bool PlatformInProgram()
+{
+    Dl_info platform = {}, program = {};
+    auto entry = reinterpret_cast<void*>(getauxval(AT_ENTRY));
+    return dladdr(reinterpret_cast<void*>(&DialogHostPlaces), &platform) != 0 && entry != nullptr &&
+           dladdr(entry, &program) != 0 && platform.dli_fbase == program.dli_fbase;
+}
+
+// The file that holds the platform: libvlmplat.so, or the program itself; empty when it
+// cannot be told.
+std::string PlatformFile()
+{
+    if (PlatformInProgram())
+        return RealPath("/proc/self/exe");
     Dl_info info = {};
-    if (relative.empty() || dladdr(reinterpret_cast<void*>(&DialogHostProgram), &info) == 0 ||
-        info.dli_fname == nullptr)
+    if (dladdr(reinterpret_cast<void*>(&DialogHostPlaces), &info) == 0 || info.dli_fname == nullptr)
         return "";
-    std::string library = info.dli_fname;
-    size_t slash = library.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : library.substr(0, slash);
-    return directory + "/" + relative;
+    return RealPath(info.dli_fname);
 }
 
 }
 
-std::string DialogHostProgram()
+std::vector<std::string> DialogHostPlaces()
 {
-    const char* named = std::getenv("VLM_DIALOG_HOST");
-    if (named != nullptr && named[0] != '\0')
-        return named;
-    // A program that carries the platform inside it (install on a distribution) lies
-    // wherever the distribution is; it finds the machine's own host program where the
-    // system is installed.
-    std::string beside = BesidePlatform();
-    if (IsRunnable(beside))
-        return beside;
-    if (IsRunnable(VLM_DIALOG_HOST_INSTALLED))
-        return VLM_DIALOG_HOST_INSTALLED;
-    return beside;
+    std::vector<std::string> places;
+    std::string platform = PlatformFile();
+    if (PlatformInProgram())
+        places.push_back(DirectoryOf(platform) + "/" + kProgramName);
+    std::string relative = VLM_DIALOG_HOST_FROM_LIBDIR;
+    if (!platform.empty() && !relative.empty())
+        places.push_back(std::filesystem::path(DirectoryOf(platform) + "/" + relative).lexically_normal().string());
+    places.push_back(VLM_DIALOG_HOST_INSTALLED);
+    return places;
+}
+
+namespace {
+
+// Where the program is, or why it cannot be had: every place looked at, named.
+bool FindProgram(std::string* program, std::string* problem)
+{
+    const char* named = std::getenv(kNamedByEnvironment);
+    if (named != nullptr && named[0] != '\0') {
+        *program = named;
+        if (IsRunnable(*program))
+            return true;
+        *problem = *program + " (" + kNamedByEnvironment + ") cannot be run";
+        return false;
+    }
+    std::vector<std::string> places = DialogHostPlaces();
+    for (const std::string& place : places) {
+        if (!IsRunnable(place))
+            continue;
+        *program = place;
+        // The one a distribution carries beside install: the programs that install starts
+        // on the machine it sets up (VLMINST) are told of it, having none of their own yet.
+        if (PlatformInProgram() && place == places.front())
+            setenv(kNamedByEnvironment, place.c_str(), 0);
+        return true;
+    }
+    std::string looked;
+    for (const std::string& place : places)
+        looked += (looked.empty() ? "" : ", ") + place;
+    *problem = std::string(kProgramName) + " cannot be run from any place it is looked for (" + looked + ")";
+    return false;
+}
+
 }
 
 HostChannel::~HostChannel()
@@ -172,11 +229,9 @@ HostChannel::~HostChannel()
 
 std::shared_ptr<HostChannel> HostChannel::Start(std::string* problem)
 {
-    std::string program = DialogHostProgram();
-    if (program.empty() || access(program.c_str(), X_OK) != 0) {
-        *problem = program.empty() ? "vlm-dialog-host is not known (set VLM_DIALOG_HOST)" : program + " cannot be run";
+    std::string program;
+    if (!FindProgram(&program, problem))
         return nullptr;
-    }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         *problem = std::string("no socket pair: ") + std::strerror(errno);

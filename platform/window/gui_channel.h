@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include "platform/types.h"
@@ -63,7 +64,12 @@ private:
     bool gone_ = false;
 };
 
-// Where the program is: VLM_DIALOG_HOST, else beside the platform library as installed.
-std::string DialogHostProgram();
+// Where the program is looked for, in this order: beside the running program when that
+// carries the platform inside it (install, on a distribution that carries the host
+// program too), beside the platform by the relative path from the library directory to
+// the libexec directory of an installation (the build tree keeps the same layout), and
+// where this build installs it.
+// VLM_DIALOG_HOST, when set, names the one program to use.
+std::vector<std::string> DialogHostPlaces();
 
 }

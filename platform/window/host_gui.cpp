@@ -10,6 +10,7 @@
 // window closed. While a dialog waits, the modal loop sleeps on the thread's message
 // queue, which the person's events wake as posted messages do.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -74,18 +75,49 @@ RECT ClientUnits(HWND dialog)
     return RECT{UnitsX(origin.x), UnitsY(origin.y), UnitsX(client.right), UnitsY(client.bottom)};
 }
 
-std::string ControlLine(HWND dialog, const ControlView& control)
+// Whether the dialog is centred over its owner's client area, as CenterDialog and the
+// installer's CenterOverMainWindow leave it (or over the screen, without an owner): the
+// host centres such a dialog on the monitor when the owner has no window there.
+std::string_view PlaceOf(HWND dialog)
 {
+    RECT frame;
+    GetWindowRect(dialog, &frame);
+    POINT middle = {frame.left + (frame.right - frame.left) / 2, frame.top + (frame.bottom - frame.top) / 2};
+    POINT centre = {kScreenWidth / 2, kScreenHeight / 2};
+    HWND owner = GetParent(dialog);
+    if (owner != 0 && IsWindow(owner)) {
+        RECT client;
+        GetClientRect(owner, &client);
+        centre = POINT{client.right / 2, client.bottom / 2};
+        ClientToScreen(owner, &centre);
+    }
+    bool centred = std::abs(middle.x - centre.x) <= 1 && std::abs(middle.y - centre.y) <= 1;
+    return centred ? proto::kCentred : proto::kPlaced;
+}
+
+std::string ControlLine(HWND dialog, const DialogView& view, const ControlView& control)
+{
+    const ControlView* prompt = control.kind == ControlView::Kind::Edit ? PromptOf(view, control) : nullptr;
     return "control " + Number(dialog) + " " + Number(control.handle) + " " + Number(control.id) + " " +
            KindWord(control.kind) + " " + Number(control.style) + " " + Number(UnitsX(control.rect.left)) + " " +
            Number(UnitsY(control.rect.top)) + " " + Number(UnitsX(control.rect.right - control.rect.left)) + " " +
            Number(UnitsY(control.rect.bottom - control.rect.top)) + " " + Number(control.limit) + " " +
-           Number(static_cast<unsigned char>(control.passwordChar)) + " " + proto::Encode(control.text);
+           Number(static_cast<unsigned char>(control.passwordChar)) + " " +
+           Number(prompt != nullptr ? prompt->handle : HWND(0)) + " " + proto::Encode(control.text);
+}
+
+// The program's own name, for the windows' class and the accessibility tree.
+std::string ProgramLine()
+{
+    return "program " + proto::Encode(program_invocation_short_name);
 }
 
 class GuiDialogHost : public DialogHost {
 public:
-    explicit GuiDialogHost(std::shared_ptr<HostChannel> channel) : channel_(std::move(channel)) {}
+    explicit GuiDialogHost(std::shared_ptr<HostChannel> channel) : channel_(std::move(channel))
+    {
+        Send(ProgramLine());
+    }
 
     void DialogShown(HWND dialog) override
     {
@@ -93,13 +125,15 @@ public:
         RECT client = ClientUnits(dialog);
         HWND owner = ShownAncestor(GetParent(dialog));
         Send("dialog " + Number(dialog) + " " + Number(owner) + " " + Number(client.left) + " " + Number(client.top) +
-             " " + Number(client.right) + " " + Number(client.bottom) + " " + proto::Encode(view.caption));
-        for (ControlView& control : view.controls) {
-            std::string line = ControlLine(dialog, control);
+             " " + Number(client.right) + " " + Number(client.bottom) + " " + std::string(PlaceOf(dialog)) + " " +
+             proto::Encode(view.caption));
+        for (const ControlView& control : view.controls) {
+            std::string line = ControlLine(dialog, view, control);
             Send(line);
             WipeText(line);
-            WipeText(control.text);
         }
+        for (ControlView& control : view.controls)
+            WipeText(control.text);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             shown_.push_back(dialog);
@@ -238,7 +272,7 @@ private:
         if (window == dialog) {
             RECT client = ClientUnits(dialog);
             return Number(client.left) + " " + Number(client.top) + " " + Number(client.right) + " " +
-                   Number(client.bottom);
+                   Number(client.bottom) + " " + std::string(PlaceOf(dialog));
         }
         RECT rect;
         GetWindowRect(window, &rect);

@@ -35,6 +35,8 @@ public:
 
     void Beep(UINT) override {}
 
+    bool NobodyThere() const override { return true; }
+
     void DialogEnded(HWND dialog) override
     {
         std::lock_guard<std::mutex> lock(mutex_);

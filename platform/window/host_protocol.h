@@ -15,14 +15,15 @@
 
 namespace plat::hostproto {
 
-inline constexpr int kVersion = 1;
-inline constexpr std::string_view kGreeting = "vlm-dialog-host";   // "vlm-dialog-host 1"
+inline constexpr int kVersion = 2;
+inline constexpr std::string_view kGreeting = "vlm-dialog-host";   // "vlm-dialog-host 2"
 inline constexpr size_t kMaxLine = 4096;                           // longest line either side sends, line feed included
 inline constexpr int kChannelFd = 3;                               // the host program's end of the socket pair
 
-// Dialog units of the platform's screen (640 x 480 pixels at base units 8 x 16).
-inline constexpr int kScreenUnitsX = 320;
-inline constexpr int kScreenUnitsY = 240;
+// How a dialog lies on the platform's screen, as the "dialog" line says: centred over its
+// owner's client area (or over the screen, without an owner), or anywhere else.
+inline constexpr std::string_view kCentred = "centred";
+inline constexpr std::string_view kPlaced = "placed";
 
 // Encodes text into out (at most capacity bytes, no terminator); returns the length, or
 // 0 when it does not fit. Written for buffers that the caller keeps locked and wipes.

@@ -100,22 +100,10 @@ std::string Render(const DialogView& view)
     return screen;
 }
 
-// A person reads a field as labelled by the text that comes before it, as Windows gives
-// a static text's mnemonic to the control that follows it: the nearest static text before
-// the field in the template, unless another field or a button comes between them.
 std::string Label(const DialogView& view, const ControlView& field)
 {
-    const ControlView* label = nullptr;
-    for (const ControlView& control : view.controls) {
-        if (&control == &field)
-            break;
-        if (control.kind == ControlView::Kind::Static)
-            label = &control;
-        else if (control.kind == ControlView::Kind::Edit || control.kind == ControlView::Kind::Button)
-            label = nullptr;
-    }
-    if (label != nullptr) {
-        const std::string text = Printable(WithoutMnemonic(label->text));
+    if (const ControlView* prompt = PromptOf(view, field)) {
+        const std::string text = Printable(WithoutMnemonic(prompt->text));
         if (text.find_first_not_of(' ') != std::string::npos)
             return text;
     }

@@ -25,8 +25,8 @@ std::string Shown(const ControlView& field, const std::string& text);
 // The whole dialog, starting on a new line.
 std::string Render(const DialogView& view);
 
-// The field's prompt: the nearest static text before it in the template (with no other
-// field or button between them), else "Field <id>:". `field` is one of view.controls.
+// The field's prompt as the terminal shows it (PromptOf), else "Field <id>:". `field` is
+// one of view.controls.
 std::string Label(const DialogView& view, const ControlView& field);
 
 // A button's text without its mnemonic, or the button's name when the dialog has no such button.

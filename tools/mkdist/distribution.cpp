@@ -259,6 +259,17 @@ bool BuildDistribution(const Manifest& manifest, const BuildOptions& options, st
     }
     const unsigned long installerCrc = copied.crc;
     Report(options, kInstallerName, "copied from " + options.installerPath, installerCrc);
+    // install looks for the program that draws its windows beside itself first, so that a
+    // distribution shows them on a machine where nothing of the system is installed yet.
+    if (!options.dialogHostPath.empty()) {
+        const std::string host = pending.File(kDialogHostName);
+        CopyResult carried = CopyPlain(options.dialogHostPath, host);
+        if (!carried.ok || !CarryOverFileState(options.dialogHostPath, host)) {
+            problem = carried.ok ? host + ": cannot set its time and mode" : carried.problem;
+            return false;
+        }
+        Report(options, kDialogHostName, "copied from " + options.dialogHostPath, carried.crc);
+    }
 
     // The script cannot carry its own CRC: its entries list 0, no check.
     std::vector<unsigned long> crcs(manifest.entries.size(), 0);

@@ -1,5 +1,6 @@
 // Making a distribution directory from a manifest: the files (imploded where asked),
-// the installer, and INSTALL.INF with the CRC-32 of every file.
+// the installer and the dialog host that draws its windows, and INSTALL.INF with the
+// CRC-32 of every file.
 #pragma once
 
 #include <string>
@@ -13,6 +14,7 @@ struct BuildOptions {
     std::string manifestPath;               // sources are looked for beside it first
     std::vector<std::string> searchPaths;   // then in these directories, in order
     std::string installerPath;              // the install program to copy
+    std::string dialogHostPath;             // the dialog host to carry beside it; empty for none
     std::string outputDirectory;            // must not exist, or be empty
     bool verbose = false;                   // one line per file on stdout
 };

@@ -1,4 +1,5 @@
-// Finding the install program: given, installed beside mkdist, or in the build tree.
+// Finding the install program and the dialog host: given, installed beside mkdist, or in
+// the build tree.
 #include "tools/mkdist/locate_installer.h"
 
 #include <limits.h>
@@ -42,23 +43,34 @@ std::string Absolute(const std::string& path)
     return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
 }
 
+// The first of: relative to mkdist's own directory, configured, built.
+std::string FirstProgram(const char* relative, const char* installed, const char* built)
+{
+    std::vector<std::string> places;
+    const std::string here = ProgramDirectory();
+    if (!here.empty())
+        places.push_back(here + "/" + relative);
+    places.push_back(installed);
+    places.push_back(built);
+    for (const std::string& place : places) {
+        if (IsProgram(place))
+            return Absolute(place);
+    }
+    return std::string();
+}
+
 }
 
 std::string LocateInstaller(const std::string& given)
 {
     if (!given.empty())
         return Absolute(given);
-    std::vector<std::string> places;
-    const std::string here = ProgramDirectory();
-    if (!here.empty())
-        places.push_back(here + "/" VLM_RELATIVE_INSTALLER);
-    places.push_back(VLM_INSTALLED_INSTALLER);
-    places.push_back(VLM_BUILD_INSTALLER);
-    for (const std::string& place : places) {
-        if (IsProgram(place))
-            return Absolute(place);
-    }
-    return std::string();
+    return FirstProgram(VLM_RELATIVE_INSTALLER, VLM_INSTALLED_INSTALLER, VLM_BUILD_INSTALLER);
+}
+
+std::string LocateDialogHost()
+{
+    return FirstProgram(VLM_RELATIVE_DIALOG_HOST, VLM_INSTALLED_DIALOG_HOST, VLM_BUILD_DIALOG_HOST);
 }
 
 std::vector<std::string> SystemFilePlaces(const std::string& name)

@@ -1,5 +1,5 @@
 // Where mkdist takes the programs and libraries of this system from: the install program
-// that every distribution carries, and the files of the system that a manifest may list
+// that every distribution carries, the dialog host that draws its windows, and the files of the system that a manifest may list
 // (the second stage VLMINST, and the libraries that it and the suite's applications load).
 #pragma once
 
@@ -13,6 +13,12 @@ namespace mkdist {
 // <bindir>), else the configured libexec directory, else the build tree's. Empty when none
 // is there.
 std::string LocateInstaller(const std::string& given);
+
+// The dialog host program to carry beside install (vlm-dialog-host, which draws its
+// windows): the one the packaging installs beside mkdist, else the configured libexec
+// directory's, else the build tree's. Empty when none is there (a build without GTK):
+// install from such a distribution uses the machine's own, if it has one.
+std::string LocateDialogHost();
 
 // Where a file of the system named by a manifest (VLMINST, libvlmdef.so.1,
 // libvlmplat.so.1) is looked for after the manifest's directory and the --search

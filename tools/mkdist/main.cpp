@@ -20,8 +20,8 @@ const char kUsage[] =
     "usage: mkdist [--install PATH] [--search DIR]... [--verbose] MANIFEST OUTDIR\n"
     "\n"
     "Makes the distribution directory OUTDIR (new, or empty) from MANIFEST: the files it\n"
-    "lists (imploded where it says so), a copy of the install program, and INSTALL.INF\n"
-    "with the CRC-32 of every file.\n"
+    "lists (imploded where it says so), a copy of the install program and of the\n"
+    "vlm-dialog-host that draws its windows, and INSTALL.INF with the CRC-32 of every file.\n"
     "\n"
     "  --install PATH  the install program to copy (default: the installed or built one)\n"
     "  --search DIR    look for sources here too, after the manifest's directory\n"
@@ -90,11 +90,17 @@ int main(int argc, char** argv)
         std::fputs("mkdist: no install program found; build it or give --install PATH\n", stderr);
         return kExitFailed;
     }
+    line.build.dialogHostPath = mkdist::LocateDialogHost();
     if (!mkdist::BuildDistribution(manifest, line.build, problem)) {
         std::fprintf(stderr, "mkdist: %s\n", problem.c_str());
         return kExitFailed;
     }
-    std::printf("mkdist: %s: %zu files, install and INSTALL.INF\n", line.build.outputDirectory.c_str(),
-                manifest.entries.size());
+    if (line.build.dialogHostPath.empty())
+        std::printf("mkdist: %s: %zu files, install and INSTALL.INF (no %s to carry: install shows windows "
+                    "only where one is installed)\n",
+                    line.build.outputDirectory.c_str(), manifest.entries.size(), mkdist::kDialogHostName);
+    else
+        std::printf("mkdist: %s: %zu files, install, %s and INSTALL.INF\n", line.build.outputDirectory.c_str(),
+                    manifest.entries.size(), mkdist::kDialogHostName);
     return kExitOk;
 }

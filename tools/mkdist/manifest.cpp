@@ -185,6 +185,12 @@ bool CheckEntry(Entry& entry, bool dictionaryGiven, std::string& problem)
     const std::string lower = plat::AsciiLower(entry.distributionName);
     const bool installerName = lower == "install";
     const bool scriptName = lower == "install.inf";
+    if (lower == kDialogHostName) {
+        problem = "\"" + entry.distributionName +
+                  "\" is the name of the dialog host that the distribution carries beside install; give the entry "
+                  "another with as=NAME";
+        return false;
+    }
     if ((installerName && entry.kind != SourceKind::Installer) || (scriptName && entry.kind != SourceKind::Script)) {
         problem = "\"" + entry.distributionName +
                   "\" is the installer's own name or its script's in the distribution; give the entry another with as=NAME";

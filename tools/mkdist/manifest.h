@@ -9,6 +9,10 @@
 
 namespace mkdist {
 
+// The program that draws install's windows, carried beside it in every distribution made
+// where one is there, under the name by which install looks for it.
+inline constexpr const char* kDialogHostName = "vlm-dialog-host";
+
 // The sections of the script that an entry goes into.
 enum class Section { Files,
                      NetFiles };

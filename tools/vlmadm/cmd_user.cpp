@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win16.h"
 #include "tools/vlmadm/command.h"
 #include "tools/vlmadm/output.h"
 #include "tools/vlmadm/passwords.h"
@@ -285,7 +286,21 @@ int ChangeOwnPassword(Context& context)
     AdminSession session(context);
     if (int status = session.Open(SessionNeed::ForOwnPassword); status != kExitOk)
         return status;
+    const unsigned long dialogsBefore = plat::DialogsBegun();
     const uint16_t code = context.api.ChangePassword(OwnerWindow(), session.handle());
+    // Whether the dialog was shown, and to whom, tells a Cancel from another change that
+    // holds the dialog, and from nobody there to answer it.
+    if (code == VLM_ERR_BUSY) {
+        const plat::DialogHost* host = plat::ExistingDialogHost();
+        const bool shown = plat::DialogsBegun() != dialogsBefore;
+        return FailBecause(context, Operation::ChangePassword, code, "user passwd " + session.userName(),
+                           !shown ? "another change of password is in progress on this desktop; try again once it "
+                                    "has ended"
+                           : host != nullptr && host->NobodyThere()
+                               ? "nobody could be asked for the passwords (no terminal, no display): give "
+                                 "--new-password-file"
+                               : "the change-password dialog was cancelled");
+    }
     if (code != VLM_OK)
         return Fail(context, Operation::ChangePassword, code, "user passwd " + session.userName());
     return Done(context, "password of " + session.userName() + " changed");

@@ -37,20 +37,14 @@ const Meaning kParticular[] = {
      kExitStore},
     {Operation::Login, 1, "no such user", kExitNoSuchUser},
     {Operation::Login, 5, "a password must be asked, but no dialog may be shown", 5},
-    {Operation::Login, 10,
-     "login cancelled, or another login is in progress (without a terminal, give "
-     "--password-file)",
-     10},
+    {Operation::Login, 10, "login cancelled, or another login is in progress", 10},
     {Operation::Login, 0xFFFF, "the login dialog cannot be shown", kExitUnavailable},
     {Operation::ChangePassword, 1, "no such session", kExitNoSuchUser},
     {Operation::ChangePassword, 2,
      "the password was not changed (wrong old password, the new passwords differ, or the store "
      "cannot be written)",
      2},
-    {Operation::ChangePassword, 10,
-     "change of password cancelled, or another is in progress (without a terminal, give "
-     "--new-password-file)",
-     10},
+    {Operation::ChangePassword, 10, "change of password cancelled, or another is in progress", 10},
     {Operation::ChangePassword, 0xFFFF, "the change-password dialog cannot be shown", kExitUnavailable},
     {Operation::VerifyPassword, 1, "no such user", kExitNoSuchUser},
     {Operation::ScramblePassword, 4, "the password is longer than 32 characters", kExitData},

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/win16.h"
 #include "tools/vlmadm/secret.h"
 #include "tools/vlmadm/text.h"
 
@@ -23,6 +24,26 @@ bool LoginKind(const Context& context, uint16_t& kind)
         return false;
     kind = static_cast<uint16_t>(value);
     return true;
+}
+
+// What a failed login says: whether the dialog was shown tells a Cancel from another
+// login that holds the desktop's one login (which shows none), and an empty --user means
+// the name typed in the dialog.
+std::string LoginSubject(const std::string& user)
+{
+    return user.empty() ? "login with the name typed in the dialog" : "login as " + user;
+}
+
+std::string LoginMeaning(uint16_t code, bool dialogShown)
+{
+    if (code != VLM_ERR_BUSY)
+        return MeaningOf(Operation::Login, code);
+    if (!dialogShown)
+        return "another login is in progress on this desktop; try again once it has ended";
+    const plat::DialogHost* host = plat::ExistingDialogHost();
+    if (host != nullptr && host->NobodyThere())
+        return "nobody could be asked for the password (no terminal, no display): give --password-file";
+    return "the login dialog was cancelled";
 }
 
 }
@@ -57,12 +78,14 @@ int AdminSession::Open(SessionNeed need)
     }
     char name[VLM_USERINFO_NAME_SIZE] = {};
     VLM_SESSION handle = 0;
+    const unsigned long dialogsBefore = plat::DialogsBegun();
     const uint16_t code = context_.api.Login(OwnerWindow(), kind, ansiUser.c_str(),
                                              havePassword ? password.c_str() : nullptr, name,
                                              sizeof name, &handle);
     Wipe(password);
     if (code != VLM_OK)
-        return Fail(context_, Operation::Login, code, "login as " + user);
+        return FailBecause(context_, Operation::Login, code, LoginSubject(user),
+                           LoginMeaning(code, plat::DialogsBegun() != dialogsBefore));
     handle_ = handle;
     userName_ = Shown(StoreText(name, sizeof name));
     return kExitOk;

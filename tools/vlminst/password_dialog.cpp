@@ -6,12 +6,14 @@ namespace vlminst {
 
 namespace {
 
-// Tells the person what was wrong and empties both fields for another try.
+// Tells the person what was wrong and empties both fields for another try, which starts
+// in the first field again, as the login dialog starts again at the name.
 void AskAgain(HWND dialog, LPCSTR problem)
 {
     MessageBox(dialog, problem, kBoxCaption, MB_OK | MB_ICONEXCLAMATION);
     SetDlgItemText(dialog, kPasswordFieldId, "");
     SetDlgItemText(dialog, kConfirmFieldId, "");
+    SetFocus(GetDlgItem(dialog, kPasswordFieldId));
 }
 
 void WipeTyped(SetupState& state)

@@ -2,10 +2,11 @@
 // libvlmdef.so by name and calls its exports, owning a window of the platform as an
 // application does. Each run does one thing and reports on its standard output:
 //
-//   gui_app LIBRARY login KIND            -> "window <hwnd>", then "login <result> <name>"
+//   gui_app LIBRARY login KIND [NAME]     -> "window <hwnd>", then "login <result> <name>"
 //   gui_app LIBRARY chpass NAME PASSWORD NEW
 //                                         -> "window <hwnd>", "chpass <result>", "verify <result>"
 //   gui_app LIBRARY post HWND MESSAGE     -> "posted <result>"  (to another process's window)
+//   gui_app LIBRARY verify NAME PASSWORD  -> "verify <result>"
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -60,12 +61,12 @@ HWND MakeWindow()
     return window;
 }
 
-int Login(const Exports& exports, int kind)
+int Login(const Exports& exports, int kind, const char* user)
 {
     HWND window = MakeWindow();
     char name[33] = "";
     VLM_SESSION handle = 0;
-    uint16_t result = exports.login(window.Value(), static_cast<uint16_t>(kind), nullptr, nullptr, name, sizeof name, &handle);
+    uint16_t result = exports.login(window.Value(), static_cast<uint16_t>(kind), user, nullptr, name, sizeof name, &handle);
     Say("login " + std::to_string(result) + " " + name);
     return 0;
 }
@@ -93,8 +94,8 @@ int main(int argc, char** argv)
     if (argc < 3 || !Bind(argv[1], &exports))
         return 2;
     std::string what = argv[2];
-    if (what == "login" && argc == 4)
-        return Login(exports, std::atoi(argv[3]));
+    if (what == "login" && (argc == 4 || argc == 5))
+        return Login(exports, std::atoi(argv[3]), argc == 5 ? argv[4] : nullptr);
     if (what == "chpass" && argc == 6)
         return ChangePassword(exports, argv[3], argv[4], argv[5]);
     if (what == "post" && argc == 5) {
@@ -102,6 +103,11 @@ int main(int argc, char** argv)
         Say("posted " + std::to_string(posted));
         return 0;
     }
-    std::fprintf(stderr, "usage: gui_app LIBRARY login KIND | chpass NAME PASSWORD NEW | post HWND MESSAGE\n");
+    if (what == "verify" && argc == 5) {
+        Say("verify " + std::to_string(exports.verifyPassword(argv[3], argv[4], nullptr, nullptr)));
+        return 0;
+    }
+    std::fprintf(stderr, "usage: gui_app LIBRARY login KIND [NAME] | chpass NAME PASSWORD NEW | post HWND MESSAGE | "
+                         "verify NAME PASSWORD\n");
     return 2;
 }

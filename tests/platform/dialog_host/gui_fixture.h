@@ -44,6 +44,44 @@ protected:
         temp_.reset();
     }
 
+    // Starts the X server again with one screen of this size (openbox on it when asked);
+    // false, after a failure is recorded, when it does not come up.
+    bool UseScreen(const std::string& size, bool windowManager = false)
+    {
+        server_.Stop();
+        std::string problem;
+        if (!server_.Start(&problem, size) || (windowManager && !server_.StartWindowManager(&problem))) {
+            ADD_FAILURE() << problem;
+            return false;
+        }
+        return true;
+    }
+
+    // VLMINST, the setup's second stage, as install starts it, on the test's prefix
+    // unless `extra` names another (VLM_PREFIX=...), with the library in the prefix's
+    // system directory, where a distribution installs it.
+    Child& StartSetup(const std::vector<std::string>& extra = {})
+    {
+        std::string prefix = Prefix();
+        for (const std::string& entry : extra)
+            if (entry.rfind("VLM_PREFIX=", 0) == 0)
+                prefix = entry.substr(11);
+        std::string system = prefix + "/drive_c/WINDOWS/SYSTEM";
+        std::filesystem::create_directories(system);
+        std::filesystem::copy_file(VLMDEF_LIBRARY, system + "/libvlmdef.so.1",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return Start({VLMINST_PROGRAM, "C:\\DIST\\"}, extra);
+    }
+
+    // VerifyPassword's result for NAME and PASSWORD now, as "verify <result>".
+    std::string Verify(const std::string& name, const std::string& password)
+    {
+        Child& verify = StartApp({"verify", name, password});
+        std::string line = verify.ReadLine();
+        verify.Wait();
+        return line;
+    }
+
     std::string Prefix() const { return root_ + "/prefix"; }
     std::string Path(const std::string& name) const { return root_ + "/" + name; }
 

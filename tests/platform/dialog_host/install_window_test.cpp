@@ -61,11 +61,18 @@ protected:
 
     Child& RunInstall(const std::vector<std::string>& arguments)
     {
-        std::vector<std::string> command = {C("DIST/INSTALL")};
-        command.insert(command.end(), arguments.begin(), arguments.end());
         // The installer carries the platform inside it and lies in the distribution, far
         // from a host program of its own; this machine's comes from the build.
-        return Start(command, {"PATH=" + C("stub") + ":/usr/bin:/bin", "VLM_DIALOG_HOST=" DIALOG_HOST_PROGRAM});
+        return RunInstallWith(arguments, {"VLM_DIALOG_HOST=" DIALOG_HOST_PROGRAM});
+    }
+
+    Child& RunInstallWith(const std::vector<std::string>& arguments, const std::vector<std::string>& extra)
+    {
+        std::vector<std::string> command = {C("DIST/INSTALL")};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> environment = {"PATH=" + C("stub") + ":/usr/bin:/bin"};
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        return Start(command, environment);
     }
 };
 
@@ -128,6 +135,46 @@ TEST_F(InstallWindows, SharedDirectoryDialogTakesATypedDirectory)
     std::ifstream winIni(C("WINDOWS/WIN.INI"));
     std::string record((std::istreambuf_iterator<char>(winIni)), std::istreambuf_iterator<char>());
     EXPECT_NE(record.find("NetworkDir=C:\\SHARED\\"), std::string::npos) << record;
+}
+
+// A distribution carries the dialog host beside install (as mkdist makes it): install,
+// on a machine where nothing of the system is installed, draws its windows with that one,
+// and the second stage that it starts is told of it. Without one the line that says so
+// names every place install looked in.
+TEST_F(InstallWindows, DistributionsOwnDialogHostDrawsTheWindows)
+{
+    ASSERT_EQ(mkfifo(C("DIST/A.TXT").c_str(), 0600), 0);   // holds the progress dialog open
+    Script("[Files]\nSourceFile0=A.TXT\nDestFile0=A.TXT\nDestPath0=C:\\APP\n");
+    Write(C("stub/VLMINST"), "#!/bin/sh\necho \"$VLM_DIALOG_HOST\" > '" + Path("second-stage") + "'\n");
+    std::filesystem::copy_file(DIALOG_HOST_PROGRAM, C("DIST/vlm-dialog-host"));
+    Child& install = RunInstallWith({}, {"VLM_DIALOG_HOST="});
+    std::string window = server_.WaitForWindow("^Install Program$");
+    ASSERT_FALSE(window.empty()) << Errors(1);
+    char program[4096] = "";
+    std::string link = "/proc/" + std::to_string(guitest::HostProgramOf(install.pid())) + "/exe";
+    ssize_t length = readlink(link.c_str(), program, sizeof program - 1);
+    EXPECT_GT(length, 0) << "no host program under install";
+    EXPECT_EQ(std::string(program, static_cast<size_t>(std::max<ssize_t>(length, 0))), C("DIST/vlm-dialog-host"));
+    int source = OpenWriter(C("DIST/A.TXT"));
+    ASSERT_GE(source, 0);
+    EXPECT_EQ(write(source, "a", 1), 1);
+    close(source);
+    EXPECT_EQ(install.Wait(), 0) << Errors(1);
+    std::ifstream told(Path("second-stage"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(told)), std::istreambuf_iterator<char>()),
+              C("DIST/vlm-dialog-host") + "\n")
+        << "VLMINST should be told of the host the distribution carries";
+
+    std::filesystem::remove(C("DIST/vlm-dialog-host"));
+    if (access("/usr/local/libexec/vlmdef/vlm-dialog-host", X_OK) == 0 ||
+        access("/usr/lib/vlmdef/vlm-dialog-host", X_OK) == 0)
+        GTEST_SKIP() << "a dialog host is installed on this machine: install without one is not tried";
+    Child& bare = RunInstallWith({"/a"}, {"VLM_DIALOG_HOST="});
+    EXPECT_NE(bare.Wait(), -1) << "with nobody asked the shared-directory dialog is cancelled";
+    std::string said = Errors(2);
+    for (const std::string& place : {C("DIST/vlm-dialog-host"), C("libexec/vlmdef/vlm-dialog-host")})
+        EXPECT_NE(said.find(place), std::string::npos) << "expected " << place << " named in: " << said;
+    EXPECT_NE(said.find("nobody will be asked"), std::string::npos) << said;
 }
 
 }

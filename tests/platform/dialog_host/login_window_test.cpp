@@ -1,5 +1,7 @@
 // The library's dialogs as real windows: an application calls Login and ChangePassword,
 // and the test, as the person, types into the windows that appear on the X server.
+#include <sys/stat.h>
+
 #include "gui_fixture.h"
 
 namespace {
@@ -115,6 +117,55 @@ TEST_F(GuiTest, TextsFitAtLargerFonts)
         EXPECT_EQ(app.ReadLine(), "login 10 ");
         EXPECT_TRUE(server_.WaitForNoWindow("^User Login$"));
     }
+}
+
+// vlmadm says what became of its login: another application's login dialog is open on
+// the desktop (so the library takes no second login), the person cancelled its own
+// dialog, or a wrong password was typed for the name typed in the dialog (--user "").
+TEST_F(GuiTest, VlmadmSaysWhatBecameOfItsLogin)
+{
+#ifndef VLMADM_PROGRAM
+    GTEST_SKIP() << "vlmadm is not built here";
+#else
+    std::string passwordFile = Path("jsmith.pw");
+    std::ofstream(passwordFile) << "abc\n";
+    chmod(passwordFile.c_str(), 0600);
+    auto vlmadm = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {VLMADM_PROGRAM, "--prefix", Prefix()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return &Start(command, {"VLM_UI=gui"});
+    };
+    Child& app = StartApp({"login", "1"});
+    ASSERT_EQ(app.ReadLine().rfind("window ", 0), 0u);
+    std::string window = server_.WaitForWindow("^User Login$");
+    ASSERT_FALSE(window.empty()) << Errors(1);
+    Child* busy = vlmadm({"--user", "JSmith", "--password-file", passwordFile, "login"});
+    EXPECT_EQ(busy->Wait(), 10);
+    EXPECT_NE(Errors(2).find("login as JSmith: another login is in progress on this desktop"), std::string::npos)
+        << Errors(2);
+    EXPECT_EQ(Errors(2).find("--password-file"), std::string::npos) << "no hint that does not help: " << Errors(2);
+    ASSERT_TRUE(server_.Keys(window, {"Escape"}));
+    EXPECT_EQ(app.ReadLine(), "login 10 ");
+
+    Child* cancelled = vlmadm({"--user", "JSmith", "login"});
+    std::string asked = server_.WaitForWindow("^JSmith$");
+    ASSERT_FALSE(asked.empty()) << Errors(3);
+    ASSERT_TRUE(server_.Keys(asked, {"Escape"}));
+    EXPECT_EQ(cancelled->Wait(), 10);
+    EXPECT_NE(Errors(3).find("login as JSmith: the login dialog was cancelled"), std::string::npos) << Errors(3);
+
+    Child* typed = vlmadm({"--user", "", "login"});
+    asked = server_.WaitForWindow("^User Login$");
+    ASSERT_FALSE(asked.empty()) << Errors(4);
+    ASSERT_TRUE(server_.Type(asked, "jsmith"));
+    ASSERT_TRUE(server_.Keys(asked, {"Return"}));
+    ASSERT_FALSE(server_.WaitForWindow("^jsmith$").empty());
+    ASSERT_TRUE(server_.Type(asked, "wrong"));
+    ASSERT_TRUE(server_.Keys(asked, {"Return"}));
+    EXPECT_EQ(typed->Wait(), 2);
+    EXPECT_NE(Errors(4).find("login with the name typed in the dialog: wrong password"), std::string::npos)
+        << Errors(4);
+#endif
 }
 
 }

@@ -91,18 +91,36 @@ TEST(CodePage, Cp1252AndUtf8)
         char out[64];
         size_t length = dlghost::Cp1252ToUtf8(row.cp1252.data(), row.cp1252.size(), out, sizeof out);
         EXPECT_EQ(std::string(out, length), row.utf8) << row.what;
-        length = dlghost::Utf8ToCp1252(row.utf8.data(), row.utf8.size(), out, sizeof out);
+        EXPECT_TRUE(dlghost::Cp1252Takes(row.utf8.data(), row.utf8.size())) << row.what;
+        ASSERT_TRUE(dlghost::Utf8ToCp1252(row.utf8.data(), row.utf8.size(), out, sizeof out, &length)) << row.what;
         EXPECT_EQ(std::string(out, length), row.cp1252) << row.what << ", back";
     }
     char out[16];
-    std::string outside = "\xE4\xB8\xAD!";   // a CJK character, which 1252 lacks
-    size_t length = dlghost::Utf8ToCp1252(outside.data(), outside.size(), out, sizeof out);
-    EXPECT_EQ(std::string(out, length), "?!");
-    std::string cut = "a\xE2\x82";   // a sequence cut short
-    length = dlghost::Utf8ToCp1252(cut.data(), cut.size(), out, sizeof out);
-    EXPECT_EQ(std::string(out, length), "a?");
-    length = dlghost::Cp1252ToUtf8("\x80\x80", 2, out, 5);
+    size_t length = dlghost::Cp1252ToUtf8("\x80\x80", 2, out, 5);
     EXPECT_EQ(std::string(out, length), "\xE2\x82\xAC") << "cut at a whole character";
+}
+
+// What 1252 lacks is refused, never replaced: with a '?' in its place every such letter
+// of a password would be the same one.
+TEST(CodePage, WhatCp1252LacksIsRefused)
+{
+    static const struct {
+        const char* what;
+        std::string utf8;
+    } kCases[] = {
+        {"Polish l with stroke and s with acute", "pa\xC5\x82s\xC5\x9B"},   // pałsś
+        {"a CJK character", "\xE4\xB8\xAD!"},
+        {"a sequence cut short", "a\xE2\x82"},
+        {"a stray continuation byte", "a\x80"},
+        {"an emoji, four bytes", "\xF0\x9F\x94\x91"},
+    };
+    for (const auto& row : kCases) {
+        EXPECT_FALSE(dlghost::Cp1252Takes(row.utf8.data(), row.utf8.size())) << row.what;
+        char out[16];
+        size_t length = 99;
+        EXPECT_FALSE(dlghost::Utf8ToCp1252(row.utf8.data(), row.utf8.size(), out, sizeof out, &length)) << row.what;
+        EXPECT_EQ(std::string(out, length).find('?'), std::string::npos) << row.what << ": nothing stands in";
+    }
 }
 
 }

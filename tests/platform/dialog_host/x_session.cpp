@@ -6,9 +6,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +113,31 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// This process's children whose command names are among `names` (as /proc/PID/stat has
+// them, cut to 15 characters).
+std::vector<pid_t> ChildrenNamed(const std::vector<std::string>& names)
+{
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
+            continue;
+        std::string stat = ReadWhole(std::string("/proc/") + entry->d_name + "/stat");
+        size_t open = stat.find('('), close = stat.rfind(')');
+        int parent = 0;
+        char state = 0;
+        if (open == std::string::npos || close == std::string::npos ||
+            std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent != getpid())
+            continue;
+        std::string name = stat.substr(open + 1, close - open - 1);
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            children.push_back(std::atoi(entry->d_name));
+    }
+    if (proc != nullptr)
+        closedir(proc);
+    return children;
+}
+
 }
 
 ToolRun RunTool(const std::vector<std::string>& command, const std::vector<std::string>& environment,
@@ -145,17 +172,44 @@ bool HaveProgram(const std::string& name)
 
 XServer::~XServer()
 {
-    if (server_ > 0) {
-        kill(server_, SIGTERM);
-        Reap(server_, Clock::now() + std::chrono::seconds(5));
+    Stop();
+}
+
+void XServer::Stop()
+{
+    for (pid_t* process : {&windowManager_, &server_}) {
+        if (*process > 0) {
+            kill(*process, SIGTERM);
+            Reap(*process, Clock::now() + std::chrono::seconds(5));
+        }
+        *process = -1;
     }
     if (!scratch_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(scratch_, ignored);
     }
+    scratch_.clear();
+    display_.clear();
 }
 
-bool XServer::Start(std::string* problem)
+bool XServer::StartWindowManager(std::string* problem)
+{
+    if (!HaveProgram("openbox")) {
+        *problem = "openbox is not installed";
+        return false;
+    }
+    windowManager_ = Spawn({"openbox", "--sm-disable"}, ClientEnvironment(), -1, scratch_ + "/openbox.log");
+    auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (windowManager_ > 0 && Clock::now() < deadline) {
+        if (Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(kPollStep);
+    }
+    *problem = "openbox did not come up (see its log)";
+    return false;
+}
+
+bool XServer::Start(std::string* problem, const std::string& screen)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "vlm-xserver-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -170,7 +224,7 @@ bool XServer::Start(std::string* problem)
     }
     const char* path = std::getenv("PATH");
     std::vector<std::string> environment = {std::string("PATH=") + (path != nullptr ? path : "/usr/bin:/bin")};
-    server_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+    server_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen + "x24", "-nolisten", "tcp", "-noreset"},
                     environment, -1, scratch_ + "/xvfb.log", numberPipe[1], 3);
     close(numberPipe[1]);
     std::string number = server_ > 0 ? Drain(numberPipe[0], Clock::now() + std::chrono::seconds(15)) : "";
@@ -236,6 +290,37 @@ bool XServer::Keys(const std::string& window, const std::vector<std::string>& ke
     return Tool({"xdotool", "windowfocus", "--sync", window}).status == 0 && Tool(command).status == 0;
 }
 
+bool XServer::TypeHere(const std::string& text)
+{
+    return Tool({"xdotool", "type", "--delay", "20", "--", text}).status == 0;
+}
+
+bool XServer::KeysHere(const std::vector<std::string>& keys)
+{
+    std::vector<std::string> command = {"xdotool", "key", "--delay", "40", "--"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    return Tool(command).status == 0;
+}
+
+bool XServer::Focus(const std::string& window)
+{
+    return Tool({"xdotool", "windowfocus", "--sync", window}).status == 0;
+}
+
+std::string XServer::FocusedWindow(const std::string& expected, std::chrono::milliseconds limit)
+{
+    auto deadline = Clock::now() + limit;
+    std::string focused;
+    do {
+        std::vector<std::string> lines = Lines(Tool({"xdotool", "getwindowfocus"}).output);
+        focused = lines.empty() ? "" : lines.front();
+        if (expected.empty() || focused == expected)
+            return focused;
+        std::this_thread::sleep_for(kPollStep);
+    } while (Clock::now() < deadline);
+    return focused;
+}
+
 std::string XServer::AllWindowProperties()
 {
     std::string all;
@@ -251,14 +336,18 @@ bool XServer::Screenshot(const std::string& path, const std::string& window)
     return Tool({"import", "-display", display_, "-window", window.empty() ? "root" : window, path}).status == 0;
 }
 
-// Read twice: black at 70% brightness keeps light grey text, at 40% drops the blue of a
-// focused field's frame, which would otherwise box its text in and hide it from OCR.
+// Coloured pixels go white first: the theme's accent colour frames a focused field and
+// the default button, and would box their texts in and hide them from OCR. Then read
+// twice: black at 70% brightness keeps light grey text, at 40% keeps only dark text.
 std::string XServer::ReadText(const std::string& png)
 {
     std::string text;
     for (const char* threshold : {"70%", "40%"}) {
         std::string large = png + ".large.png";
-        if (RunTool({"convert", png, "-resize", "400%", "-colorspace", "Gray", "-threshold", threshold, large}, {})
+        if (RunTool({"convert", png, "(", "+clone", "-colorspace", "HSL", "-channel", "G", "-separate", "+channel",
+                     "-threshold", "35%", ")", "-compose", "Screen", "-composite", "-resize", "400%", "-colorspace",
+                     "Gray", "-threshold", threshold, large},
+                    {})
                 .status != 0)
             return "";
         // One thread: tesseract's own threads only slow it down when tests run side by side.
@@ -272,18 +361,38 @@ std::string XServer::ReadText(const std::string& png)
     return text;
 }
 
+// xwininfo gives the window's place on the screen whether or not a window manager has
+// put a frame around it (xdotool counts the frame in twice then).
 bool XServer::Geometry(const std::string& window, int* x, int* y, int* width, int* height)
 {
-    std::string shell = Tool({"xdotool", "getwindowgeometry", "--shell", window}).output;
+    std::string info = Tool({"xwininfo", "-id", window}).output;
     std::map<std::string, int> values;
-    for (const std::string& line : Lines(shell)) {
-        size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    for (const std::string& line : Lines(info)) {
+        size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string name = line.substr(0, colon);
+        name.erase(0, name.find_first_not_of(' '));
+        values[name] = std::atoi(line.c_str() + colon + 1);
     }
-    if (values.count("WIDTH") == 0)
+    if (values.count("Width") == 0 || values.count("Absolute upper-left X") == 0)
         return false;
-    *x = values["X"], *y = values["Y"], *width = values["WIDTH"], *height = values["HEIGHT"];
+    *x = values["Absolute upper-left X"], *y = values["Absolute upper-left Y"];
+    *width = values["Width"], *height = values["Height"];
+    return true;
+}
+
+bool XServer::FrameGeometry(const std::string& window, int* x, int* y, int* width, int* height)
+{
+    if (!Geometry(window, x, y, width, height))
+        return false;
+    // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 1": left, right, top, bottom.
+    std::string extents = Tool({"xprop", "-id", window, "_NET_FRAME_EXTENTS"}).output;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    size_t equals = extents.find('=');
+    if (equals != std::string::npos)
+        std::sscanf(extents.c_str() + equals + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+    *x -= left, *y -= top, *width += left + right, *height += top + bottom;
     return true;
 }
 
@@ -338,6 +447,52 @@ int Child::Wait(std::chrono::milliseconds limit)
     int status = Reap(pid_, Clock::now() + limit);
     pid_ = -1;
     return status;
+}
+
+AccessibilityBus::~AccessibilityBus()
+{
+    if (bus_ <= 0)
+        return;
+    kill(bus_, SIGTERM);
+    Reap(bus_, Clock::now() + std::chrono::seconds(5));
+    // The accessibility bus and its registry end with the session bus; they were left to
+    // this process (a subreaper), which waits for them here, and ends any that stays.
+    for (pid_t service : ChildrenNamed({"at-spi-bus-laun", "at-spi2-registr", "dbus-daemon"}))
+        Reap(service, Clock::now() + std::chrono::seconds(5));
+}
+
+bool AccessibilityBus::Start(std::string* problem, const std::vector<std::string>& environment)
+{
+    for (const char* program : {"dbus-daemon", "/usr/libexec/at-spi-bus-launcher", "/usr/libexec/at-spi2-registryd"})
+        if (program[0] == '/' ? access(program, X_OK) != 0 : !HaveProgram(program)) {
+            *problem = std::string(program) + " is not installed";
+            return false;
+        }
+    // What the bus starts and leaves behind comes back to this process to be reaped.
+    prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    int addressPipe[2];
+    if (pipe2(addressPipe, O_CLOEXEC) != 0) {
+        *problem = "no pipe";
+        return false;
+    }
+    bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, environment, addressPipe[1], "");
+    close(addressPipe[1]);
+    std::string address;
+    auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (bus_ > 0 && address.find('\n') == std::string::npos && Clock::now() < deadline)
+        address += Drain(addressPipe[0], std::min(deadline, Clock::now() + std::chrono::milliseconds(200)));
+    close(addressPipe[0]);
+    if (address.find('\n') == std::string::npos) {
+        *problem = "dbus-daemon did not start";
+        return false;
+    }
+    address_ = address.substr(0, address.find('\n'));
+    return true;
+}
+
+std::vector<std::string> AccessibilityBus::Environment() const
+{
+    return {"DBUS_SESSION_BUS_ADDRESS=" + address_, "NO_AT_BRIDGE="};
 }
 
 // The host program that the application started: its child named vlm-dialog-host.

@@ -6,7 +6,7 @@
 //   close    each dialog, once shown: mapped, close
 //   busy     each dialog, once shown: mapped; press OK once a "text" line has come for it
 //   die      each dialog, once shown: mapped, then the program ends
-//   v2       greets with protocol version 2
+//   other    greets with another version of the protocol
 //   nodisplay  says it has no display and ends
 // It ends when the platform closes its end, or after 20 seconds.
 #include <unistd.h>
@@ -51,7 +51,7 @@ int main()
         Send("error no display");
         return 1;
     }
-    Send(how == "v2" ? "vlm-dialog-host 2" : "vlm-dialog-host 1");
+    Send(how == "other" ? "vlm-dialog-host 1" : "vlm-dialog-host 2");
     std::string pending, waiting;
     char buffer[4096];
     for (;;) {

@@ -71,13 +71,124 @@ TEST_F(GuiHostTest, DialogIsDescribedAndTheTypedFieldsComeBack)
     std::vector<std::string> verbs;
     for (std::string line; std::getline(lines, line);)
         verbs.push_back(line.substr(0, line.find(' ')));
-    std::vector<std::string> expected = {"dialog", "control", "control", "control", "control",
+    std::vector<std::string> expected = {"program", "dialog", "control", "control", "control", "control",
                                          "control", "control", "show", "end"};
     EXPECT_EQ(verbs, expected) << received;
     EXPECT_NE(received.find(" Sign%20In"), std::string::npos) << "the caption, encoded: " << received;
     // The password field: ES_PASSWORD in its style, its limit of 8 and no password char yet.
     EXPECT_NE(received.find(" 103 edit "), std::string::npos) << received;
     EXPECT_EQ(received.find("s3cret"), std::string::npos) << "what the program typed went back to it";
+}
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(line);
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The line of the control with this identifier (the fourth word), split into words.
+std::vector<std::string> ControlWords(const std::string& received, int id)
+{
+    std::istringstream lines(received);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> words = Words(line);
+        if (words.size() > 3 && words[0] == "control" && words[3] == std::to_string(id))
+            return words;
+    }
+    return {};
+}
+
+// The program that asks is named first; each field names its prompt (the static text a
+// person reads it by), and a field without one names 0.
+TEST_F(GuiHostTest, FieldsNameTheirPromptsAndTheProgramIsNamed)
+{
+    ASSERT_NE(UseFakeHost("answer"), nullptr);
+    EXPECT_EQ(wintest::RunAccount(), IDOK);
+    std::string received = Received("end ");
+    EXPECT_EQ(received.rfind("program " + std::string(program_invocation_short_name) + "\n", 0), 0u) << received;
+    std::vector<std::string> statics;
+    std::istringstream lines(received);
+    for (std::string line; std::getline(lines, line);)
+        if (std::vector<std::string> words = Words(line); words.size() > 4 && words[4] == "static")
+            statics.push_back(words[2]);
+    ASSERT_EQ(statics.size(), 2u) << received;
+    static const struct {
+        int field;
+        size_t prompt;   // index into statics, or npos for none
+    } kCases[] = {
+        {wintest::kDirectoryField, 0},   // the sentence above it
+        {wintest::kCommentField, 1},     // "&Comment:" on its left
+        {wintest::kExtraField, std::string::npos},
+    };
+    for (const auto& row : kCases) {
+        std::vector<std::string> words = ControlWords(received, row.field);
+        ASSERT_EQ(words.size(), 14u) << received;
+        EXPECT_EQ(words[12], row.prompt == std::string::npos ? "0" : statics[row.prompt]) << "field " << row.field;
+    }
+    EXPECT_EQ(ControlWords(received, IDOK).at(12), "0") << "a button has no prompt";
+}
+
+// A procedure that centres its dialog, over the screen or over its owner, as CenterDialog
+// does; the line that describes the dialog (and a later move) says so.
+int gCentreOver = 0;   // 0: leave the template's place; 1: centre over the parent or screen
+
+BOOL PlacedDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG && gCentreOver != 0) {
+        RECT frame;
+        GetWindowRect(dialog, &frame);
+        int width = frame.right - frame.left, height = frame.bottom - frame.top;
+        POINT centre = {320, 240};
+        if (HWND parent = GetParent(dialog); parent != 0) {
+            RECT client;
+            GetClientRect(parent, &client);
+            centre = POINT{client.right / 2, client.bottom / 2};
+            ClientToScreen(parent, &centre);
+        }
+        MoveWindow(dialog, centre.x - width / 2, centre.y - height / 2, width, height, FALSE);
+        return TRUE;
+    }
+    if (message == WM_COMMAND) {
+        EndDialog(dialog, static_cast<int>(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(GuiHostTest, DialogLineSaysWhetherTheDialogIsCentred)
+{
+    ASSERT_NE(UseFakeHost("answer"), nullptr);
+    HWND owner = CreateWindow(kClass, "owner", WS_OVERLAPPED | WS_CAPTION, 100, 50, 300, 200, 0, 0, 0, nullptr);
+    windows_.push_back(owner);
+    static const struct {
+        const char* what;
+        int centre;
+        bool owned;
+        const char* place;
+    } kCases[] = {
+        {"the template's place, no owner", 0, false, "placed"},
+        {"centred on the screen", 1, false, "centred"},
+        {"the template's place over an owner", 0, true, "placed"},
+        {"centred over the owner", 1, true, "centred"},
+    };
+    for (const auto& row : kCases) {
+        gCentreOver = row.centre;
+        EXPECT_EQ(DialogBoxParam(wintest::SignInModule(), "SIGNIN_DLG", row.owned ? owner : HWND(0), PlacedDlgProc, 0),
+                  IDOK)
+            << row.what;
+        // The dialog is described before it is shown, and so logged before DialogBox returns.
+        std::string received = Received("end "), dialogLine;
+        std::istringstream lines(received);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("dialog ", 0) == 0)
+                dialogLine = line;
+        std::vector<std::string> words = Words(dialogLine);
+        ASSERT_EQ(words.size(), 9u) << received;
+        EXPECT_EQ(words[7], row.place) << row.what << ": " << dialogLine;
+    }
 }
 
 // A procedure that is busy: the text it sets while it works goes out at once, before it
@@ -139,7 +250,7 @@ TEST_F(GuiHostTest, OnlyTheRightProgramIsTaken)
         const char* mode;
         const char* reason;   // part of the problem the host reports
     } kCases[] = {
-        {"v2", "another protocol"},
+        {"other", "another protocol"},
         {"nodisplay", "no display"},
     };
     for (const auto& row : kCases) {

@@ -43,6 +43,8 @@ const ManifestCase kManifestCases[] = {
     {"file A.TXT A.TXT [Elsewhere]", -1, "destination directory"},
     {"file A.TXT A.TXT \" C:\\APP\"", -1, "destination directory"},
     {"file A.TXT install [Windows]", -1, "installer's own name"},
+    // The dialog host that a distribution carries beside install owns its name too.
+    {"file A.TXT A.TXT [Windows] as=VLM-Dialog-Host", -1, "dialog host"},
     // The two reserved names belong to their own kinds, in whatever case they are given:
     // the script must not overwrite the installer, nor the installer the script.
     {"netfile <script> INSTALL.INF as=install", -1, "installer's own name"},
@@ -274,6 +276,25 @@ TEST_F(MkdistProgram, ImplodedFilesExplodeBackAndProgramsStayRunnable)
     struct stat notes;
     ASSERT_EQ(0, stat(Path("dist/NOTES.TX_").c_str(), &notes));
     EXPECT_EQ(0u, notes.st_mode & S_IXUSR) << "a text file gains no execute bit";
+}
+
+// The distribution carries the program that draws install's windows beside install, the
+// build's own, runnable, so that install shows them where nothing is installed yet.
+TEST_F(MkdistProgram, DistributionCarriesTheDialogHost)
+{
+#ifndef DIALOG_HOST_PROGRAM
+    GTEST_SKIP() << "this build has no vlm-dialog-host (no GTK): there is none to carry";
+#else
+    dist_test::ProgramRun made = Mkdist(Path("dist"));
+    ASSERT_EQ(0, made.status) << made.errors;
+    EXPECT_EQ(ReadFile(DIALOG_HOST_PROGRAM), ReadFile(Path("dist/vlm-dialog-host")));
+    struct stat host;
+    ASSERT_EQ(0, stat(Path("dist/vlm-dialog-host").c_str(), &host));
+    EXPECT_NE(0u, host.st_mode & S_IXUSR) << "expected the dialog host to be runnable";
+    EXPECT_NE(std::string::npos, made.output.find("install, vlm-dialog-host and INSTALL.INF")) << made.output;
+    EXPECT_EQ(std::string::npos, ReadFile(Path("dist/INSTALL.INF")).find("vlm-dialog-host"))
+        << "the host is not one of the files installed";
+#endif
 }
 
 TEST_F(MkdistProgram, FailureLeavesNothingAndABusyDirectoryIsRefused)
