@@ -42,6 +42,14 @@ std::string Absolute(const std::string& path)
     return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
 }
 
+// The mkdist of the build tree: it must not make a distribution of what another build or
+// a package put on the machine.
+bool RunsFromBuildTree()
+{
+    const std::string here = ProgramDirectory();
+    return !here.empty() && Absolute(here) == Absolute(VLM_BUILD_MKDIST_DIR);
+}
+
 }
 
 std::string LocateInstaller(const std::string& given)
@@ -50,9 +58,11 @@ std::string LocateInstaller(const std::string& given)
         return Absolute(given);
     std::vector<std::string> places;
     const std::string here = ProgramDirectory();
-    if (!here.empty())
-        places.push_back(here + "/" VLM_RELATIVE_INSTALLER);
-    places.push_back(VLM_INSTALLED_INSTALLER);
+    if (!RunsFromBuildTree()) {
+        if (!here.empty())
+            places.push_back(here + "/" VLM_RELATIVE_INSTALLER);
+        places.push_back(VLM_INSTALLED_INSTALLER);
+    }
     places.push_back(VLM_BUILD_INSTALLER);
     for (const std::string& place : places) {
         if (IsProgram(place))
@@ -72,16 +82,18 @@ std::vector<std::string> SystemFilePlaces(const std::string& name)
     static const SystemFile kFiles[] = {
         {"VLMINST", VLM_INSTALL_LIBEXECDIR "/vlmdef", VLM_INSTALLED_LIBEXECDIR "/vlmdef", VLM_BUILD_VLMINST_DIR},
         {"libvlmdef.so.1", VLM_INSTALL_LIBDIR, VLM_INSTALLED_LIBDIR, VLM_BUILD_LIBRARY_DIR},
-        {"libvlmplat.so.1", VLM_INSTALL_LIBDIR, VLM_INSTALLED_LIBDIR, VLM_BUILD_PLATFORM_DIR},
+        {"libvlmplat.so.1", VLM_INSTALL_PRIVATE_LIBDIR, VLM_INSTALLED_PRIVATE_LIBDIR, VLM_BUILD_PLATFORM_DIR},
     };
     for (const SystemFile& file : kFiles) {
         if (name != file.name)
             continue;
         std::vector<std::string> places;
-        const std::string beside = BesideMkdist(file.installed);
-        if (!beside.empty())
-            places.push_back(beside);
-        places.push_back(file.configured);
+        if (!RunsFromBuildTree()) {
+            const std::string beside = BesideMkdist(file.installed);
+            if (!beside.empty())
+                places.push_back(beside);
+            places.push_back(file.configured);
+        }
         places.push_back(file.built);
         return places;
     }
