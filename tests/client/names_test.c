@@ -14,13 +14,13 @@ int main(void)
 #else
     /* A pointer of the export's own type initialised from the name: a name of another
      * type does not compile (-Werror); one bound to another symbol compares unequal. */
-#define VLMDEF_EXPORT(ordinal, operation, result, parameters, arguments)                       \
-    {                                                                                        \
-        result(*byName) parameters = &operation;                                             \
-        if (byName != &VLMDEF_##ordinal) {                                                   \
-            fprintf(stderr, "%s is not VLMDEF_%d\n", #operation, ordinal);                    \
-            ++wrong;                                                                         \
-        }                                                                                    \
+#define VLMDEF_EXPORT(ordinal, operation, result, parameters, arguments)   \
+    {                                                                      \
+        result(*byName) parameters = &operation;                           \
+        if (byName != &VLMDEF_##ordinal) {                                 \
+            fprintf(stderr, "%s is not VLMDEF_%d\n", #operation, ordinal); \
+            ++wrong;                                                       \
+        }                                                                  \
     }
 #include "vlmdef_exports.def"
     {
