@@ -31,11 +31,13 @@ mkdir -p "$work/blocks" "$work/home" "$work/upper" "$work/overlay-work"
 
 # --- the blocks --------------------------------------------------------------------------
 # block N: blocks/N.sh, blocks/N.line (where it starts), blocks/N.expected when output is shown.
+# A fence may be indented (a block in a list); its lines lose the fence's indentation.
 awk -v dir="$work/blocks" '
   function close_block() { close(file); kind = ""; }
-  /^```/ {
+  /^[[:space:]]*```/ {
     if (kind == "") {
-      info = substr($0, 4); sub(/[[:space:]].*$/, "", info)
+      indent = match($0, /```/) - 1
+      info = substr($0, indent + 4); sub(/[[:space:]].*$/, "", info)
       if (info == "sh") {
         count++; kind = "sh"; file = dir "/" count ".sh"; printf "" > file
         print NR > (dir "/" count ".line"); close(dir "/" count ".line"); after = 0
@@ -49,7 +51,7 @@ awk -v dir="$work/blocks" '
     if (kind == "sh") { last_sh = count; only_blank = 1 } else { last_sh = 0 }
     close_block(); next
   }
-  kind == "sh" || kind == "expected" { print > file; next }
+  kind == "sh" || kind == "expected" { line = $0; if (substr(line, 1, indent) ~ /^[[:space:]]*$/) line = substr(line, indent + 1); print line > file; next }
   kind == "" && !/^[[:space:]]*$/ { only_blank = 0; last_sh = 0 }
 ' "$guide"
 count="$(ls "$work/blocks" | grep -c '\.sh$' || true)"
