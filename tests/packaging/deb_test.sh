@@ -110,10 +110,13 @@ version="$(dpkg-deb -f "$packages"/libvlmdef1_*.deb Version)"
 # --- a server's install takes no GTK -------------------------------------------------------
 # apt resolves the packages from a repository of them and Debian's lists, for a machine
 # with nothing installed (an empty dpkg status), as apt install would, only simulated.
-lists=/var/lib/apt/lists
-if ! ls "$lists"/*_Packages* >/dev/null 2>&1; then
-  fail "expected Debian's package lists in $lists to resolve the packages against (apt-get update)"
+system_lists=/var/lib/apt/lists
+if ! ls "$system_lists"/*_Packages* >/dev/null 2>&1; then
+  fail "expected Debian's package lists in $system_lists to resolve the packages against (apt-get update)"
 else
+  # The repository's list goes where apt keeps the lists of file: sources, beside copies of
+  # Debian's, in a lists directory of the test's own.
+  lists="$work/apt/lists"
   mkdir -p "$work/repo" "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/etc"
   cp "$packages"/*.deb "$work/repo/"
   (cd "$work/repo" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null)
@@ -124,10 +127,7 @@ else
       -o Dir::Etc::SourceParts=/etc/apt/sources.list.d -o Dir::Etc::SourceList="$work/apt/etc/sources.list" \
       -o Dir::State::extended_states="$work/apt/extended_states" "$@"
   }
-  # The repository's list goes where apt keeps the lists of file: sources: beside Debian's,
-  # in a copy of the lists directory of our own.
-  lists="$work/apt/lists"
-  cp /var/lib/apt/lists/*_Packages* /var/lib/apt/lists/*Release* "$lists/" 2>/dev/null || true
+  cp "$system_lists"/*_Packages* "$system_lists"/*Release* "$lists/" 2>/dev/null || true
   { [ ! -f /etc/apt/sources.list ] || cat /etc/apt/sources.list
     echo "deb [trusted=yes] file:$work/repo ./"; } >"$work/apt/etc/sources.list"
   cp "$work/repo/Packages" "$lists/$(echo "$work/repo/" | sed 's|/|_|g')._Packages"
