@@ -37,20 +37,11 @@ install(FILES "${VLMDEF_STAGING_DIR}/VLMDEFConfig.cmake" "${VLMDEF_STAGING_DIR}/
         DESTINATION "${VLMDEF_PACKAGE_DIR}")
 
 # --- pkg-config ---
-# The paths are relative to the .pc file's own directory, so that an installation moved
-# elsewhere (cmake --install --prefix, a staging directory) stays usable.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
-  set(VLMDEF_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-  set(VLMDEF_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
-  set(VLMDEF_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
-else()
-  file(RELATIVE_PATH VLMDEF_PC_UP "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
-  string(REGEX REPLACE "/$" "" VLMDEF_PC_UP "${VLMDEF_PC_UP}")
-  set(VLMDEF_PC_PREFIX "\${pcfiledir}/${VLMDEF_PC_UP}")
-  set(VLMDEF_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
-  set(VLMDEF_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
-endif()
-file(CONFIGURE OUTPUT "${VLMDEF_STAGING_DIR}/vlmdef.pc" @ONLY CONTENT [=[
+# Written when it is installed, for the prefix it is installed into (cmake --install
+# --prefix DIR, or the configured one; DESTDIR staging keeps the prefix), so that its flags
+# are what that prefix needs and, in the system's own directories (/usr/include,
+# /usr/lib/<triplet>), the system's own: pkg-config then gives -lvlmdef alone.
+set(VLMDEF_PC_TEMPLATE [=[
 prefix=@VLMDEF_PC_PREFIX@
 libdir=@VLMDEF_PC_LIBDIR@
 includedir=@VLMDEF_PC_INCLUDEDIR@
@@ -61,6 +52,20 @@ Version: @PROJECT_VERSION@
 Libs: -L${libdir} -lvlmdef
 Cflags: -I${includedir}
 ]=])
+file(WRITE "${VLMDEF_STAGING_DIR}/vlmdef.pc.in" "${VLMDEF_PC_TEMPLATE}")
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(vlmdef_pc_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(vlmdef_pc_${kind} "\\\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+install(CODE "
+  set(VLMDEF_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(VLMDEF_PC_LIBDIR \"${vlmdef_pc_LIBDIR}\")
+  set(VLMDEF_PC_INCLUDEDIR \"${vlmdef_pc_INCLUDEDIR}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  configure_file(\"${VLMDEF_STAGING_DIR}/vlmdef.pc.in\" \"${VLMDEF_STAGING_DIR}/vlmdef.pc\" @ONLY)")
 install(FILES "${VLMDEF_STAGING_DIR}/vlmdef.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 
 # --- Programs ---
@@ -100,9 +105,14 @@ if(TARGET vlmadm)
 endif()
 
 # --- Documentation and the sample distribution ---
-# The manual pages' sources are installed as pages, not as documents.
-install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${VLMDEF_DOC_DIR}"
+# Laid out as in the tree (README.md, docs/, examples/app/), so that the guides' links
+# to each other and to the example hold in both. The manual pages' sources are installed
+# as pages, not as documents.
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION "${VLMDEF_DOC_DIR}")
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/" DESTINATION "${VLMDEF_DOC_DIR}/docs"
         PATTERN "man" EXCLUDE)
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/app/" DESTINATION "${VLMDEF_DOC_DIR}/examples/app")
 # The sample's manifest and files, from which mkdist makes a distribution on a machine
-# with nothing but this installation (its VLMINST and libraries come from it too).
+# with nothing but this installation (its VLMINST and libraries come from it too). Data
+# for a tool, so it is installed once, here, and the guides point to it.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/sample/" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/vlmdef/sample")

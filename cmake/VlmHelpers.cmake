@@ -60,3 +60,22 @@ function(vlm_add_fuzzer name)
            COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048 "${corpus}")
   set_tests_properties(${name} PROPERTIES LABELS fuzz ENVIRONMENT "VLM_UI=none;VLM_AUDIT=0")
 endfunction()
+
+# vlm_origin_path(VAR FROM TO): "$ORIGIN/<TO relative to FROM>" for a run path, FROM and TO
+# being install directories below the prefix (CMAKE_INSTALL_BINDIR, VLM_INSTALL_PRIVATE_LIBDIR),
+# so that an installation moved or staged elsewhere keeps finding its own files.
+function(vlm_origin_path var from to)
+  file(RELATIVE_PATH relative "/prefix/${from}" "/prefix/${to}")
+  if(relative STREQUAL "")
+    set(${var} "$ORIGIN" PARENT_SCOPE)
+  else()
+    set(${var} "$ORIGIN/${relative}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# vlm_not_built(WHAT WHY): a part that this configuration leaves out, said at configure time
+# and written to BUILD/not-built.txt (one line each), which tools/check's summary shows.
+function(vlm_not_built what why)
+  message(STATUS "${what} is not built: ${why}")
+  file(APPEND "${PROJECT_BINARY_DIR}/not-built.txt" "${what} is not built: ${why}\n")
+endfunction()

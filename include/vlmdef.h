@@ -1,8 +1,9 @@
 /*
  * vlmdef.h - the public interface of the VLMDEF user-security library.
  *
- * Applications load libvlmdef.so and call its exports, named VLMDEF_<ordinal>, by name
- * (dlsym) or by ordinal. Every export returns a small result code (VLM_* below) and writes
+ * Applications link libvlmdef.so (-lvlmdef) and call its exports by their names (Login,
+ * GetMailboxDir, ...; see "The exports by their names" at the end), or load it and bind
+ * the exports, named VLMDEF_<ordinal>, by name (dlsym) or by ordinal. Every export returns a small result code (VLM_* below) and writes
  * its results only into buffers that the caller gives together with their sizes. Texts are
  * zero-terminated 8-bit strings. Records that cross the boundary have a fixed layout with
  * little-endian integers.
@@ -364,6 +365,86 @@ VLMDEF_API uint32_t VLMDEF_2007(const char* user, const char* section, const cha
    small. */
 VLMDEF_API uint32_t VLMDEF_2008(const char* user, const char* section, const char* key,
                                 char* buffer, uint16_t size);
+
+/*
+ * --- The exports by their names ---
+ *
+ * Each name is its export itself under the name the suite's applications call it by:
+ * the compiler binds Login to the symbol VLMDEF_2, so that Login(...) and VLMDEF_2(...)
+ * are one call of one function (&Login == &VLMDEF_2) and the library exports nothing
+ * more. Needs a compiler that takes assembler names (GCC, Clang); elsewhere only the
+ * VLMDEF_<ordinal> names are declared. An application whose own names clash with these
+ * defines VLMDEF_NO_NAMES before it includes this header. The reserved exports 11, 17,
+ * 18 and 19 have no names.
+ */
+#if defined(__GNUC__) && !defined(VLMDEF_NO_NAMES)
+#define VLMDEF_NAMES 1
+#define VLMDEF_TEXT_(word) #word
+#define VLMDEF_TEXT(word) VLMDEF_TEXT_(word)
+#define VLMDEF_IS(ordinal) __asm__(VLMDEF_TEXT(__USER_LABEL_PREFIX__) "VLMDEF_" #ordinal)
+
+VLMDEF_API uint16_t GetMailboxDir(const char* name, char* buffer, uint16_t size) VLMDEF_IS(5);
+VLMDEF_API uint16_t Login(uint16_t window, uint16_t appKind, const char* userName,
+                          const char* password, char* nameOut, uint16_t nameOutSize,
+                          VLM_SESSION* handleOut) VLMDEF_IS(2);
+VLMDEF_API uint16_t Logout(VLM_SESSION handle) VLMDEF_IS(3);
+VLMDEF_API uint16_t ChangePassword(uint16_t owner, VLM_SESSION handle) VLMDEF_IS(4);
+VLMDEF_API uint16_t EnumSessions(VLM_ENUMSESSIONSPROC callback, uint32_t userData) VLMDEF_IS(6);
+VLMDEF_API uint16_t VerifyPassword(const char* userName, const char* password, uint32_t* uidOut,
+                                   uint32_t* gidOut) VLMDEF_IS(27);
+VLMDEF_API uint16_t LoginDlgProc(uint16_t dialog, uint16_t message, uint16_t wParam,
+                                 int32_t lParam) VLMDEF_IS(1000);
+VLMDEF_API uint16_t ChangePasswordDlgProc(uint16_t dialog, uint16_t message, uint16_t wParam,
+                                          int32_t lParam) VLMDEF_IS(1001);
+VLMDEF_API uint16_t ScramblePassword(const char* password, char* out, uint16_t outSize)
+    VLMDEF_IS(10);
+VLMDEF_API uint16_t EncodeLetters(const char* text, char* out, uint16_t outSize) VLMDEF_IS(20);
+VLMDEF_API uint16_t DecodeLetters(const char* letters, char* out, uint16_t outSize)
+    VLMDEF_IS(21);
+VLMDEF_API uint16_t EnumUsers(VLM_ENUMUSERSPROC callback, uint32_t data) VLMDEF_IS(7);
+VLMDEF_API uint16_t GetUserInfo(const char* name, VLM_USERINFO* buffer, uint16_t size)
+    VLMDEF_IS(8);
+VLMDEF_API uint16_t FindUserById(uint32_t uid, uint32_t gid, VLM_USERINFO* buffer,
+                                 uint16_t size) VLMDEF_IS(29);
+VLMDEF_API uint16_t FindUserByIdProc(const char* sectionName, uint32_t data) VLMDEF_IS(1003);
+VLMDEF_API uint16_t SetUserInfo(VLM_SESSION session, const char* name, VLM_USERINFO* record,
+                                uint16_t recordSize) VLMDEF_IS(12);
+VLMDEF_API uint16_t GetMailboxRoot(VLM_SESSION session, char* buffer, uint16_t size,
+                                   char* reservedText, uint16_t reservedTextSize,
+                                   uint16_t* reservedNumber) VLMDEF_IS(15);
+VLMDEF_API uint16_t SetMailboxRoot(VLM_SESSION session, char* root, const char* reservedText,
+                                   uint16_t reservedNumber) VLMDEF_IS(16);
+VLMDEF_API uint16_t CheckAccess(VLM_SESSION session, uint16_t rights, const char* path)
+    VLMDEF_IS(9);
+VLMDEF_API uint16_t EnumAccessRights(VLM_SESSION session, const char* userName,
+                                     VLM_ENUMRIGHTSPROC callback, uint32_t data) VLMDEF_IS(13);
+VLMDEF_API uint16_t SetAccessRights(VLM_SESSION session, const char* userName, uint16_t denyMask,
+                                    uint16_t grantMask, const char* path) VLMDEF_IS(14);
+VLMDEF_API uint16_t CheckAccessById(uint32_t uid, uint32_t gid, uint16_t rights,
+                                    const char* path) VLMDEF_IS(28);
+VLMDEF_API uint32_t SetProfileRecord(VLM_SESSION session, const char* user,
+                                     VLM_PROFILERECORD* record, uint16_t size) VLMDEF_IS(2000);
+VLMDEF_API uint32_t GetProfileRecord(const char* user, VLM_PROFILERECORD* record, uint16_t size)
+    VLMDEF_IS(2001);
+VLMDEF_API uint16_t GetUserProfileString(const char* user, const char* section, const char* key,
+                                         char* buffer, uint16_t size, const char* defaultValue)
+    VLMDEF_IS(2002);
+VLMDEF_API uint32_t GetUserProfileNumber(const char* user, const char* section, const char* key,
+                                         uint32_t* value, uint32_t defaultValue) VLMDEF_IS(2003);
+VLMDEF_API uint32_t GetUserProfileData(const char* user, const char* section, const char* key,
+                                       void* buffer, uint16_t size) VLMDEF_IS(2004);
+VLMDEF_API uint32_t SetUserProfileString(const char* user, const char* section, const char* key,
+                                         const char* value) VLMDEF_IS(2005);
+VLMDEF_API uint32_t SetUserProfileNumber(const char* user, const char* section, const char* key,
+                                         uint32_t value) VLMDEF_IS(2006);
+VLMDEF_API uint32_t SetUserProfileData(const char* user, const char* section, const char* key,
+                                       const void* data, uint16_t size) VLMDEF_IS(2007);
+VLMDEF_API uint32_t GetUserProfileDataPath(const char* user, const char* section,
+                                           const char* key, char* buffer, uint16_t size)
+    VLMDEF_IS(2008);
+
+#undef VLMDEF_IS
+#endif
 
 #ifdef __cplusplus
 }

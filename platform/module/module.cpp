@@ -80,8 +80,10 @@ void* OpenModuleFile(const std::string& file, UINT& error)
 
 // A bare name: a module of that name that the process holds already, as Windows answers
 // with a loaded module; else the first file of the name in the directories Windows
-// searches, in their order; else the dynamic linker's own search. A file that is found
-// but does not load ends the search, as on Windows.
+// searches, in their order, and nowhere else: the host's library directories are no
+// directory of the machine, and a copy installed there must not stand in for the one a
+// distribution failed to bring. A file that is found but does not load ends the search,
+// as on Windows.
 void* OpenBareModule(const std::string& moduleName, UINT& error)
 {
     const std::vector<std::string> names = ModuleFileNames(moduleName);
@@ -98,10 +100,6 @@ void* OpenBareModule(const std::string& moduleName, UINT& error)
             if (IsRegularFile(path))
                 return OpenModuleFile(path, error);
         }
-    }
-    for (const std::string& name : names) {
-        if (void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL))
-            return library;
     }
     error = kFileNotFound;
     return nullptr;

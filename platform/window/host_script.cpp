@@ -6,6 +6,11 @@
 // their default button. A mistake in the file, or a dialog that is not the one the
 // file expected, is reported on stderr and ends the script there, so that nothing
 // typed for one dialog lands in another.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -20,7 +25,7 @@ namespace {
 
 struct ScriptLine {
     int number;         // line number in the file, for messages
-    std::string verb;   // type, press, destroy, answer, expect-dialog
+    std::string verb;   // type, type-file, press, destroy, answer, expect-dialog
     std::string rest;   // what follows the verb and one blank
 };
 
@@ -118,6 +123,8 @@ private:
     {
         if (line.verb == "type")
             return TakeType(line, action);
+        if (line.verb == "type-file")
+            return TakeTypeFile(line, action);
         if (line.verb == "press") {
             int button = ParseButtonName(Trimmed(line.rest));
             if (button >= 0 || Trimmed(line.rest) == "-1") {
@@ -155,6 +162,60 @@ private:
         }
         action.fields.emplace_back(control, blank == std::string::npos ? "" : line.rest.substr(blank + 1));
         return false;
+    }
+
+    // type-file ID FILE: the first line of FILE, so that a script need not hold a secret
+    // such as a password. FILE is relative to the script's own directory. Like vlmadm's
+    // password files it must be a plain file that only its owner (the user, or root) may
+    // read or write: a secret that others can read is a secret given away.
+    bool TakeTypeFile(const ScriptLine& line, DialogAction& action)
+    {
+        size_t blank = line.rest.find(' ');
+        int control = ParseButtonName(line.rest.substr(0, blank));
+        std::string file = blank == std::string::npos ? "" : Trimmed(line.rest.substr(blank + 1));
+        if (control < 0 || file.empty()) {
+            Complain(line, "type-file needs a control number and a file");
+            return Abandon(action);
+        }
+        if (file[0] != '/' && path_.find('/') != std::string::npos)
+            file = path_.substr(0, path_.rfind('/') + 1) + file;
+        std::string text;
+        std::string problem = ReadPrivateLine(file, text);
+        if (!problem.empty()) {
+            Complain(line, file + ": " + problem);
+            return Abandon(action);
+        }
+        action.fields.emplace_back(control, text);
+        return false;
+    }
+
+    static std::string ReadPrivateLine(const std::string& file, std::string& text)
+    {
+        int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return "cannot be opened";
+        struct stat status;
+        std::string problem;
+        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+            problem = "is no plain file";
+        else if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+            problem = "may be read or written by others than its owner (chmod 600 it)";
+        else if (status.st_uid != getuid() && status.st_uid != 0)
+            problem = "belongs to another user";
+        char buffer[256];
+        ssize_t length = problem.empty() ? read(fd, buffer, sizeof buffer) : 0;
+        close(fd);
+        if (!problem.empty())
+            return problem;
+        if (length < 0)
+            return "cannot be read";
+        text.assign(buffer, static_cast<size_t>(length));
+        const size_t end = text.find_first_of("\r\n");
+        if (end == std::string::npos && length == static_cast<ssize_t>(sizeof buffer))
+            problem = "has a first line too long for a field";
+        text = problem.empty() ? text.substr(0, end) : std::string();
+        std::fill(buffer, buffer + sizeof buffer, '\0');
+        return problem;
     }
 
     // Ends the script: nothing more is taken from it.

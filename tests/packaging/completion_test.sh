@@ -33,9 +33,9 @@ cases=(
   "sessions || "                                   # a command of one word takes no group word
   # options: the global ones and the command's own, not those its examples use
   "user add |--new-p| --new-password-file"
-  "user add |--| --comment --gid --help --json --kind --mailbox --new-mail --new-password-file --no-password --password-file --prefix --single-user --uid --user"
+  "user add |--| --comment --gid --help --json --kind --mailbox --new-mail --new-password-file --no-password --password-file --prefix --single-user --uid --user --version"
   "|--pre| --prefix"
-  "sessions |--| --help --json --kind --login --password-file --prefix --user"
+  "sessions |--| --help --json --kind --login --password-file --prefix --user --version"
   "record set |--o| --office --organization"
   "--kind 3 user || add change delete list passwd show"   # an option's value is no command word
   # user names from the store of the prefix that the line names

@@ -1,8 +1,10 @@
 # Runs one step of the packaging check (cmake -P):
 #   MODE=install    cmake --install BUILD_DIR into WORK_DIR/root
-#   MODE=cmake      build consumer/ with find_package(VLMDEF) against it, run it
+#   MODE=cmake      build consumer/ and the guide's example examples/app/ with
+#                   find_package(VLMDEF) against it, and run them
 #   MODE=pkgconfig  the same with pkg-config
-# The consumer prints the stored form of "abc", which must be the known 64 letters.
+# The consumer prints the stored form of "abc", which must be the known 64 letters; the
+# example adds a user and logs it in on a fresh prefix.
 cmake_minimum_required(VERSION 3.25)
 
 set(root "${WORK_DIR}/root")
@@ -45,8 +47,6 @@ list(GET pc_files 0 pc_file)
 get_filename_component(pc_dir "${pc_file}" DIRECTORY)
 get_filename_component(lib_dir "${pc_dir}" DIRECTORY)
 
-set(build "${WORK_DIR}/consumer-${MODE}")
-file(REMOVE_RECURSE "${build}")
 set(flags "")
 if(SANITIZE)
   # The installed library was built with the sanitizers; so must its application be.
@@ -56,15 +56,43 @@ set(use_pkgconfig OFF)
 if(MODE STREQUAL "pkgconfig")
   set(use_pkgconfig ON)
 endif()
-run_step("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc_dir}"
-         "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" -G "${GENERATOR}"
-         "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_PREFIX_PATH=${root}"
-         "-DCONSUMER_USE_PKGCONFIG=${use_pkgconfig}" ${flags})
-run_step("${CMAKE_COMMAND}" --build "${build}")
-file(MAKE_DIRECTORY "${WORK_DIR}/prefix-${MODE}")
-run_step("${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${lib_dir}" "VLM_PREFIX=${WORK_DIR}/prefix-${MODE}"
-         "VLM_UI=none" "${build}/consumer")
+# Configures and builds one application against the installation, as its own project.
+function(build_application name source option)
+  set(build "${WORK_DIR}/${name}-${MODE}")
+  file(REMOVE_RECURSE "${build}")
+  run_step("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${pc_dir}"
+           "${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G "${GENERATOR}"
+           "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_PREFIX_PATH=${root}"
+           "-D${option}=${use_pkgconfig}" ${flags})
+  run_step("${CMAKE_COMMAND}" --build "${build}")
+endfunction()
+
+build_application(consumer "${SOURCE_DIR}" CONSUMER_USE_PKGCONFIG)
+set(prefix "${WORK_DIR}/prefix-${MODE}")
+file(REMOVE_RECURSE "${prefix}")
+file(MAKE_DIRECTORY "${prefix}")
+set(run "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${lib_dir}" "VLM_PREFIX=${prefix}" "VLM_UI=none" "VLM_AUDIT=0")
+run_step(${run} "${WORK_DIR}/consumer-${MODE}/consumer")
 string(STRIP "${step_output}" printed)
 if(NOT printed STREQUAL expected)
   message(FATAL_ERROR "expected the stored form ${expected}, got \"${printed}\"")
 endif()
+
+# The guide's example, which calls the exports by their names: built as its own project,
+# it adds a user as SYSADMIN (whom the installed vlmadm made) and logs the user in.
+build_application(vlmhello "${EXAMPLE_DIR}" VLMHELLO_USE_PKGCONFIG)
+set(hello "${WORK_DIR}/vlmhello-${MODE}/vlmhello")
+foreach(file admin user)
+  file(WRITE "${WORK_DIR}/${file}-${MODE}.pw" "Consumer-${file}-1\n")
+  file(CHMOD "${WORK_DIR}/${file}-${MODE}.pw" PERMISSIONS OWNER_READ OWNER_WRITE)
+endforeach()
+run_step(${run} "${root}/bin/vlmadm" root set "C:\\MAIL\\")
+run_step(${run} "${root}/bin/vlmadm" user add SYSADMIN --new-password-file "${WORK_DIR}/admin-${MODE}.pw")
+run_step(${run} "${hello}" add JSMITH "${WORK_DIR}/admin-${MODE}.pw" "${WORK_DIR}/user-${MODE}.pw")
+run_step(${run} "${hello}" login JSMITH "${WORK_DIR}/user-${MODE}.pw")
+foreach(line "logged in: JSMITH" "mailbox: C:\\MAIL\\JSMITH\\" "profile setting: Greeting=Hello" "logged out")
+  string(FIND "${step_output}" "${line}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "expected vlmhello login to print \"${line}\", got:\n${step_output}")
+  endif()
+endforeach()

@@ -4,12 +4,15 @@
 #
 #   deb_test.sh SOURCE_DIR WORK_PARENT
 #
-# In the root: the files are in their packages; vlmadm --help runs; man shows every
-# page without a warning; examples/vlmhello.c from the documentation builds against the
-# -dev package with pkg-config, the consumer of tests/packaging/consumer with
-# find_package(VLMDEF), and dpkg-shlibdeps gives it a dependency on libvlmdef1; mkdist
-# makes the sample distribution, whose install and VLMINST set up a fresh prefix, and
-# vlmadm and vlmhello then work on it.
+# In the root: the files are in their packages, the platform library private, one public
+# soname; a server's install (vlmdef-tools, with and without recommends, as apt resolves it
+# from a repository of these packages on an empty machine) takes no GTK; vlmadm --help
+# runs; man shows every page without a warning; pkg-config gives the system's own flags;
+# examples/app/vlmhello.c of the documentation builds against the -dev package with
+# pkg-config, the consumer of tests/packaging/consumer with find_package(VLMDEF), and
+# dpkg-shlibdeps gives it a dependency on libvlmdef1; mkdist makes the sample distribution,
+# whose install and VLMINST set up a fresh prefix with a password of the administrator's
+# file, and vlmadm and vlmhello then work on it.
 set -euo pipefail
 
 source_dir="$1"
@@ -17,7 +20,8 @@ work_parent="$2"
 
 missing=()
 for tool in dpkg-buildpackage:dpkg-dev dh:debhelper lintian:lintian scdoc:scdoc man:man-db \
-            pkg-config:pkg-config cc:gcc cmake:cmake ninja:ninja-build; do
+            pkg-config:pkg-config cc:gcc cmake:cmake ninja:ninja-build make:make \
+            dpkg-scanpackages:dpkg-dev apt-get:apt; do
   command -v "${tool%%:*}" >/dev/null 2>&1 || missing+=("${tool#*:}")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -54,9 +58,13 @@ step() {
 step "tools/package" "$source_dir/tools/package" --out "$packages"
 mkdir "$root"
 for deb in "$packages"/*.deb; do
-  case "$deb" in *-dbgsym_*) continue ;; esac
   dpkg-deb -x "$deb" "$root"
 done
+ls "$packages"/debug/*-dbgsym_*.deb >/dev/null 2>&1 ||
+  fail "expected the debug symbols in $packages/debug, found none"
+if ls "$packages"/*-dbgsym_*.deb >/dev/null 2>&1; then
+  fail "expected no debug symbols beside the packages, which apt install ./build/packages/*.deb takes"
+fi
 
 # --- the files are in their packages -----------------------------------------------------
 contents() { dpkg-deb -c "$packages/$1"_*.deb | awk '{ print $6 }' | sed 's|^\./|/|'; }
@@ -67,15 +75,27 @@ expect_in() {
     contents "$package" | grep -qxF -- "$file" || fail "expected $file in $package, found none"
   done
 }
-expect_in libvlmdef1 "/usr/lib/$multiarch/libvlmdef.so.1" "/usr/lib/$multiarch/libvlmplat.so.1"
+expect_in libvlmdef1 "/usr/lib/$multiarch/libvlmdef.so.1" "/usr/lib/$multiarch/vlmdef/libvlmplat.so.1"
+public="$(contents libvlmdef1 | grep "^/usr/lib/$multiarch/[^/]*\.so" | sed 's|.*/||' | tr '\n' ' ')"
+[ "$public" = "libvlmdef.so.1.0.0 libvlmdef.so.1 " ] ||
+  fail "expected libvlmdef.so.1 alone in the public library directory, got $public"
 expect_in libvlmdef-dev /usr/include/vlmdef.h "/usr/lib/$multiarch/libvlmdef.so" \
   "/usr/lib/$multiarch/pkgconfig/vlmdef.pc" "/usr/lib/$multiarch/cmake/VLMDEF/VLMDEFConfig.cmake" \
   /usr/share/man/man3/vlmdef.3.gz
 expect_in vlmdef-tools /usr/bin/vlmadm /usr/bin/mkdist /usr/bin/vlmdcl /usr/bin/vlmprofile \
-  /usr/lib/vlmdef/install /usr/lib/vlmdef/VLMINST /usr/share/bash-completion/completions/vlmadm
-expect_in vlmdef-dialog-host /usr/lib/vlmdef/vlm-dialog-host
-expect_in vlmdef-doc /usr/share/doc/vlmdef-doc/admin-guide.md \
-  /usr/share/doc/vlmdef-doc/examples/sample/sample.manifest /usr/share/doc/vlmdef-doc/examples/vlmhello.c
+  /usr/libexec/vlmdef/install /usr/libexec/vlmdef/VLMINST /usr/share/bash-completion/completions/vlmadm \
+  /usr/share/vlmdef/sample/sample.manifest /usr/share/vlmdef/sample/answers.script
+expect_in vlmdef-dialog-host /usr/libexec/vlmdef/vlm-dialog-host
+expect_in vlmdef-doc /usr/share/doc/vlmdef-doc/README.md /usr/share/doc/vlmdef-doc/docs/admin-guide.md \
+  /usr/share/doc/vlmdef-doc/examples/app/vlmhello.c /usr/share/doc/vlmdef-doc/examples/app/CMakeLists.txt
+copies="$(for deb in "$packages"/*.deb; do dpkg-deb -c "$deb"; done | grep -c '/sample\.manifest$' || true)"
+[ "$copies" = 1 ] || fail "expected the sample once in the packages, found $copies copies"
+# The guides' links to each other and to the example hold as installed.
+for guide in "$root"/usr/share/doc/vlmdef-doc/docs/*.md "$root"/usr/share/doc/vlmdef-doc/README.md; do
+  for link in $(grep -o '](\([^)#:]*\))' "$guide" | sed 's/^](//; s/)$//'); do
+    [ -e "$(dirname "$guide")/$link" ] || fail "expected $link of $(basename "$guide") in the documentation, found none"
+  done
+done
 [ ! -e "$root/usr/bin/install" ] || fail "expected no program install on the search path, found /usr/bin/install"
 if contents libvlmdef1 | grep -q '\.so$'; then
   fail "expected no unversioned link in libvlmdef1, found $(contents libvlmdef1 | grep '\.so$')"
@@ -84,6 +104,44 @@ depends="$(dpkg-deb -f "$packages"/vlmdef-tools_*.deb Depends)"
 version="$(dpkg-deb -f "$packages"/libvlmdef1_*.deb Version)"
 [[ "$depends" == *"libvlmdef1 (= $version)"* ]] ||
   fail "expected vlmdef-tools to depend on libvlmdef1 (= $version), got: $depends"
+[[ "$(dpkg-deb -f "$packages"/vlmdef-tools_*.deb Recommends)" == *bash-completion* ]] ||
+  fail "expected vlmdef-tools to recommend bash-completion"
+
+# --- a server's install takes no GTK -------------------------------------------------------
+# apt resolves the packages from a repository of them and Debian's lists, for a machine
+# with nothing installed (an empty dpkg status), as apt install would, only simulated.
+system_lists=/var/lib/apt/lists
+if ! ls "$system_lists"/*_Packages* >/dev/null 2>&1; then
+  fail "expected Debian's package lists in $system_lists to resolve the packages against (apt-get update)"
+else
+  # The repository's list goes where apt keeps the lists of file: sources, beside copies of
+  # Debian's, in a lists directory of the test's own.
+  lists="$work/apt/lists"
+  mkdir -p "$work/repo" "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/etc"
+  cp "$packages"/*.deb "$work/repo/"
+  (cd "$work/repo" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null)
+  : >"$work/apt/status"
+  apt_sim() {
+    apt-get -q -s -o Debug::NoLocking=1 -o Dir::State::status="$work/apt/status" \
+      -o Dir::State::Lists="$lists" -o Dir::Cache="$work/apt/cache" \
+      -o Dir::Etc::SourceParts=/etc/apt/sources.list.d -o Dir::Etc::SourceList="$work/apt/etc/sources.list" \
+      -o Dir::State::extended_states="$work/apt/extended_states" "$@"
+  }
+  cp "$system_lists"/*_Packages* "$system_lists"/*Release* "$lists/" 2>/dev/null || true
+  { [ ! -f /etc/apt/sources.list ] || cat /etc/apt/sources.list
+    echo "deb [trusted=yes] file:$work/repo ./"; } >"$work/apt/etc/sources.list"
+  cp "$work/repo/Packages" "$lists/$(echo "$work/repo/" | sed 's|/|_|g')._Packages"
+  gtk_of() { apt_sim "$@" 2>&1 | awk '$1 == "Inst" && $2 ~ /^libgtk/ { printf "%s ", $2 }'; }
+  installs="$(apt_sim install vlmdef-tools 2>&1)"
+  grep -q '^Inst vlmdef-tools ' <<<"$installs" ||
+    fail "expected apt to resolve vlmdef-tools from the repository, got: $(tail -n 5 <<<"$installs")"
+  for recommends in true false; do
+    gtk="$(gtk_of -o APT::Install-Recommends=$recommends install vlmdef-tools)"
+    [ -z "$gtk" ] || fail "expected apt install vlmdef-tools (recommends: $recommends) to take no GTK, got: $gtk"
+  done
+  [ -n "$(gtk_of install vlmdef-dialog-host)" ] ||
+    fail "expected vlmdef-dialog-host to take GTK, which this check would otherwise not see"
+fi
 
 # --- the programs and their pages ---------------------------------------------------------
 # Only the root: no library of the build, none of the system's search path but libc's.
@@ -91,11 +149,14 @@ if ! env -i PATH=/usr/bin:/bin "$root/usr/bin/vlmadm" --help >"$work/help.txt" 2
    ! grep -q '^usage: vlmadm' "$work/help.txt"; then
   fail "expected vlmadm --help from the root to print its usage, got: $(head -n 3 "$work/help.txt")"
 fi
-expected_pages="man1/mkdist.1.gz man1/vlmdcl.1.gz man1/vlmprofile.1.gz man3/vlmdef.3.gz man8/VLMINST.8.gz man8/install.8.gz man8/vlmadm.8.gz"
+expected_pages="man1/mkdist.1.gz man1/vlmdcl.1.gz man1/vlmprofile.1.gz man3/vlmdef.3.gz man8/VLMINST.8.gz man8/install.8.gz man8/vlmadm.8.gz man8/vlmdef-install.8.gz"
 pages="$(cd "$root/usr/share/man" && ls -1 man*/* | sort | tr '\n' ' ' | sed 's/ $//')"
 [ "$pages" = "$(echo "$expected_pages" | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')" ] ||
   fail "expected the pages $expected_pages, got $pages"
+[ "$(readlink "$root/usr/share/man/man8/install.8.gz")" = vlmdef-install.8.gz ] ||
+  fail "expected install(8) to be an alias of vlmdef-install(8)"
 for page in "$root"/usr/share/man/man*/*.gz; do
+  [ ! -L "$page" ] || continue
   name="$(basename "$page" .gz)"
   if ! LC_ALL=C MANWIDTH=80 man --warnings -l "$page" >"$work/page.txt" 2>"$work/page.err" ||
      [ -s "$work/page.err" ]; then
@@ -108,15 +169,18 @@ bash "$source_dir/tests/packaging/man_help_test.sh" "$root/usr/bin/vlmadm" "$roo
   fail "expected the installed vlmadm(8) to agree with vlmadm --help: $(cat "$work/compare.txt")"
 
 # --- building against the -dev package ----------------------------------------------------
+# As installed, the .pc file names the system's own directories, which pkg-config leaves out
+# of the flags: -lvlmdef is all. The root stands in for / through the compiler's flags.
 export PKG_CONFIG_LIBDIR="$libdir/pkgconfig"
 modversion="$(pkg-config --modversion vlmdef)"
 [ "$modversion" = "${version%%-*}" ] || fail "expected pkg-config vlmdef at ${version%%-*}, got $modversion"
-include="$(pkg-config --cflags-only-I vlmdef | sed 's/^-I//; s/ *$//')"
-[ "$(realpath -m "$include")" = "$root/usr/include" ] ||
-  fail "expected pkg-config's flags to name the root's include directory, got -I$include"
+flags="$(pkg-config --cflags --libs vlmdef | sed 's/ *$//')"
+[ "$flags" = "-lvlmdef" ] || fail "expected pkg-config's flags to be the system's own, -lvlmdef, got \"$flags\""
+[ "$(pkg-config --variable=includedir vlmdef)" = /usr/include ] ||
+  fail "expected the include directory /usr/include, got $(pkg-config --variable=includedir vlmdef)"
 # shellcheck disable=SC2046  # pkg-config's flags are words
-step "cc vlmhello.c with pkg-config" cc -o "$work/vlmhello" "$root/usr/share/doc/vlmdef-doc/examples/vlmhello.c" \
-  $(pkg-config --cflags --libs vlmdef) -ldl
+step "cc vlmhello.c with pkg-config" cc -o "$work/vlmhello" "$root/usr/share/doc/vlmdef-doc/examples/app/vlmhello.c" \
+  "-I$root/usr/include" "-L$libdir" $(pkg-config --cflags --libs vlmdef)
 step "cmake the consumer with find_package(VLMDEF)" cmake -S "$source_dir/tests/packaging/consumer" -B "$work/consumer" \
   -G Ninja "-DCMAKE_PREFIX_PATH=$root/usr" -DCONSUMER_USE_PKGCONFIG=OFF
 step "build the consumer" cmake --build "$work/consumer"
@@ -134,15 +198,21 @@ shlibdeps="$(cd "$work/shlibs" && dpkg-shlibdeps -O -S"$work/library" -l"$work/l
   fail "expected the consumer to depend on libvlmdef1 (>= 1.0.0), got: $shlibdeps"
 
 # --- the sample distribution, installed with the unpacked tools ---------------------------
-sample="$root/usr/share/doc/vlmdef-doc/examples/sample"
+sample="$root/usr/share/vlmdef/sample"
 distribution="$work/distribution"
 prefix="$work/prefix"
-# Only mkdist's own search finds install (lib/vlmdef/ beside bin/); VLMINST and the
-# libraries come from the directories the manifest is given.
-step "mkdist the sample" "$root/usr/bin/mkdist" --search "$root/usr/lib/vlmdef" --search "$libdir" \
-  "$sample/sample.manifest" "$distribution"
-cmp -s "$distribution/install" "$root/usr/lib/vlmdef/install" ||
-  fail "expected mkdist to copy the root's install into the distribution"
+# mkdist finds install, VLMINST and the libraries of its own installation, relative to
+# itself, in libexec/vlmdef/ and the library directories below bin/'s parent.
+step "mkdist the sample" "$root/usr/bin/mkdist" "$sample/sample.manifest" "$distribution"
+for file in install:usr/libexec/vlmdef/install VLMINST:usr/libexec/vlmdef/VLMINST \
+            libvlmplat.so.1:"usr/lib/$multiarch/vlmdef/libvlmplat.so.1"; do
+  cmp -s "$distribution/${file%%:*}" "$root/${file#*:}" ||
+    fail "expected mkdist to copy the root's ${file#*:} into the distribution"
+done
+# The sample's answers read SYSADMIN's password from sysadmin.pw beside them.
+mkdir -m 700 "$work/answers"
+cp "$sample/answers.script" "$work/answers/"
+(umask 077; printf '%s\n' 'Packaged-Admin-1' >"$work/answers/sysadmin.pw")
 mkdir -p "$prefix/dosdevices" "$prefix/drive_c"
 ln -s "$distribution" "$prefix/dosdevices/a:"
 log="$prefix/drive_c/WINDOWS/VLMINST.LOG"
@@ -152,7 +222,7 @@ setup_group=""
 end_setup() { [ -z "$setup_group" ] || kill -KILL -- "-$setup_group" 2>/dev/null || true; }
 trap 'end_setup; rm -rf "$work"' EXIT
 (cd "$prefix/drive_c" &&
- exec setsid env LD_LIBRARY_PATH="$libdir" VLM_PREFIX="$prefix" VLM_UI="script:$sample/answers.script" \
+ exec setsid env VLM_PREFIX="$prefix" VLM_UI="script:$work/answers/answers.script" \
    "$distribution/install") &
 setup_group=$!
 wait "$setup_group" || fail "expected install to exit 0, got $?"
@@ -167,9 +237,8 @@ tr -d '\r' <"$log" 2>/dev/null | grep -q '^VLMINST: finished' ||
 for file in VSREADME.TXT VSWELCOM.TXT VSAMPLE.INI VLMINST; do
   [ -f "$prefix/drive_c/WINDOWS/$file" ] || fail "expected C:\\WINDOWS\\$file after the installation, found none"
 done
-admin_password="$(awk '/^[[:space:]]*expect-dialog SYSADMIN Password/ { found = 1; next }
-                      found && /^[[:space:]]*type 101 / { sub(/^[[:space:]]*type 101 /, ""); print; exit }' "$sample/answers.script")"
-(umask 077; printf '%s\n' "$admin_password" >"$work/admin.pw"; printf '%s\n' 'Packaged-1' >"$work/user.pw")
+cp "$work/answers/sysadmin.pw" "$work/admin.pw"
+(umask 077; printf '%s\n' 'Packaged-1' >"$work/user.pw")
 vlmadm() { env -i PATH=/usr/bin:/bin VLM_PREFIX="$prefix" VLM_UI=none "$root/usr/bin/vlmadm" "$@"; }
 vlmadm verify SYSADMIN --password-file "$work/admin.pw" >/dev/null ||
   fail "expected SYSADMIN's password from the answers to verify, got exit $?"

@@ -43,14 +43,25 @@ std::string Absolute(const std::string& path)
     return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
 }
 
-// The first of: relative to mkdist's own directory, configured, built.
+// The mkdist of the build tree: it must not make a distribution of what another build or
+// a package put on the machine.
+bool RunsFromBuildTree()
+{
+    const std::string here = ProgramDirectory();
+    return !here.empty() && Absolute(here) == Absolute(VLM_BUILD_MKDIST_DIR);
+}
+
+// The first of: relative to mkdist's own directory, configured, built; the build tree's
+// mkdist takes only what it built.
 std::string FirstProgram(const char* relative, const char* installed, const char* built)
 {
     std::vector<std::string> places;
     const std::string here = ProgramDirectory();
-    if (!here.empty())
-        places.push_back(here + "/" + relative);
-    places.push_back(installed);
+    if (!RunsFromBuildTree()) {
+        if (!here.empty())
+            places.push_back(here + "/" + relative);
+        places.push_back(installed);
+    }
     places.push_back(built);
     for (const std::string& place : places) {
         if (IsProgram(place))
@@ -84,16 +95,18 @@ std::vector<std::string> SystemFilePlaces(const std::string& name)
     static const SystemFile kFiles[] = {
         {"VLMINST", VLM_INSTALL_LIBEXECDIR "/vlmdef", VLM_INSTALLED_LIBEXECDIR "/vlmdef", VLM_BUILD_VLMINST_DIR},
         {"libvlmdef.so.1", VLM_INSTALL_LIBDIR, VLM_INSTALLED_LIBDIR, VLM_BUILD_LIBRARY_DIR},
-        {"libvlmplat.so.1", VLM_INSTALL_LIBDIR, VLM_INSTALLED_LIBDIR, VLM_BUILD_PLATFORM_DIR},
+        {"libvlmplat.so.1", VLM_INSTALL_PRIVATE_LIBDIR, VLM_INSTALLED_PRIVATE_LIBDIR, VLM_BUILD_PLATFORM_DIR},
     };
     for (const SystemFile& file : kFiles) {
         if (name != file.name)
             continue;
         std::vector<std::string> places;
-        const std::string beside = BesideMkdist(file.installed);
-        if (!beside.empty())
-            places.push_back(beside);
-        places.push_back(file.configured);
+        if (!RunsFromBuildTree()) {
+            const std::string beside = BesideMkdist(file.installed);
+            if (!beside.empty())
+                places.push_back(beside);
+            places.push_back(file.configured);
+        }
         places.push_back(file.built);
         return places;
     }

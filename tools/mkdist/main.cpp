@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/program_info.h"
 #include "tools/mkdist/distribution.h"
 #include "tools/mkdist/locate_installer.h"
 #include "tools/mkdist/manifest.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = plat::kExitUsage;
 
 const char kUsage[] =
     "usage: mkdist [--install PATH] [--search DIR]... [--verbose] MANIFEST OUTDIR\n"
@@ -25,7 +26,10 @@ const char kUsage[] =
     "\n"
     "  --install PATH  the install program to copy (default: the installed or built one)\n"
     "  --search DIR    look for sources here too, after the manifest's directory\n"
-    "  --verbose       one line per file\n";
+    "  --verbose       one line per file\n"
+    "  --version       print the version\n"
+    "\n"
+    "Exit status: 0 made; 1 failed (the message says why); 64 a usage error.\n";
 
 int Usage()
 {
@@ -76,6 +80,8 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return kExitOk;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return plat::PrintVersion("mkdist");
     CommandLine line;
     if (!ReadCommandLine(argc, argv, line))
         return Usage();

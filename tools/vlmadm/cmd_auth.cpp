@@ -23,7 +23,7 @@ int Login(Context& context)
         return status;
     if (context.json) {
         JsonWriter writer;
-        writer.BeginObject().Field("user", session.userName());
+        writer.BeginResult().Field("user", session.userName());
         writer.Field("handle", static_cast<uint64_t>(session.handle()));
         PrintJson(writer.EndObject());
     } else {
@@ -70,7 +70,7 @@ int Verify(Context& context)
         return Fail(context, Operation::VerifyPassword, code, "verify " + user);
     if (context.json) {
         JsonWriter writer;
-        writer.BeginObject().Field("user", user).Field("verified", true);
+        writer.BeginResult().Field("user", user).Field("verified", true);
         writer.Key("uid");
         uid == 0xFFFFFFFFu ? writer.Null() : writer.Number(uid);
         writer.Key("gid");
@@ -127,7 +127,7 @@ int Sessions(Context& context)
     context.api.EnumSessions(CollectSession, 0);
     gSessions = nullptr;
     JsonWriter writer;
-    writer.BeginObject().Key("sessions").BeginArray();
+    writer.BeginResult().Key("sessions").BeginArray();
     // A person at a terminal is told what the columns are; a script reading the lines is not.
     if (!context.json && !sessions.empty() && isatty(STDOUT_FILENO) != 0)
         std::printf("%-10s %-32s %-10s %s\n", "HANDLE", "USER", "KIND", "SINCE");

@@ -38,7 +38,7 @@ void PrintText(const CheckedStore& store, const Findings& findings, size_t open)
 void PrintJsonReport(const CheckedStore& store, const Findings& findings, size_t open)
 {
     JsonWriter writer;
-    writer.BeginObject().Field("ok", true).Field("root", AnsiText{store.root});
+    writer.BeginResult().Field("root", AnsiText{store.root});
     writer.Field("store", AnsiText{store.storePath});
     writer.Field("users", static_cast<uint64_t>(store.users.size())).Field("sound", open == 0);
     writer.Key("findings").BeginArray();

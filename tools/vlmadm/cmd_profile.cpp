@@ -60,7 +60,7 @@ int GetProfile(Context& context)
     }
     if (context.json) {
         JsonWriter writer;
-        writer.BeginObject().Field("user", user).Field("section", section).Field("key", key);
+        writer.BeginResult().Field("user", user).Field("section", section).Field("key", key);
         PrintJson(writer.Field("value", value).EndObject());
     } else {
         std::printf("%s\n", Shown(value).c_str());
@@ -171,7 +171,7 @@ int ShowRecord(Context& context)
     if (code != VLM_OK)
         return Fail(context, Operation::GetProfileRecord, code, "record show " + user);
     JsonWriter writer;
-    writer.BeginObject().Field("user", StoreText(record.UserName, sizeof record.UserName));
+    writer.BeginResult().Field("user", StoreText(record.UserName, sizeof record.UserName));
     if (!context.json)
         std::printf("%-16s %s\n", "user:", Shown(StoreText(record.UserName, sizeof record.UserName)).c_str());
     const std::string indent(17, ' ');   // continues a postal address under its first line

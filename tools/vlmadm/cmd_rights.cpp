@@ -96,7 +96,7 @@ int ListRights(Context& context)
     if (code != VLM_OK)
         return Fail(context, Operation::EnumAccessRights, code, "rights list " + user);
     JsonWriter writer;
-    writer.BeginObject().Field("user", user).Key("rights").BeginArray();
+    writer.BeginResult().Field("user", user).Key("rights").BeginArray();
     for (const RightsLine& line : lines) {
         const std::string letters = LettersOf(line.grant);
         if (context.json) {
@@ -170,7 +170,7 @@ int CheckRights(Context& context)
                     code, "rights check " + path);
     if (context.json) {
         JsonWriter writer;
-        writer.BeginObject().Field("who", who).Field("path", path).Field("letters", LettersOf(rights));
+        writer.BeginResult().Field("who", who).Field("path", path).Field("letters", LettersOf(rights));
         PrintJson(writer.Field("granted", granted).EndObject());
     } else {
         std::printf("%s: %s for %s on %s\n", granted ? "granted" : "denied", LettersOf(rights).c_str(),

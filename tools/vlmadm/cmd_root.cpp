@@ -24,7 +24,7 @@ int ShowRoot(Context& context)
         return Fail(context, Operation::GetMailboxRoot, code, "root show");
     if (context.json) {
         JsonWriter writer;
-        writer.BeginObject().Field("root", AnsiText{root}).Field("store", AnsiText{std::string(root) + VLM_STORE_FILE_NAME});
+        writer.BeginResult().Field("root", AnsiText{root}).Field("store", AnsiText{std::string(root) + VLM_STORE_FILE_NAME});
         PrintJson(writer.EndObject());
     } else {
         std::printf("%s\n", Shown(AnsiText{root}).c_str());

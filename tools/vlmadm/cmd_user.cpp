@@ -69,7 +69,7 @@ int ListUsers(Context& context)
     if (code != VLM_OK)
         return Fail(context, Operation::EnumUsers, code, "user list");
     JsonWriter writer;
-    writer.BeginObject().Key("users").BeginArray();
+    writer.BeginResult().Key("users").BeginArray();
     // A person at a terminal is told what the columns are; a script reading the lines is not.
     if (!context.json && isatty(STDOUT_FILENO) != 0)
         std::printf("%-32s %-10s %-10s %s\n", "NAME", "UID", "GID", "MAILBOX");
@@ -103,7 +103,7 @@ int ShowUser(Context& context)
         return Fail(context, Operation::GetUserInfo, code, "user show " + name);
     if (context.json) {
         JsonWriter writer;
-        writer.BeginObject();
+        writer.BeginResult();
         WriteUserJson(writer, info);
         PrintJson(writer.EndObject());
         return kExitOk;

@@ -1,6 +1,7 @@
 #include "tools/vlmadm/command.h"
 
 #include <cstdio>
+#include <string>
 
 #include "tools/vlmadm/output.h"
 #include "tools/vlmadm/text.h"
@@ -14,22 +15,18 @@ constexpr const char* kNoRoot = "no mailbox root is configured (set one with 'vl
 // Options whose values are host paths: they go to the host, not to the library.
 const char* const kHostPathOptions[] = {"prefix", "password-file", "new-password-file"};
 
-void ReportError(const Context& context, uint64_t code, const std::string& message)
+void ReportError(const Context& context, int status, uint32_t result, const std::string& message)
 {
     std::fprintf(stderr, "vlmadm: %s\n", message.c_str());
-    if (context.json) {
-        JsonWriter writer;
-        writer.BeginObject().Field("ok", false).Key("error").BeginObject();
-        writer.Field("code", code).Field("message", message).EndObject().EndObject();
-        PrintJson(writer);
-    }
+    if (context.json)
+        PrintJsonError(status, result, message);
 }
 
+// The message names the exit status as its code: one number for what went wrong, whatever
+// the export's own code for it (GetMailboxRoot answers 12 for no root, which is status 8).
 int Report(const Context& context, uint32_t code, int status, const std::string& subject, const std::string& meaning)
 {
-    char number[16];
-    std::snprintf(number, sizeof number, code == 0xFFFF ? "0x%X" : "%u", static_cast<unsigned>(code));
-    ReportError(context, code, subject + ": " + meaning + " (code " + number + ")");
+    ReportError(context, status, code, subject + ": " + meaning + " (code " + std::to_string(status) + ")");
     return status;
 }
 
@@ -99,7 +96,7 @@ int FailBecause(const Context& context, Operation operation, uint32_t code, cons
 
 int Refuse(const Context& context, int status, const std::string& message)
 {
-    ReportError(context, 0, context.command.empty() ? message : context.command + ": " + message);
+    ReportError(context, status, 0, context.command.empty() ? message : context.command + ": " + message);
     return status;
 }
 
@@ -107,7 +104,7 @@ int Done(const Context& context, const std::string& message)
 {
     if (context.json) {
         JsonWriter writer;
-        writer.BeginObject().Field("ok", true).EndObject();
+        writer.BeginResult().EndObject();
         PrintJson(writer);
     } else {
         std::printf("%s\n", message.c_str());

@@ -15,6 +15,7 @@
 #include "tools/vlmadm/args.h"
 #include "tools/vlmadm/command.h"
 #include "tools/vlmadm/help.h"
+#include "tools/vlmadm/output.h"
 #include "platform/window/dialog.h"
 
 namespace vlmadm {
@@ -28,6 +29,7 @@ const std::vector<OptionRule> kGlobalOptions = {
     {"kind", true},
     {"json", false},
     {"help", false},
+    {"version", false},
 };
 
 std::vector<Command> AllCommands()
@@ -89,9 +91,23 @@ private:
     const std::vector<Command>& commands_;
 };
 
-int UsageError(const std::string& problem)
+// Whether the line asks for --json; looked at as typed, so that a line that cannot be read
+// still gets its answer in the envelope it asked for.
+bool AsksForJson(int argc, char** argv)
 {
-    std::fprintf(stderr, "vlmadm: %s (try 'vlmadm --help')\n", problem.c_str());
+    for (int index = 1; index < argc && std::strcmp(argv[index], "--") != 0; ++index) {
+        if (std::strcmp(argv[index], "--json") == 0)
+            return true;
+    }
+    return false;
+}
+
+int UsageError(bool json, const std::string& problem, const std::string& hint = "vlmadm --help")
+{
+    const std::string message = problem + " (try '" + hint + "')";
+    std::fprintf(stderr, "vlmadm: %s\n", message.c_str());
+    if (json)
+        PrintJsonError(kExitUsage, 0, message);
     return kExitUsage;
 }
 
@@ -102,11 +118,9 @@ int RunCommand(const Api& api, const Command& command, const Arguments& argument
     if (command.name[0] != '\0')
         context.command += std::string(" ") + command.name;
     context.operands.assign(arguments.words.begin() + static_cast<long>(used), arguments.words.end());
-    if (context.operands.size() < command.minOperands || context.operands.size() > command.maxOperands) {
-        std::fprintf(stderr, "vlmadm: %s: wrong number of arguments (try 'vlmadm %s --help')\n",
-                     context.command.c_str(), context.command.c_str());
-        return kExitUsage;
-    }
+    if (context.operands.size() < command.minOperands || context.operands.size() > command.maxOperands)
+        return UsageError(context.json, context.command + ": wrong number of arguments",
+                          "vlmadm " + context.command + " --help");
     if (int status = ConvertArguments(context); status != kExitOk)
         return status;
     return command.run(context);
@@ -118,8 +132,16 @@ int Main(int argc, char** argv)
     Lookup lookup(commands);
     Arguments arguments;
     std::string problem;
+    const bool json = AsksForJson(argc, argv);
     if (!ParseArguments(argc, argv, lookup, arguments, problem))
-        return UsageError(problem);
+        return UsageError(json, problem);
+    if (arguments.Has("version")) {
+        if (!json)
+            return plat::PrintVersion("vlmadm");
+        JsonWriter writer;
+        PrintJson(writer.BeginResult().Field("version", plat::kSystemVersion).EndObject());
+        return kExitOk;
+    }
     // "vlmadm help [WORDS]" is "vlmadm [WORDS] --help".
     if (!arguments.words.empty() && arguments.words[0] == "help") {
         arguments.words.erase(arguments.words.begin());
@@ -128,11 +150,18 @@ int Main(int argc, char** argv)
     size_t used = 0;
     const Command* command = FindCommand(commands, arguments.words, used);
     if (arguments.Has("help"))
-        return PrintHelp(commands, arguments.words) ? kExitOk : UsageError("no such command");
+        return PrintHelp(commands, arguments.words) ? kExitOk : UsageError(json, "no such command");
     if (arguments.words.empty())
-        return UsageError("no command given");
-    if (command == nullptr)
-        return PrintGroupOrUnknown(commands, arguments.words);
+        return UsageError(json, "no command given");
+    if (command == nullptr) {
+        const int status = PrintGroupOrUnknown(commands, arguments.words);
+        if (json && status != kExitOk)
+            PrintJsonError(status, 0,
+                           arguments.words.size() >= 2
+                               ? "unknown command '" + arguments.words[0] + " " + arguments.words[1] + "'"
+                               : "'" + arguments.words[0] + "' is no command, or needs one after it");
+        return status;
+    }
     if (arguments.Has("prefix")) {
         // The library takes its prefix from the environment when it starts, that is when it
         // is loaded below.
@@ -142,11 +171,15 @@ int Main(int argc, char** argv)
     // prefix it cannot use; asked first, it says why and vlmadm stops in good order.
     if (!plat::PreparePrefix(problem)) {
         std::fprintf(stderr, "vlmadm: %s\n", problem.c_str());
+        if (json)
+            PrintJsonError(command->noLibraryStatus, 0, problem);
         return command->noLibraryStatus;
     }
     Api api{};
     if (!LoadApi(api, problem)) {
         std::fprintf(stderr, "vlmadm: %s\n", problem.c_str());
+        if (json)
+            PrintJsonError(command->noLibraryStatus, 0, problem);
         return command->noLibraryStatus;
     }
     return RunCommand(api, *command, arguments, used);

@@ -146,4 +146,12 @@ void PrintJson(const JsonWriter& writer)
     std::fputc('\n', stdout);
 }
 
+void PrintJsonError(int status, uint32_t result, const std::string& message)
+{
+    JsonWriter writer;
+    writer.BeginObject().Field("ok", false).Key("error").BeginObject();
+    writer.Field("code", static_cast<uint64_t>(status)).Field("result", static_cast<uint64_t>(result));
+    PrintJson(writer.Field("message", message).EndObject().EndObject());
+}
+
 }

@@ -13,6 +13,9 @@ namespace vlmadm {
 class JsonWriter {
 public:
     JsonWriter& BeginObject();
+    // The envelope of every --json answer: an object whose first member is "ok": true; a
+    // failure's is {"ok":false,"error":{...}} (ReportError).
+    JsonWriter& BeginResult() { return BeginObject().Field("ok", true); }
     JsonWriter& EndObject();
     JsonWriter& BeginArray();
     JsonWriter& EndArray();
@@ -46,5 +49,11 @@ std::string IdentifierText(uint32_t identifier);
 
 // Writes the document and a line feed to stdout.
 void PrintJson(const JsonWriter& writer);
+
+// The envelope of a failure, usage errors included:
+// {"ok":false,"error":{"code":STATUS,"result":RESULT,"message":"..."}}, where code is the
+// exit status (the code the message names) and result the library's result code (0 when
+// vlmadm refused by itself).
+void PrintJsonError(int status, uint32_t result, const std::string& message);
 
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/program_info.h"
+
 namespace vlmadm {
 
 // Exit statuses: 1 to 13 as the library's general meanings of its codes (see MeaningOf);
@@ -22,10 +24,10 @@ inline constexpr int kExitTooLong = 7;
 inline constexpr int kExitNoRoot = 8;
 inline constexpr int kExitInvalid = 11;
 inline constexpr int kExitStore = 12;
-inline constexpr int kExitUnavailable = 20;   // the library answered "not available" (0xFFFF)
-inline constexpr int kExitUsage = 64;         // the command line is wrong
-inline constexpr int kExitData = 65;          // a password file or an argument's value is refused
-inline constexpr int kExitNoLibrary = 69;     // libvlmdef.so cannot be loaded, or the prefix not used
+inline constexpr int kExitUnavailable = 20;           // the library answered "not available" (0xFFFF)
+inline constexpr int kExitUsage = plat::kExitUsage;   // the command line is wrong
+inline constexpr int kExitData = 65;                  // a password file or an argument's value is refused
+inline constexpr int kExitNoLibrary = 69;             // libvlmdef.so cannot be loaded, or the prefix not used
 
 // The operation whose code is explained; codes mean different things in different exports.
 enum class Operation {

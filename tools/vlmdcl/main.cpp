@@ -20,13 +20,14 @@
 
 #include "platform/dcl/crc32.h"
 #include "platform/dcl/dcl.h"
+#include "platform/program_info.h"
 #include "tools/vlmdcl/streams.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitUsage = plat::kExitUsage;
 
 const char kUsage[] =
     "usage: vlmdcl implode [--ascii] [--dict 1024|2048|4096] IN OUT\n"
@@ -36,7 +37,10 @@ const char kUsage[] =
     "implode  compress IN into OUT in the PKWARE DCL implode format; --ascii codes the\n"
     "         literals (best for text), --dict sets the dictionary size (default 4096)\n"
     "explode  expand IN into OUT; on failure OUT is not created\n"
-    "crc      print the CRC-32 of each FILE as an installation script lists it\n";
+    "crc      print the CRC-32 of each FILE as an installation script lists it\n"
+    "\n"
+    "--version prints the version. Exit status: 0 done; 1 failed (the message says\n"
+    "why); 64 a usage error.\n";
 
 int Usage()
 {
@@ -230,6 +234,8 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return kExitOk;
     }
+    if (command == "--version")
+        return plat::PrintVersion("vlmdcl");
     if (command == "explode")
         return Explode(argc - 2, argv + 2);
     if (command == "implode")

@@ -22,6 +22,18 @@ void WipeTyped(SetupState& state)
     Wipe(state.confirmation, sizeof state.confirmation);
 }
 
+// The administrator passwords that the suite's samples and guides have printed: a machine
+// set up with one of them has an administrator whose password everybody can read.
+bool IsPublishedPassword(LPCSTR password)
+{
+    static const char* const kPublished[] = {"Sample-Admin-1", "Admin-Password", "S3cret"};
+    for (const char* published : kPublished) {
+        if (lstrcmp(password, published) == 0)
+            return true;
+    }
+    return false;
+}
+
 }
 
 BOOL PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -53,6 +65,12 @@ BOOL PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             if (lstrcmp(state.password, state.confirmation) != 0) {
                 WipeTyped(state);
                 AskAgain(dialog, "The two passwords differ. Please type the password again, twice.");
+                return TRUE;
+            }
+            if (IsPublishedPassword(state.password)) {
+                WipeTyped(state);
+                AskAgain(dialog, "This password is printed in the suite's samples and guides, for everybody to "
+                                 "read. Please choose a password of your own, twice.");
                 return TRUE;
             }
             Wipe(state.confirmation, sizeof state.confirmation);

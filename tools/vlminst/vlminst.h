@@ -6,6 +6,7 @@
 #pragma once
 
 #include "include/vlmdef_bind.h"
+#include "platform/program_info.h"
 #include "platform/win16.h"
 
 namespace vlminst {
@@ -13,10 +14,22 @@ namespace vlminst {
 inline constexpr const char* kProgramName = "VLMINST";
 
 // Exit codes.
-inline constexpr int kExitDone = 0;        // every step done (or nothing was left to do)
-inline constexpr int kExitFailed = 1;      // a step failed; the log says which
-inline constexpr int kExitCancelled = 2;   // the person (or an exhausted script) cancelled
-inline constexpr int kExitUsage = 3;       // the command line names no distribution directory
+inline constexpr int kExitDone = 0;                   // every step done (or nothing was left to do)
+inline constexpr int kExitFailed = 1;                 // a step failed; the log says which
+inline constexpr int kExitCancelled = 2;              // the person (or an exhausted script) cancelled
+inline constexpr int kExitUsage = plat::kExitUsage;   // the command line names no distribution directory
+
+// What --help prints, and the first line of it on a usage error.
+inline constexpr const char* kUsageText =
+    "usage: VLMINST DISTRIBUTION-DIRECTORY [/a | /n]\n"
+    "\n"
+    "The second stage of the suite's setup, which install starts with its distribution\n"
+    "directory: sets the mailbox root and creates SYSADMIN (asking both in dialogs), or,\n"
+    "with /a, records a central shared copy; /n is a workstation's setup.\n"
+    "\n"
+    "Exit status: 0 done (or nothing left to do); 1 a step failed, or another VLMINST\n"
+    "runs; 2 cancelled; 64 no distribution directory on the command line. --version\n"
+    "prints the version. See VLMINST(8).\n";
 
 // Installation modes, as the installer's letters.
 enum class Mode { Ordinary,

@@ -2,6 +2,7 @@
 #include "tools/vlminst/vlminst.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace vlminst {
 
@@ -92,7 +93,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int)
         return kExitFailed;
     }
     if (!ParseCommandLine(commandLine, state)) {
-        std::fputs("usage: VLMINST DISTRIBUTION-DIRECTORY [/a | /n]\n", stderr);
+        std::fwrite(kUsageText, 1, std::strchr(kUsageText, '\n') + 1 - kUsageText, stderr);
         SetupLog("no distribution directory on the command line; nothing done");
         return kExitUsage;
     }

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "platform/dos/prefix.h"
+#include "platform/program_info.h"
 #include "platform/profile/profile_host.h"
 
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr int kUsage = plat::kExitUsage;
 
 const char kHelp[] =
     "usage: vlmprofile [--prefix DIR] COMMAND FILE [ARGUMENTS]\n"
@@ -36,7 +37,8 @@ const char kHelp[] =
     "--prefix DIR uses DIR as the machine's prefix instead of $VLM_PREFIX.\n"
     "\n"
     "Exit status: 0 on success; 1 when the key, section or file is missing or a write\n"
-    "is refused (the message says why); 2 on a usage error.\n";
+    "is refused (the message says why); 64 on a usage error. --version prints the\n"
+    "version.\n";
 
 int Fail(const char* format, const char* what, const char* why = "")
 {
@@ -169,6 +171,8 @@ int main(int argc, char** argv)
             std::fputs(kHelp, stdout);
             return 0;
         }
+        if (std::strcmp(argv[i], "--version") == 0)
+            return plat::PrintVersion("vlmprofile");
         if (std::strcmp(argv[i], "--prefix") == 0) {
             if (i + 1 >= argc)
                 return Usage("--prefix needs a directory");

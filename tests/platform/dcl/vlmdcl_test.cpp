@@ -212,7 +212,7 @@ TEST_F(VlmdclProgram, CrcGoesOnAfterAMissingFile)
     EXPECT_EQ(outcome.out, "0x83DCEFB7 " + Path("one") + "\n");   // zlib's crc32 of "1"
 }
 
-TEST_F(VlmdclProgram, BadUsageExitsWith2)
+TEST_F(VlmdclProgram, BadUsageExitsWith64)
 {
     WriteBytes(Path("in"), Bytes{'x'});
     const std::vector<std::vector<std::string>> cases = {
@@ -225,7 +225,7 @@ TEST_F(VlmdclProgram, BadUsageExitsWith2)
     };
     for (const auto& arguments : cases) {
         const Outcome outcome = Run(arguments);
-        EXPECT_EQ(outcome.exitCode, 2) << "arguments: " << arguments.size();
+        EXPECT_EQ(outcome.exitCode, 64) << "arguments: " << arguments.size();
         EXPECT_NE(outcome.err.find("usage"), std::string::npos);
         EXPECT_FALSE(fs::exists(Path("out")));
     }

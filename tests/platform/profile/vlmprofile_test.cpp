@@ -71,8 +71,8 @@ TEST_F(VlmprofileTest, CommandsReadAndWriteByTheProfileRules)
         {"get ./t.ini Mail Flag", 0, "-h\n"},
         {"get ./t.ini Mail None --help", 0, "--help\n"},   // and as a default
         {"delete ./t.ini Mail Flag", 0, ""},
-        {"frobnicate ./t.ini", 2, ""},
-        {"get ./t.ini", 2, ""},
+        {"frobnicate ./t.ini", 64, ""},   // the usage status of every tool
+        {"get ./t.ini", 64, ""},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Outcome got = Run(steps[i].arguments);

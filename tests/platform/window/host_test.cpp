@@ -1,4 +1,7 @@
 // Message boxes and the dialog hosts: nobody there, and a script read from a file.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/window/hosts.h"
@@ -267,6 +270,53 @@ TEST_F(ScriptHostTest, DestroyAndUnknownDialogs)
         EXPECT_EQ(result, row.result) << row.what;
         EXPECT_EQ(!errors.empty(), row.complains) << row.what << ": " << errors;
         EXPECT_EQ(LastSignIn().name, "") << row.what << ": something was typed";
+    }
+}
+
+// type-file takes a secret from a file of its own beside the script (or named in full),
+// only from a plain file that nobody but its owner may read or write.
+TEST_F(ScriptHostTest, TypeFileTakesTheFirstLineOfAPrivateFile)
+{
+    static const struct {
+        const char* name;
+        mode_t mode;
+        const char* content;
+        bool link;
+        const char* typed;   // nullptr: refused, with a complaint, and nothing typed
+    } kCases[] = {
+        {"secret.pw", 0600, "abc\r\nsecond line\n", false, "abc"},
+        {"bare.pw", 0400, "abc", false, "abc"},
+        {"empty.pw", 0600, "", false, ""},
+        {"group.pw", 0640, "abc\n", false, nullptr},
+        {"others.pw", 0602, "abc\n", false, nullptr},
+        {"link.pw", 0600, "abc\n", true, nullptr},
+        {"missing.pw", 0, nullptr, false, nullptr},
+    };
+    for (const auto& row : kCases) {
+        const std::string file = root_ + "/" + row.name;
+        if (row.content != nullptr) {
+            const std::string target = row.link ? file + ".target" : file;
+            std::ofstream(target) << row.content;
+            ASSERT_EQ(0, chmod(target.c_str(), row.mode));
+            if (row.link) {
+                ASSERT_EQ(0, symlink(target.c_str(), file.c_str()));
+            }
+        }
+        for (const std::string& named : {std::string(row.name), file}) {
+            UseScript("type 101 jsmith\ntype-file 103 " + named + "\npress OK\n");
+            testing::internal::CaptureStderr();
+            int result = RunSignIn();
+            std::string errors = testing::internal::GetCapturedStderr();
+            if (row.typed != nullptr) {
+                EXPECT_EQ(result, IDOK) << named << ": " << errors;
+                EXPECT_EQ(LastSignIn().password, row.typed) << named;
+                EXPECT_EQ(errors, "") << named;
+            } else {
+                EXPECT_EQ(result, IDCANCEL) << named;
+                EXPECT_NE(errors.find(file), std::string::npos) << named << ": " << errors;
+                EXPECT_EQ(LastSignIn().name, "") << named << ": nothing is typed after a refusal";
+            }
+        }
     }
 }
 

@@ -71,6 +71,22 @@ TEST_F(DistTest, DemoReportsWhatItMade)
               ReadFile(prefix + "/drive_c/WINDOWS/VSREADME.TXT"));
     EXPECT_FALSE(std::filesystem::exists(prefix + "/drive_c/WINDOWS/SYSTEM/VSSETUP.TXT"))
         << "the Windows 3.0 file is skipped on 3.10";
+
+    // No built-in password: SYSADMIN's is a random one in a file that only its owner may
+    // read, which the report names and with which SYSADMIN logs in.
+    const std::string passwords = ReportValue(report, "passwords");
+    const std::string lead = "SYSADMIN's in ";
+    ASSERT_EQ(0u, passwords.find(lead)) << report;
+    const std::string file = passwords.substr(lead.size(), passwords.find(", ") - lead.size());
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(file).permissions() & fs::perms::all) << file;
+    EXPECT_EQ(fs::perms::owner_all, fs::status(fs::path(file).parent_path()).permissions() & fs::perms::all);
+    const std::string password = ReadFile(file);
+    EXPECT_EQ(17u, password.size()) << "16 letters or digits and a line end";
+    EXPECT_EQ(std::string::npos, password.find("Sample")) << password;
+    dist_test::ProgramRun verify = RunProgram(
+        {dist_test::kBinary + "/tools/vlmadm/vlmadm", "--prefix", prefix, "verify", "SYSADMIN", "--password-file", file});
+    EXPECT_EQ(0, verify.status) << verify.output << verify.errors;
 }
 
 TEST_F(DistTest, DemoRefusesAPrefixInUse)

@@ -338,8 +338,8 @@ TEST_F(MkdistProgram, AFileSizeLimitFailsTheBuildAndLeavesNothing)
 
 TEST_F(MkdistProgram, UsageErrors)
 {
-    EXPECT_EQ(2, RunProgram({dist_test::kMkdist}).status);
-    EXPECT_EQ(2, RunProgram({dist_test::kMkdist, "--bogus", "a", "b"}).status);
+    EXPECT_EQ(64, RunProgram({dist_test::kMkdist}).status);
+    EXPECT_EQ(64, RunProgram({dist_test::kMkdist, "--bogus", "a", "b"}).status);
     EXPECT_EQ(0, RunProgram({dist_test::kMkdist, "--help"}).status);
     dist_test::ProgramRun noInstaller =
         RunProgram({dist_test::kMkdist, "--install", Path("nothing"), Path("src/dist.manifest"), Path("dist")});

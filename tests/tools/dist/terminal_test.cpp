@@ -120,7 +120,7 @@ TEST_F(InteractiveShell, InstallAtAShellLetsVlminstFinishThere)
     Type("\r");   // the proposed root, C:\MAIL\ .
     ASSERT_TRUE(WaitFor("SYSADMIN Password")) << screen_;
     ASSERT_TRUE(WaitFor(kDialogReady)) << screen_;
-    Type("Sample-Admin-1\tSample-Admin-1\r");
+    Type("Terminal-Admin-7\tTerminal-Admin-7\r");
     ASSERT_TRUE(WaitFor("install ended: 0")) << screen_;
     ASSERT_TRUE(WaitFor(kPrompt)) << screen_;
 
@@ -128,7 +128,7 @@ TEST_F(InteractiveShell, InstallAtAShellLetsVlminstFinishThere)
     EXPECT_NE(std::string::npos, log.find("VLMINST: SYSADMIN created")) << log;
     EXPECT_NE(std::string::npos, log.find("VLMINST: finished")) << log;
     EXPECT_EQ(std::string::npos, log.find("cancelled")) << log;
-    EXPECT_EQ(std::string::npos, screen_.find("Sample-Admin-1")) << "the password is never shown";
+    EXPECT_EQ(std::string::npos, screen_.find("Terminal-Admin-7")) << "the password is never shown";
     Type("exit\r");
 }
 

@@ -59,6 +59,8 @@ TEST_F(DistTest, ADistributionOfTheInstalledTreeInstallsOnAMachineWithoutTheBuil
     ASSERT_EQ(0, made.status) << made.output << made.errors;
 
     WriteFile(Path("answers"), ReadFile(dist_test::kSource + "/examples/sample/answers.script"));
+    WriteFile(Path("sysadmin.pw"), "Travel-Admin-1\n");   // the password the sample's answers read
+    std::filesystem::permissions(Path("sysadmin.pw"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const std::string prefix = Path("fresh-prefix");
     // Nothing of the builder's environment: no LD_LIBRARY_PATH, no VLM_ variable but the
     // prefix and the dialog host. LD_DEBUG=files makes the dynamic linker say which file it

@@ -177,6 +177,30 @@ TEST_F(VlminstProgram, DifferingPasswordsAreAskedAgain)
     EXPECT_NE(std::string::npos, Store().find(std::string("Password=") + kAbcStored));
 }
 
+// The passwords that the samples and guides printed would give every machine set up with
+// them the same administrator: each is refused and asked again.
+TEST_F(VlminstProgram, PublishedSamplePasswordsAreRefused)
+{
+    std::string answers = std::string(kRootAnswers) + "expect-dialog SYSADMIN Password\n";
+    for (const char* published : {"Sample-Admin-1", "Admin-Password", "S3cret"})
+        answers += std::string("type 101 ") + published + "\ntype 102 " + published + "\npress OK\nanswer OK\n";
+    dist_test::ProgramRun run = Setup(answers + "type 101 abc\ntype 102 abc\npress OK\n");
+    ASSERT_EQ(vlminst::kExitDone, run.status) << run.errors;
+    size_t refusals = 0;
+    for (size_t at = run.errors.find("printed in the suite's samples"); at != std::string::npos;
+         at = run.errors.find("printed in the suite's samples", at + 1))
+        ++refusals;
+    EXPECT_EQ(3u, refusals) << run.errors;
+    EXPECT_NE(std::string::npos, Store().find(std::string("Password=") + kAbcStored)) << Store();
+
+    // A password that merely contains one of them is the administrator's own.
+    std::filesystem::remove_all(Path("prefix/drive_c/MAIL"));
+    std::filesystem::remove(Windows("WIN.INI"));
+    dist_test::ProgramRun own = Setup(std::string(kRootAnswers) +
+                                      "expect-dialog SYSADMIN Password\ntype 101 S3cret!\ntype 102 S3cret!\npress OK\n");
+    EXPECT_EQ(vlminst::kExitDone, own.status) << own.errors;
+}
+
 TEST_F(VlminstProgram, ARootThatCannotBeMadeIsAskedAgain)
 {
     dist_test::ProgramRun run = Setup("expect-dialog Mailbox Root\ntype 101 C:\\NO\\SUCH\\\npress OK\nanswer OK\n"

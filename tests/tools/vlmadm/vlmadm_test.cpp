@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -140,7 +141,7 @@ TEST_F(VlmadmRoot, FreshPrefixHasNoRootUntilOneIsSet)
     Outcome none = Run({"root", "show"});
     EXPECT_EQ(none.status, 8) << Describe(none);
     EXPECT_TRUE(Contains(none.err, "no mailbox root is configured (")) << none.err;
-    EXPECT_TRUE(Contains(none.err, "(code 12)")) << none.err;
+    EXPECT_TRUE(Contains(none.err, "(code 8)")) << "the message names the exit status: " << none.err;
 
     // Without a backslash at the end one is added; the library writes it upper case.
     Outcome set = Run({"root", "set", "c:\\mail"});
@@ -159,8 +160,51 @@ TEST_F(VlmadmRoot, ErrorWithJsonGivesAnErrorObjectToo)
     EXPECT_EQ(outcome.status, 8);
     const Json json = ParseOut(outcome);
     EXPECT_FALSE(json["ok"].boolean);
-    EXPECT_EQ(json["error"]["code"].number, 12u);
+    EXPECT_EQ(json["error"]["code"].number, 8u) << "the exit status";
+    EXPECT_EQ(json["error"]["result"].number, 12u) << "GetMailboxRoot's own code for no root";
     EXPECT_TRUE(Contains(json["error"]["message"].text, "no mailbox root"));
+    EXPECT_TRUE(Contains(json["error"]["message"].text, "(code 8)"));
+}
+
+// One envelope for every --json answer: {"ok":true,...} for a result, {"ok":false,"error":
+// {"code":STATUS,...}} for a failure, usage errors and a library that cannot be loaded
+// included; and the message's code is the exit status.
+TEST_F(VlmadmRoot, EveryJsonAnswerHasTheOneEnvelope)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--version", "--json"}, 0},
+        {{"root", "set", "C:\\MAIL\\", "--json"}, 0},
+        {{"root", "show", "--json"}, 0},
+        {{"user", "list", "--json"}, 0},
+        {{"user", "show", "nobody", "--json"}, 1},
+        {{"record", "set", "nobody", "--real-name", "X", "--json"}, 1},
+        {{"--bogus", "--json"}, 64},
+        {{"user", "add", "--json"}, 64},
+        {{"user", "--json"}, 64},
+        {{"frobnicate", "--json"}, 64},
+        {{"rights", "set", "a", "C:\\X", "--json"}, 64},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.arguments);
+        std::string line;
+        for (const std::string& word : c.arguments)
+            line += word + " ";
+        EXPECT_EQ(outcome.status, c.status) << line << Describe(outcome);
+        const Json json = ParseOut(outcome);
+        EXPECT_EQ(json["ok"].boolean, c.status == 0) << line << outcome.out;
+        if (c.status != 0) {
+            EXPECT_EQ(json["error"]["code"].number, static_cast<uint64_t>(c.status)) << line << outcome.out;
+            EXPECT_FALSE(json["error"]["message"].text.empty()) << line << outcome.out;
+        }
+        EXPECT_EQ(1, std::count(outcome.out.begin(), outcome.out.end(), '\n')) << line << "one line: " << outcome.out;
+    }
+    const Outcome version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(0u, version.out.find("vlmadm (VLMDEF) ")) << version.out;
 }
 
 TEST_F(VlmadmRoot, RefusesEmptyOrRelativeRootsAndNeedsConfirmationToRemove)
