@@ -167,12 +167,14 @@ TEST_F(InstallWindows, DistributionsOwnDialogHostDrawsTheWindows)
 
     std::filesystem::remove(C("DIST/vlm-dialog-host"));
     if (access("/usr/local/libexec/vlmdef/vlm-dialog-host", X_OK) == 0 ||
-        access("/usr/lib/vlmdef/vlm-dialog-host", X_OK) == 0)
+        access("/usr/libexec/vlmdef/vlm-dialog-host", X_OK) == 0)
         GTEST_SKIP() << "a dialog host is installed on this machine: install without one is not tried";
     Child& bare = RunInstallWith({"/a"}, {"VLM_DIALOG_HOST="});
     EXPECT_NE(bare.Wait(), -1) << "with nobody asked the shared-directory dialog is cancelled";
     std::string said = Errors(2);
-    for (const std::string& place : {C("DIST/vlm-dialog-host"), C("libexec/vlmdef/vlm-dialog-host")})
+    // Beside itself, and where the program lies from the private library directory of a
+    // tree whose programs are in DIST: two levels above it, in libexec.
+    for (const std::string& place : {C("DIST/vlm-dialog-host"), Prefix() + "/libexec/vlmdef/vlm-dialog-host"})
         EXPECT_NE(said.find(place), std::string::npos) << "expected " << place << " named in: " << said;
     EXPECT_NE(said.find("nobody will be asked"), std::string::npos) << said;
 }
