@@ -67,6 +67,10 @@ WORD GetUserInfo(LPCSTR name, void* buffer, WORD size)
     const MailboxLookup lookup = LookUpMailbox(name, MailboxProposal::Skip);
     if (lookup.outcome != MailboxOutcome::Explicit)
         return StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
+    // The record's field holds 260 characters: a longer mailbox is no mailbox of a user, and
+    // a path cut short would name another directory.
+    if (std::strlen(lookup.path) >= static_cast<size_t>(kMailBoxRoom))
+        return VLM_ERR_USER;
     std::memcpy(record.MailBox, lookup.path, kMailBoxRoom - 1);
     record.MailBox[kMailBoxRoom - 1] = '\0';
     if (buffer == nullptr || size == 0)

@@ -100,7 +100,7 @@ static int RemoveEntry(const char* path, const struct stat* status, int kind, st
 }
 
 static const char kStore[] =
-    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nUid=0\r\nGid=0\r\n"
+    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=\r\nUid=0\r\nGid=0\r\n"
     "[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nUid=0x1F4\r\nGid=100\r\nComment=Mail\r\n"
     "[Guest]\r\nComment=no mailbox\r\n";
 
@@ -675,7 +675,7 @@ static void ScenarioStoreOutOfReach(void)
  * opened: only a file that is not there loses its key (and with it the user's settings);
  * one out of reach keeps it. */
 static const char kProfileStore[] =
-    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\n"
+    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=\r\n"
     "[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nProfile=1.PRF\r\n";
 static const char kProfileText[] = "[Mail]\r\nKey=kept\r\n";
 
