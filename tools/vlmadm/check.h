@@ -68,11 +68,12 @@ struct StoreSection {
 
 // A user as the library finds him in the store.
 struct CheckedUser {
-    std::string section;     // the section's name as its header spells it
-    std::string name;        // the canonical name
-    std::string mailbox;     // the mailbox directory, DOS path
-    bool borrowed = false;   // POSTMASTER without a mailbox of its own, using SYSADMIN's
-    unsigned line = 0;       // line of its section header
+    std::string section;                                // the section's name as its header spells it
+    std::string name;                                   // the canonical name
+    std::string mailbox;                                // the mailbox directory, DOS path
+    bool borrowed = false;                              // POSTMASTER without a mailbox of its own, using SYSADMIN's
+    unsigned line = 0;                                  // line of its section header
+    const plat::ini::IndexedSection* keyed = nullptr;   // the section the keyed reads find
 };
 
 // What the checker looks at, gathered once.
@@ -84,7 +85,6 @@ struct CheckedStore {
                                                             // is still this one, nobody changed it
     std::shared_ptr<const plat::ini::ProfileIndex> index;   // their parse
     std::vector<StoreSection> sections;                     // every header, in file order
-    std::unordered_map<std::string, unsigned> firstLines;   // line of the first header of each folded name
     std::vector<uint32_t> lineStarts;                       // where each line begins
     std::vector<CheckedUser> users;                         // each user once
     bool damagedBytes = false;                              // NUL or control bytes: the library reads nobody
@@ -97,12 +97,9 @@ inline std::string_view TextOf(const CheckedStore& store)
 }
 
 // The value of `key` in the first section called `section` (as the library reads it),
-// or empty.
+// or empty; the same in a section found so.
 std::string StoreValue(const CheckedStore& store, const std::string& section, const char* key);
-
-// The line of the first header of `section` (names compared as the keyed reads compare
-// them), or 0.
-unsigned SectionLine(const CheckedStore& store, const std::string& section);
+std::string StoreValue(const CheckedStore& store, const plat::ini::IndexedSection* section, const char* key);
 
 // The line that holds byte `offset` of the store (1 = first).
 unsigned LineAt(const CheckedStore& store, uint32_t offset);
@@ -154,7 +151,24 @@ struct HostIdentity {
 };
 HostIdentity IdentityOf(const std::string& dosPath);
 
-// The key a HostIdentity is found by: the same for two DOS paths of one directory.
-std::string IdentityKey(const HostIdentity& identity);
+// The identities of files, each with the first value given for it.
+class IdentityMap {
+public:
+    // Adds the identity with `value` unless it is there; the value it has.
+    size_t Emplace(const HostIdentity& identity, size_t value, bool& added);
+    bool Has(const HostIdentity& identity) const;
+
+private:
+    struct FileKey {
+        dev_t device;
+        ino_t inode;
+        bool operator==(const FileKey&) const = default;
+    };
+    struct FileKeyHash {
+        size_t operator()(const FileKey& key) const { return std::hash<uint64_t>()(static_cast<uint64_t>(key.inode) * 31u + static_cast<uint64_t>(key.device)); }
+    };
+    std::unordered_map<FileKey, size_t, FileKeyHash> files_;   // what is there, by device and inode
+    std::unordered_map<std::string, size_t> missing_;          // what is not, by its host path
+};
 
 }

@@ -119,7 +119,7 @@ void CheckDataFiles(const CheckedUser& user, const std::string& profile,
 void CheckProfiles(const CheckedStore& store, Findings& findings)
 {
     for (const CheckedUser& user : store.users) {
-        const std::string profile = StoreValue(store, user.section, "Profile");
+        const std::string profile = StoreValue(store, user.keyed, "Profile");
         if (profile.empty())
             continue;
         const std::string path = user.mailbox + profile;

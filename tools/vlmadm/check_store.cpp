@@ -197,28 +197,34 @@ HostIdentity IdentityOf(const std::string& dosPath)
     return identity;
 }
 
-std::string IdentityKey(const HostIdentity& identity)
+size_t IdentityMap::Emplace(const HostIdentity& identity, size_t value, bool& added)
 {
-    if (!identity.exists)
-        return "path:" + identity.hostPath;
-    return "file:" + std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+    if (identity.exists) {
+        const auto [entry, fresh] = files_.emplace(FileKey{identity.device, identity.inode}, value);
+        added = fresh;
+        return entry->second;
+    }
+    const auto [entry, fresh] = missing_.emplace(identity.hostPath, value);
+    added = fresh;
+    return entry->second;
 }
 
-std::string StoreValue(const CheckedStore& store, const std::string& section, const char* key)
+bool IdentityMap::Has(const HostIdentity& identity) const
 {
-    const plat::ini::IndexedSection* found = store.index->FindSection(plat::ini::Trim(section));
-    if (found == nullptr)
-        return {};
-    const plat::ini::IndexedKey* entry = store.index->FindKey(*found, key);
+    return identity.exists ? files_.count(FileKey{identity.device, identity.inode}) != 0 : missing_.count(identity.hostPath) != 0;
+}
+
+std::string StoreValue(const CheckedStore& store, const plat::ini::IndexedSection* section, const char* key)
+{
+    const plat::ini::IndexedKey* entry = section == nullptr ? nullptr : store.index->FindKey(*section, key);
     if (entry == nullptr)
         return {};
     return std::string(plat::ini::UpToNul(plat::ini::Unquote(store.index->Text(entry->value))));
 }
 
-unsigned SectionLine(const CheckedStore& store, const std::string& section)
+std::string StoreValue(const CheckedStore& store, const std::string& section, const char* key)
 {
-    const auto found = store.firstLines.find(FoldedName(section));
-    return found == store.firstLines.end() ? 0 : found->second;
+    return StoreValue(store, store.index->FindSection(plat::ini::Trim(section)), key);
 }
 
 unsigned LineAt(const CheckedStore& store, uint32_t offset)
@@ -279,6 +285,7 @@ void CheckLines(CheckedStore& store, Findings& findings)
     unsigned number = 0;
     bool inSection = false;
     Findings lines;
+    std::unordered_map<std::string, unsigned> firstLines;   // of the first header of each folded name
     plat::ini::ScanLines(text, [&](const plat::ini::Line& line) {
         ++number;
         store.lineStarts.push_back(line.start);
@@ -287,7 +294,7 @@ void CheckLines(CheckedStore& store, Findings& findings)
         case plat::ini::LineKind::Section: {
             const std::string name(plat::ini::View(text, plat::ini::HeaderText(text, line)));
             const std::string spelt(plat::ini::View(text, line.name));   // as the keyed reads name it
-            const auto [first, added] = store.firstLines.emplace(FoldedName(spelt), number);
+            const auto [first, added] = firstLines.emplace(FoldedName(spelt), number);
             if (!added) {
                 lines.push_back({FindingCode::DuplicateSection, number, spelt, {}, "[" + spelt + "] repeats the section of line " + std::to_string(first->second) + "; the library reads only the first"});
             }

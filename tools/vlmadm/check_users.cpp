@@ -99,40 +99,77 @@ bool LinkOnTheWay(const std::string& root, const std::string& rootHost, const st
     return false;
 }
 
-// The entries of the mailbox root, looked at without following links: the directories by
-// their identity, and the links by their DOS path.
-struct RootEntries {
-    std::vector<std::pair<std::string, std::string>> directories;   // DOS path, identity key
-    std::vector<std::pair<std::string, std::string>> links;         // DOS path, host path
-};
+// The entries of the mailbox root, each looked at once without following a link, by its
+// host name.
+using RootEntries = std::unordered_map<std::string, struct stat>;
 
-RootEntries ListRoot(const std::string& root, const std::string& rootHost)
+RootEntries ListRoot(const std::string& rootHost)
 {
     RootEntries entries;
     DIR* directory = opendir(rootHost.c_str());
     if (directory == nullptr)
         return entries;
+    entries.reserve(1024);
     while (const struct dirent* entry = readdir(directory)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
         struct stat status {};
-        if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISLNK(status.st_mode)) {
-            entries.links.emplace_back(root + name, rootHost + "/" + name);
-        } else if (S_ISDIR(status.st_mode) && name[0] != '.') {
-            HostIdentity identity;
-            identity.exists = true;
-            identity.device = status.st_dev;
-            identity.inode = status.st_ino;
-            entries.directories.emplace_back(root + name + "\\", IdentityKey(identity));
-        }
+        if (name != "." && name != ".." && fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+            entries.emplace(name, status);
     }
     closedir(directory);
-    std::sort(entries.directories.begin(), entries.directories.end());
-    std::sort(entries.links.begin(), entries.links.end());
     return entries;
+}
+
+HostIdentity IdentityOfStatus(const std::string& hostPath, const struct stat& status)
+{
+    HostIdentity identity;
+    identity.hostPath = hostPath;
+    identity.exists = true;
+    identity.directory = S_ISDIR(status.st_mode);
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    return identity;
+}
+
+// Where a user's mailbox lies, and the first link on the way to it (empty for none). A
+// mailbox directly in the root (the usual one) is found among the root's entries, as the
+// DOS layer finds a name, and costs no look of its own; any other takes the DOS path walk.
+struct MailboxPlace {
+    HostIdentity identity;
+    std::string linkHost;
+    std::string linkDos;
+};
+
+MailboxPlace PlaceOf(const CheckedStore& store, const std::string& rootHost, const RootEntries& entries,
+                     const std::string& mailbox)
+{
+    MailboxPlace place;
+    const std::string bare = mailbox.back() == '\\' ? mailbox.substr(0, mailbox.size() - 1) : mailbox;
+    const bool inRoot = bare.size() > store.root.size() && plat::ini::EqualFolded(std::string_view(bare).substr(0, store.root.size()), store.root);
+    const std::string component = inRoot ? bare.substr(store.root.size()) : std::string();
+    std::string found;
+    if (!rootHost.empty() && !component.empty() && component.find_first_of("\\/") == std::string::npos && component != "." && component != ".." &&
+        plat::MatchHostEntry(rootHost, component, found)) {
+        const auto entry = entries.find(found);
+        if (entry != entries.end()) {
+            const std::string host = rootHost + "/" + found;
+            struct stat status = entry->second;
+            if (S_ISLNK(status.st_mode)) {
+                place.linkHost = host;
+                place.linkDos = store.root + found;
+                if (stat(host.c_str(), &status) != 0) {
+                    place.identity.hostPath = host;   // a link that leads nowhere
+                    return place;
+                }
+            }
+            place.identity = IdentityOfStatus(host, status);
+            return place;
+        }
+    }
+    place.identity = IdentityOf(mailbox);
+    if (!LinkOnTheWay(store.root, rootHost, mailbox, place.linkHost, place.linkDos))
+        place.linkHost.clear();
+    return place;
 }
 
 }
@@ -140,14 +177,16 @@ RootEntries ListRoot(const std::string& root, const std::string& rootHost)
 void CollectUsers(CheckedStore& store, Findings& findings)
 {
     // The canonical name: the spelling of the first header of the name.
-    std::unordered_map<std::string, std::string> canonical;
-    for (const StoreSection& section : store.sections)
-        canonical.emplace(plat::AsciiUpper(section.name), section.name);
+    std::unordered_map<std::string, size_t> first;
+    first.reserve(store.sections.size());
+    std::vector<bool> collected(store.sections.size(), false);
     const std::string adminMailbox = StoreValue(store, kSysAdmin, kMailBoxKey);
-    std::unordered_set<std::string> collected;
-    for (const StoreSection& section : store.sections) {
+    for (size_t index = 0; index < store.sections.size(); ++index) {
+        const StoreSection& section = store.sections[index];
         const std::string& name = section.name;
-        std::string mailbox = StoreValue(store, name, kMailBoxKey);
+        const size_t canonical = first.emplace(plat::AsciiUpper(name), index).first->second;
+        const plat::ini::IndexedSection* keyed = store.index->FindSection(plat::ini::Trim(name));
+        std::string mailbox = StoreValue(store, keyed, kMailBoxKey);
         if (!IsValidUserName(name)) {
             if (!mailbox.empty())
                 findings.push_back({FindingCode::InvalidUserName, section.line, name, {}, "section [" + name + "] has a mailbox, but \"" + name + "\" is no user name (1 to 32 letters or digits): the library never takes it for a user"});
@@ -166,14 +205,10 @@ void CollectUsers(CheckedStore& store, Findings& findings)
             findings.push_back({FindingCode::MailboxUnusable, section.line, name, {}, "user " + name + ": the MailBox has " + std::to_string(mailbox.size()) + " characters, more than the 260 of a path: the library takes " + name + " for no user"});
             continue;
         }
-        CheckedUser user;
-        user.section = name;
-        user.name = canonical[plat::AsciiUpper(name)];
-        user.mailbox = mailbox;
-        user.borrowed = borrowed;
-        user.line = section.line;
-        if (collected.insert(plat::AsciiUpper(user.name)).second)
-            store.users.push_back(std::move(user));
+        if (collected[canonical])
+            continue;   // a second section of the user: duplicate-section tells of it
+        collected[canonical] = true;
+        store.users.push_back(CheckedUser{name, store.sections[canonical].name, std::move(mailbox), borrowed, section.line, keyed});
     }
 }
 
@@ -183,39 +218,45 @@ void CheckMailboxes(const CheckedStore& store, Findings& findings)
     if (plat::DosToHost(store.root.c_str(), rootHost) != 0)
         rootHost.clear();
     rootHost = Bare(rootHost);
-    std::unordered_map<std::string, size_t> firstUser;   // identity key: the first user with it
-    std::unordered_set<std::string> linksTold;           // host paths of the links told of
+    const RootEntries entries = ListRoot(rootHost);
+    IdentityMap firstUser;                       // each mailbox's first user
+    std::unordered_set<std::string> linksTold;   // host paths of the links told of
     Findings shared;
     Findings links;
     for (size_t index = 0; index < store.users.size(); ++index) {
         const CheckedUser& user = store.users[index];
-        const HostIdentity identity = IdentityOf(user.mailbox);
+        const MailboxPlace place = PlaceOf(store, rootHost, entries, user.mailbox);
         if (!user.borrowed) {
-            CheckMailboxThere(user, identity, findings);
-            std::string linkHost;
-            std::string linkDos;
-            if (LinkOnTheWay(store.root, rootHost, user.mailbox, linkHost, linkDos) && linksTold.insert(linkHost).second)
-                links.push_back({FindingCode::MailboxLink, user.line, user.section, linkDos, "user " + user.name + ": the mailbox " + user.mailbox + " is reached through the symbolic link " + linkDos + " (to " + LinkTarget(linkHost) + "); a link can lead whoever follows it out of the mailbox root"});
+            CheckMailboxThere(user, place.identity, findings);
+            if (!place.linkHost.empty() && linksTold.insert(place.linkHost).second)
+                links.push_back({FindingCode::MailboxLink, user.line, user.section, place.linkDos, "user " + user.name + ": the mailbox " + user.mailbox + " is reached through the symbolic link " + place.linkDos + " (to " + LinkTarget(place.linkHost) + "); a link can lead whoever follows it out of the mailbox root"});
         }
-        const auto [first, added] = firstUser.emplace(IdentityKey(identity), index);
-        if (!added && !BorrowedPair(store.users[first->second], user)) {
+        bool added = false;
+        const size_t first = firstUser.Emplace(place.identity, index, added);
+        if (!added && !BorrowedPair(store.users[first], user)) {
             shared.push_back({FindingCode::MailboxShared, user.line, user.section, user.mailbox,
-                              "users " + store.users[first->second].name + " and " + user.name +
+                              "users " + store.users[first].name + " and " + user.name +
                                   " share the mailbox directory " + user.mailbox +
                                   "; deleting either removes the other's mail"});
         }
     }
     findings.insert(findings.end(), shared.begin(), shared.end());
-    const RootEntries entries = ListRoot(store.root, rootHost);
-    for (const auto& [dos, host] : entries.links) {
-        if (linksTold.insert(host).second)
-            links.push_back({FindingCode::MailboxLink, 0, {}, dos, dos + " in the mailbox root is a symbolic link (to " + LinkTarget(host) + "); a link can lead whoever follows it out of the mailbox root"});
+    // The links and the directories that no user names, in the order of their names.
+    std::vector<std::string> rootLinks;
+    std::vector<std::string> orphans;
+    for (const auto& [name, status] : entries) {
+        if (S_ISLNK(status.st_mode) && linksTold.count(rootHost + "/" + name) == 0)
+            rootLinks.push_back(name);
+        else if (S_ISDIR(status.st_mode) && name[0] != '.' && !firstUser.Has(IdentityOfStatus(rootHost + "/" + name, status)))
+            orphans.push_back(name);
     }
+    std::sort(rootLinks.begin(), rootLinks.end());
+    std::sort(orphans.begin(), orphans.end());
+    for (const std::string& name : rootLinks)
+        links.push_back({FindingCode::MailboxLink, 0, {}, store.root + name, store.root + name + " in the mailbox root is a symbolic link (to " + LinkTarget(rootHost + "/" + name) + "); a link can lead whoever follows it out of the mailbox root"});
     findings.insert(findings.end(), links.begin(), links.end());
-    for (const auto& [dos, key] : entries.directories) {
-        if (firstUser.count(key) == 0)
-            findings.push_back({FindingCode::MailboxOrphan, 0, {}, dos, dos + " lies in the mailbox root, but no user has it as mailbox"});
-    }
+    for (const std::string& name : orphans)
+        findings.push_back({FindingCode::MailboxOrphan, 0, {}, store.root + name + "\\", store.root + name + "\\ lies in the mailbox root, but no user has it as mailbox"});
 }
 
 }
