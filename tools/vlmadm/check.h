@@ -108,6 +108,11 @@ unsigned LineAt(const CheckedStore& store, uint32_t offset);
 // there is nothing to look at.
 bool ReadStore(const Api& api, CheckedStore& store, std::string& problem);
 
+// What vlmadm finds at the store's name when the library says that it cannot read it: a
+// link, no regular file, a file that cannot be opened (and why), bytes that no settings
+// file holds; empty when it finds a store that can be read.
+std::string WhyStoreCannotBeRead(const Api& api);
+
 // Whether the store on the host is still the version that was read.
 bool StoreUnchanged(const CheckedStore& store);
 

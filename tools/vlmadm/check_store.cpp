@@ -273,6 +273,20 @@ bool ReadStore(const Api& api, CheckedStore& store, std::string& problem)
     return true;
 }
 
+std::string WhyStoreCannotBeRead(const Api& api)
+{
+    CheckedStore store;
+    std::string problem;
+    if (!ReadStore(api, store, problem))
+        return problem;
+    const std::string_view text = TextOf(store);
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr)
+        return "the security store " + store.storePath + " holds NUL bytes, which no write of the library puts there ('vlmadm check' shows where): the library reads nobody from it";
+    if (!plat::ini::HoldsSettings(text))
+        return "the security store " + store.storePath + " holds control bytes that no settings file holds ('vlmadm check' shows where): the library reads nobody from it";
+    return {};
+}
+
 bool StoreUnchanged(const CheckedStore& store)
 {
     struct stat status {};

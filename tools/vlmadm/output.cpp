@@ -146,4 +146,9 @@ void PrintJson(const JsonWriter& writer)
     std::fputc('\n', stdout);
 }
 
+void PrintProblem(const std::string& message)
+{
+    std::fprintf(stderr, "vlmadm: %s\n", Printable(message).c_str());
+}
+
 }

@@ -47,4 +47,8 @@ std::string IdentifierText(uint32_t identifier);
 // Writes the document and a line feed to stdout.
 void PrintJson(const JsonWriter& writer);
 
+// Writes "vlmadm: " and the message to stderr, its control characters written out
+// (Printable): a message quotes what was typed.
+void PrintProblem(const std::string& message);
+
 }

@@ -75,6 +75,15 @@ void VlmadmTest::SetUp()
     temp_.emplace(testing_support::TempPrefix::Options{.name = "vlmadm-test", .prefixBelow = true, .use = false});
     directory_ = temp_->Root();
     prefix_ = temp_->Prefix();
+    LayOutPrefix(prefix_);
+}
+
+void LayOutPrefix(const std::string& prefix)
+{
+    std::filesystem::create_directories(prefix + "/drive_c/WINDOWS/SYSTEM");
+    std::filesystem::create_directories(prefix + "/dosdevices");
+    std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
+    std::filesystem::create_directory_symlink("/", prefix + "/dosdevices/z:");
 }
 
 void VlmadmTest::TearDown()

@@ -64,6 +64,10 @@ protected:
     std::string adminPassword_;              // path of sysadmin.pw after MakeStore
 };
 
+// Lays a prefix out as a new one is: drive C: with the Windows and system directories, and
+// the drives C: and Z:. Every test's prefix_ starts so.
+void LayOutPrefix(const std::string& prefix);
+
 // "expected ..., got ..." for an outcome, with everything it printed.
 std::string Describe(const Outcome& outcome);
 
