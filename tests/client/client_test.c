@@ -906,7 +906,7 @@ static void ScenarioDamagedStores(void)
         uint32_t got = BIND(VLMDEF_2)(0, 1, "SYSADMIN", NULL, name, sizeof name, &session);
         if (got == VLM_OK)
             BIND(VLMDEF_3)
-            (session);
+        (session);
         uint32_t verified = BIND(VLMDEF_27)("SYSADMIN", "admin", NULL, NULL);
         nameCount = 0;
         BIND(VLMDEF_7)

@@ -137,6 +137,26 @@ Outcome VlmadmTest::Run(const std::vector<std::string>& arguments, const std::st
     return Outcome{child.ExitCode(), child.out, child.err};
 }
 
+Outcome VlmadmTest::RunScript(const std::string& script, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {"/bin/sh", "-c", script, "sh", VLMADM_PROGRAM, prefix_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const testing_support::ChildResult child = testing_support::RunChild(
+        {.argv = argv, .environment = ChildEnvironment(prefix_, "none", environment_), .newSession = true, .timeout = kRunTimeout});
+    if (!child.started)
+        ADD_FAILURE() << "cannot start /bin/sh";
+    return Outcome{child.ExitCode(), child.out, child.err};
+}
+
+Outcome VlmadmTest::RunPrepared(const std::vector<std::string>& arguments, const std::function<int()>& prepare)
+{
+    const testing_support::ChildResult child = testing_support::RunChild(
+        {.argv = VlmadmArgv(arguments), .environment = ChildEnvironment(prefix_, "none", environment_), .newSession = true, .timeout = kRunTimeout, .beforeExec = prepare});
+    if (!child.started)
+        ADD_FAILURE() << "cannot start " << VLMADM_PROGRAM;
+    return Outcome{child.ExitCode(), child.out, child.err};
+}
+
 std::vector<std::string> VlmadmTest::VlmadmArgv(const std::vector<std::string>& arguments,
                                                 int fileSizeBlocks) const
 {
