@@ -47,9 +47,9 @@ const char kOverview[] =
     "permission refused, 6 access denied, 8 no mailbox root, 10 cancelled, 12 the\n"
     "store cannot be written ...; the message says which code the library gave); 20\n"
     "the library does not offer the operation; 64 usage error; 65 a password file or\n"
-    "a value is refused; 69 libvlmdef.so cannot be loaded, or the prefix cannot be\n"
-    "used. 'vlmadm check' has statuses of its own: 0 sound, 1 something found, 2 could\n"
-    "not look.\n"
+    "a value is refused; 69 libvlmdef.so cannot be loaded, or no such prefix (only\n"
+    "'root set' lays a new one out); 74 the output could not be written. 'vlmadm\n"
+    "check' has statuses of its own: 0 sound, 1 something found, 2 could not look.\n"
     "\n"
     "'vlmadm GROUP --help' lists a group's commands; 'vlmadm GROUP COMMAND --help'\n"
     "explains one, with examples.\n";

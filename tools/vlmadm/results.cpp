@@ -103,7 +103,7 @@ const StoreCode kStoreUnreachable[] = {
 };
 
 // The codes with which an operation may answer for a store that cannot be read (a link or no
-// plain file, or no settings file at all): the library then finds nobody in it, opens and
+// plain file, or one that holds NUL or control bytes): the library then finds nobody in it, opens and
 // writes nothing, and lets nobody administer it without a session. A store that could not be
 // opened or read at all (no permission, a server out of reach) gives 12 where the others say
 // that nobody is in it.

@@ -65,7 +65,7 @@ bool MeansStoreUnreachable(Operation operation, uint32_t code);
 bool MeansWriteFailed(Operation operation, uint32_t code);
 
 // True when `code` from `operation` is what the operation answers, among other causes, for a
-// store that cannot be read (a link or no plain file, or no settings file at all): whether it
+// store that cannot be read (a link or no plain file, or one that holds NUL or control bytes): whether it
 // is the cause is asked of the library then.
 bool MayMeanStoreUnreadable(Operation operation, uint32_t code);
 
