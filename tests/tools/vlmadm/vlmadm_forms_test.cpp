@@ -172,4 +172,26 @@ TEST_F(VlmadmForms, StoreWithoutSectionsIsAnEmptyStore)
     }
 }
 
+// A user whose mailbox path is longer than the 260 characters of a path is no user: vlmadm
+// shows none, and check says why.
+TEST_F(VlmadmForms, MailboxOf261CharactersIsNoUser)
+{
+    MakeStore();
+    const std::string text = ReadText(StorePath());
+    for (size_t length : {260u, 261u, 300u}) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        const std::string mailbox = "C:\\" + std::string(length - 4, 'M') + "\\";
+        PutStore(text + "[LONG]\r\nMailBox=" + mailbox + "\r\nComment=\r\nPassword=\r\n");
+        const Outcome shown = Run({"user", "show", "LONG"});
+        const Outcome check = Run({"check", "--json"});
+        if (length <= 260) {
+            EXPECT_EQ(shown.status, 0) << Describe(shown);
+            EXPECT_EQ(Codes(check), (std::vector<std::string>{"mailbox-missing"})) << Describe(check);
+        } else {
+            EXPECT_EQ(shown.status, 1) << Describe(shown);
+            EXPECT_EQ(Codes(check), (std::vector<std::string>{"mailbox-unusable"})) << Describe(check);
+        }
+    }
+}
+
 }
