@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/dos/dosfile.h"
 #include "platform/dos/prefix.h"
 #include "platform/profile/ini_result.h"
 #include "platform/profile/ini_text.h"
@@ -245,8 +246,10 @@ bool ReadStore(const Api& api, CheckedStore& store, std::string& problem)
     }
     store.root = root;
     store.storePath = store.root + VLM_STORE_FILE_NAME;
-    if (plat::DosToHost(store.storePath.c_str(), store.hostPath) != 0) {
-        problem = "the mailbox root " + store.root + " lies on no mapped drive";
+    if (const int error = plat::DosToHost(store.storePath.c_str(), store.hostPath); error != 0) {
+        const std::string why = std::strerror(errno);
+        problem = error == static_cast<int>(DOSERR_INVALID_DRIVE) ? "the mailbox root " + store.root + " lies on no mapped drive"
+                                                                  : "the security store " + store.storePath + " cannot be found on the host (DOS error " + std::to_string(error) + ": " + why + ")";
         return false;
     }
     plat::profile::FileCloser file(open(store.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
