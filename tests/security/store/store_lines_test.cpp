@@ -114,7 +114,8 @@ TEST_F(StoreLines, EveryScanAndEveryKeyedReadReadsEachLineFormAlike)
         ASSERT_EQ(vlm::GetUserInfo("jsmith", &record, sizeof record), VLM_OK);
         EXPECT_STREQ(record.Name, "JSmith");   // the canonical name: a scan of the headers
         EXPECT_STREQ(record.MailBox, "C:\\MAIL\\JSMITH\\");
-        EXPECT_EQ(record.Uid, 0x1F4u);
+        const DWORD uid = record.Uid;   // the record is packed: read by value
+        EXPECT_EQ(uid, 0x1F4u);
 
         // The scans.
         gNames.clear();

@@ -30,6 +30,14 @@ protected:
 // The status of a child whose preparation (the mount namespace) could not be made.
 constexpr int kCannotPrepare = 99;
 
+// Under the sanitizers their own run time needs descriptors at the very limits at which the
+// library would run out of them, and stops the program itself there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 }
 
 TEST_F(VlmadmMessages, OutputThatIsLostIsAFailure)
@@ -147,7 +155,9 @@ TEST_F(VlmadmMessages, NoDescriptorLeftIsNoDamagedStore)
             Run({"--password-file", adminPassword_, "user", "delete", "CAROL", "--yes"});
         }
     }
-    EXPECT_TRUE(toldOfTheLimit) << "no limit made vlmadm say that files ran out";
+    if (!kSanitized) {
+        EXPECT_TRUE(toldOfTheLimit) << "no limit made vlmadm say that files ran out";
+    }
 }
 
 // The mailbox root on a file system mounted read-only, in a mount namespace of vlmadm's own.
