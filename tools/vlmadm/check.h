@@ -85,6 +85,8 @@ struct CheckedStore {
                                                             // is still this one, nobody changed it
     std::shared_ptr<const plat::ini::ProfileIndex> index;   // their parse
     std::vector<StoreSection> sections;                     // every header, in file order
+    std::vector<uint32_t> firstOfName;                      // for each, the first section of its
+                                                            // name, which the keyed reads take
     std::vector<uint32_t> lineStarts;                       // where each line begins
     std::vector<CheckedUser> users;                         // each user once
     bool damagedBytes = false;                              // NUL or control bytes: the library reads nobody
@@ -159,9 +161,13 @@ HostIdentity IdentityOf(const std::string& dosPath);
 // The identities of files, each with the first value given for it.
 class IdentityMap {
 public:
+    // For about `expected` identities.
+    explicit IdentityMap(size_t expected) { files_.reserve(expected); }
     // Adds the identity with `value` unless it is there; the value it has.
     size_t Emplace(const HostIdentity& identity, size_t value, bool& added);
-    bool Has(const HostIdentity& identity) const;
+    // The value of the identity; false when it is not there.
+    bool Find(const HostIdentity& identity, size_t& value) const;
+    bool Empty() const { return files_.empty() && missing_.empty(); }
 
 private:
     struct FileKey {

@@ -24,12 +24,6 @@ namespace {
 constexpr size_t kRootCapacity = VLM_PATH_SIZE;   // 260 characters and the terminator
 constexpr size_t kQuotedLine = 60;                // of a bad line, this much is shown
 
-// How the section names of the keyed reads are compared: trimmed, letters folded.
-std::string FoldedName(std::string_view name)
-{
-    return plat::AsciiUpper(std::string(plat::ini::Trim(name)));
-}
-
 // A line of the store as a message shows it: cut, and with control bytes as dots.
 std::string Quoted(std::string_view line)
 {
@@ -119,8 +113,9 @@ void CheckPasswords(const CheckedStore& store, Findings& findings)
                                                                                                                                                 "until a Password line is put back"});
         }
     }
-    for (const plat::ini::IndexedSection& section : index.Sections()) {
-        if (index.FindSection(index.Text(section.name)) != &section)
+    for (size_t place = 0; place < index.Sections().size(); ++place) {
+        const plat::ini::IndexedSection& section = index.Sections()[place];
+        if (place >= store.firstOfName.size() || store.firstOfName[place] != place)
             continue;   // a later section of a name: no read reaches it
         const plat::ini::IndexedKey* password = index.FindKey(section, kPasswordKey);
         if (password == nullptr)
@@ -210,9 +205,20 @@ size_t IdentityMap::Emplace(const HostIdentity& identity, size_t value, bool& ad
     return entry->second;
 }
 
-bool IdentityMap::Has(const HostIdentity& identity) const
+bool IdentityMap::Find(const HostIdentity& identity, size_t& value) const
 {
-    return identity.exists ? files_.count(FileKey{identity.device, identity.inode}) != 0 : missing_.count(identity.hostPath) != 0;
+    if (identity.exists) {
+        const auto found = files_.find(FileKey{identity.device, identity.inode});
+        if (found == files_.end())
+            return false;
+        value = found->second;
+        return true;
+    }
+    const auto found = missing_.find(identity.hostPath);
+    if (found == missing_.end())
+        return false;
+    value = found->second;
+    return true;
 }
 
 std::string StoreValue(const CheckedStore& store, const plat::ini::IndexedSection* section, const char* key)
@@ -302,7 +308,7 @@ void CheckLines(CheckedStore& store, Findings& findings)
     unsigned number = 0;
     bool inSection = false;
     Findings lines;
-    std::unordered_map<std::string, unsigned> firstLines;   // of the first header of each folded name
+    size_t headers = 0;   // the sections of the parse, in the same order
     plat::ini::ScanLines(text, [&](const plat::ini::Line& line) {
         ++number;
         store.lineStarts.push_back(line.start);
@@ -310,10 +316,13 @@ void CheckLines(CheckedStore& store, Findings& findings)
         switch (line.kind) {
         case plat::ini::LineKind::Section: {
             const std::string name(plat::ini::View(text, plat::ini::HeaderText(text, line)));
-            const std::string spelt(plat::ini::View(text, line.name));   // as the keyed reads name it
-            const auto [first, added] = firstLines.emplace(FoldedName(spelt), number);
-            if (!added) {
-                lines.push_back({FindingCode::DuplicateSection, number, spelt, {}, "[" + spelt + "] repeats the section of line " + std::to_string(first->second) + "; the library reads only the first"});
+            // The keyed reads take the first section of a name: any other is never read.
+            const plat::ini::IndexedSection& mine = store.index->Sections()[headers++];
+            const plat::ini::IndexedSection* first = store.index->FindSection(store.index->Text(mine.name));
+            store.firstOfName.push_back(static_cast<uint32_t>(first - store.index->Sections().data()));
+            if (first != &mine) {
+                const std::string spelt(store.index->Text(mine.name));
+                lines.push_back({FindingCode::DuplicateSection, number, spelt, {}, "[" + spelt + "] repeats the section of line " + std::to_string(LineAt(store, first->name.offset)) + "; the library reads only the first"});
             }
             store.sections.push_back({name, number});
             inSection = true;

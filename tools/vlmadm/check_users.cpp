@@ -18,6 +18,7 @@
 
 #include "platform/ascii.h"
 #include "platform/dos/prefix.h"
+#include "platform/profile/ini_index.h"
 #include "platform/profile/ini_text.h"
 #include "tools/vlmadm/check.h"
 #include "tools/vlmadm/store_rules.h"
@@ -99,72 +100,153 @@ bool LinkOnTheWay(const std::string& root, const std::string& rootHost, const st
     return false;
 }
 
-// The entries of the mailbox root, each looked at once without following a link, by its
-// host name.
-using RootEntries = std::unordered_map<std::string, struct stat>;
+// The entries of the mailbox root, as its directory lists them (a link not followed): each
+// by what the directory tells of it (its type and inode), looked at only where the file
+// system tells nothing. A root holds a directory for every user, so they are kept in one
+// array, found by name through a table of their places: one or two reads of memory a look.
+class RootTable {
+public:
+    struct Entry {
+        std::string name;   // as the host spells it
+        mode_t type;        // S_IFDIR, S_IFLNK, ...
+        dev_t device;
+        ino_t inode;
+        long user = -1;   // the first user whose mailbox it is, or -1
+    };
 
-RootEntries ListRoot(const std::string& rootHost)
+    // Lists the root; `expected` is about how many entries it holds (one a user).
+    void List(const std::string& rootHost, size_t expected);
+    Entry* Find(std::string_view name);
+    std::vector<Entry>& Entries() { return entries_; }
+
+private:
+    size_t Slot(std::string_view name) const { return std::hash<std::string_view>()(name) & (slots_.size() - 1); }
+
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> slots_;   // a power of two, at least twice the entries: a place plus 1, or 0
+};
+
+mode_t TypeOf(unsigned char type)
 {
-    RootEntries entries;
-    DIR* directory = opendir(rootHost.c_str());
-    if (directory == nullptr)
-        return entries;
-    entries.reserve(1024);
-    while (const struct dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        struct stat status {};
-        if (name != "." && name != ".." && fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
-            entries.emplace(name, status);
+    switch (type) {
+    case DT_DIR:
+        return S_IFDIR;
+    case DT_LNK:
+        return S_IFLNK;
+    case DT_REG:
+        return S_IFREG;
+    default:
+        return 0;   // to be looked at
     }
-    closedir(directory);
-    return entries;
 }
 
-HostIdentity IdentityOfStatus(const std::string& hostPath, const struct stat& status)
+void RootTable::List(const std::string& rootHost, size_t expected)
+{
+    DIR* directory = opendir(rootHost.c_str());
+    struct stat root {};
+    if (directory == nullptr)
+        return;
+    if (fstat(dirfd(directory), &root) != 0) {
+        closedir(directory);
+        return;
+    }
+    entries_.reserve(expected + 64);
+    while (const struct dirent* entry = readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        Entry found{std::string(name), TypeOf(entry->d_type), root.st_dev, entry->d_ino};
+        if (found.type == 0 || found.inode == 0) {
+            struct stat status {};
+            if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            found.type = status.st_mode & S_IFMT;
+            found.device = status.st_dev;
+            found.inode = status.st_ino;
+        }
+        entries_.push_back(std::move(found));
+    }
+    closedir(directory);
+    size_t size = 16;
+    while (size < entries_.size() * 2)
+        size *= 2;
+    slots_.assign(size, 0);
+    for (size_t place = 0; place < entries_.size(); ++place) {
+        size_t slot = Slot(entries_[place].name);
+        while (slots_[slot] != 0)
+            slot = (slot + 1) & (slots_.size() - 1);
+        slots_[slot] = static_cast<uint32_t>(place + 1);
+    }
+}
+
+RootTable::Entry* RootTable::Find(std::string_view name)
+{
+    if (slots_.empty())
+        return nullptr;
+    for (size_t slot = Slot(name); slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
+        Entry& entry = entries_[slots_[slot] - 1];
+        if (entry.name == name)
+            return &entry;
+    }
+    return nullptr;
+}
+
+HostIdentity IdentityOfStatus(const std::string& hostPath, mode_t mode, dev_t device, ino_t inode)
 {
     HostIdentity identity;
     identity.hostPath = hostPath;
     identity.exists = true;
-    identity.directory = S_ISDIR(status.st_mode);
-    identity.device = status.st_dev;
-    identity.inode = status.st_ino;
+    identity.directory = S_ISDIR(mode);
+    identity.device = device;
+    identity.inode = inode;
     return identity;
 }
 
 // Where a user's mailbox lies, and the first link on the way to it (empty for none). A
 // mailbox directly in the root (the usual one) is found among the root's entries, as the
-// DOS layer finds a name, and costs no look of its own; any other takes the DOS path walk.
+// DOS layer finds a name, and costs no look of its own (`entry`); any other, and one
+// reached through a link, takes the DOS path walk (`identity`).
 struct MailboxPlace {
+    RootTable::Entry* entry = nullptr;
     HostIdentity identity;
     std::string linkHost;
     std::string linkDos;
 };
 
-MailboxPlace PlaceOf(const CheckedStore& store, const std::string& rootHost, const RootEntries& entries,
+MailboxPlace PlaceOf(const CheckedStore& store, const std::string& rootHost, RootTable& root,
                      const std::string& mailbox)
 {
     MailboxPlace place;
-    const std::string bare = mailbox.back() == '\\' ? mailbox.substr(0, mailbox.size() - 1) : mailbox;
-    const bool inRoot = bare.size() > store.root.size() && plat::ini::EqualFolded(std::string_view(bare).substr(0, store.root.size()), store.root);
-    const std::string component = inRoot ? bare.substr(store.root.size()) : std::string();
-    std::string found;
-    if (!rootHost.empty() && !component.empty() && component.find_first_of("\\/") == std::string::npos && component != "." && component != ".." &&
-        plat::MatchHostEntry(rootHost, component, found)) {
-        const auto entry = entries.find(found);
-        if (entry != entries.end()) {
-            const std::string host = rootHost + "/" + found;
-            struct stat status = entry->second;
-            if (S_ISLNK(status.st_mode)) {
-                place.linkHost = host;
-                place.linkDos = store.root + found;
-                if (stat(host.c_str(), &status) != 0) {
-                    place.identity.hostPath = host;   // a link that leads nowhere
-                    return place;
-                }
-            }
-            place.identity = IdentityOfStatus(host, status);
+    std::string_view bare = mailbox;
+    if (!bare.empty() && bare.back() == '\\')
+        bare.remove_suffix(1);
+    const bool inRoot = bare.size() > store.root.size() && plat::ini::EqualFolded(bare.substr(0, store.root.size()), store.root);
+    const std::string_view component = inRoot ? bare.substr(store.root.size()) : std::string_view();
+    // The entry of exactly that name, which the library makes; else the one the DOS layer
+    // finds for it in another letter case.
+    const bool plain = !rootHost.empty() && !component.empty() && component.find_first_of("\\/") == std::string_view::npos && component != "." && component != "..";
+    RootTable::Entry* entry = plain ? root.Find(component) : nullptr;
+    if (plain && entry == nullptr) {
+        std::string found(component);
+        if (plat::MatchHostEntry(rootHost, found, found))
+            entry = root.Find(found);
+    }
+    if (entry != nullptr && entry->type != S_IFLNK) {
+        place.entry = entry;
+        place.identity = IdentityOfStatus({}, entry->type, entry->device, entry->inode);
+        return place;
+    }
+    if (entry != nullptr) {
+        const std::string host = rootHost + "/" + entry->name;
+        place.linkHost = host;
+        place.linkDos = store.root + entry->name;
+        struct stat status {};
+        if (stat(host.c_str(), &status) != 0) {
+            place.identity.hostPath = host;   // a link that leads nowhere
             return place;
         }
+        place.identity = IdentityOfStatus(host, status.st_mode, status.st_dev, status.st_ino);
+        return place;
     }
     place.identity = IdentityOf(mailbox);
     if (!LinkOnTheWay(store.root, rootHost, mailbox, place.linkHost, place.linkDos))
@@ -172,20 +254,62 @@ MailboxPlace PlaceOf(const CheckedStore& store, const std::string& rootHost, con
     return place;
 }
 
+// Two users with one mailbox, unless POSTMASTER borrows SYSADMIN's.
+void TellShared(const CheckedStore& store, size_t first, size_t later, Findings& shared)
+{
+    const CheckedUser& a = store.users[first < later ? first : later];
+    const CheckedUser& b = store.users[first < later ? later : first];
+    if (BorrowedPair(a, b))
+        return;
+    shared.push_back({FindingCode::MailboxShared, b.line, b.section, b.mailbox,
+                      "users " + a.name + " and " + b.name + " share the mailbox directory " + b.mailbox +
+                          "; deleting either removes the other's mail"});
+}
+
+// Names that are equal with ASCII letters folded hash and compare alike.
+struct FoldedNameHash {
+    size_t operator()(std::string_view name) const { return plat::ini::FoldedHash(name); }
+};
+struct FoldedNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return plat::ini::EqualFolded(a, b); }
+};
+
+// Whether every header names its section alike for the scans and for the keyed reads (no
+// blanks inside the brackets, no second "]"), as in every store the library writes: then the
+// first header of a name, which the canonical name is taken from, is the section that the
+// keyed reads find, and needs no table of its own.
+bool HeadersNameAlike(const CheckedStore& store)
+{
+    const std::vector<plat::ini::IndexedSection>& parsed = store.index->Sections();
+    if (parsed.size() != store.sections.size())
+        return false;
+    for (size_t index = 0; index < parsed.size(); ++index) {
+        if (store.index->Text(parsed[index].name) != store.sections[index].name)
+            return false;
+    }
+    return true;
+}
+
 }
 
 void CollectUsers(CheckedStore& store, Findings& findings)
 {
     // The canonical name: the spelling of the first header of the name.
-    std::unordered_map<std::string, size_t> first;
-    first.reserve(store.sections.size());
+    const bool alike = HeadersNameAlike(store);
+    const plat::ini::IndexedSection* parsed = store.index->Sections().empty() ? nullptr : &store.index->Sections()[0];
+    std::unordered_map<std::string_view, size_t, FoldedNameHash, FoldedNameEqual> first;
+    if (!alike) {
+        first.reserve(store.sections.size());
+        for (size_t index = 0; index < store.sections.size(); ++index)
+            first.emplace(store.sections[index].name, index);
+    }
     std::vector<bool> collected(store.sections.size(), false);
     const std::string adminMailbox = StoreValue(store, kSysAdmin, kMailBoxKey);
     for (size_t index = 0; index < store.sections.size(); ++index) {
         const StoreSection& section = store.sections[index];
         const std::string& name = section.name;
-        const size_t canonical = first.emplace(plat::AsciiUpper(name), index).first->second;
-        const plat::ini::IndexedSection* keyed = store.index->FindSection(plat::ini::Trim(name));
+        const plat::ini::IndexedSection* keyed = alike ? &parsed[store.firstOfName[index]] : store.index->FindSection(plat::ini::Trim(name));
+        const size_t canonical = alike ? store.firstOfName[index] : first.find(name)->second;
         std::string mailbox = StoreValue(store, keyed, kMailBoxKey);
         if (!IsValidUserName(name)) {
             if (!mailbox.empty())
@@ -218,37 +342,47 @@ void CheckMailboxes(const CheckedStore& store, Findings& findings)
     if (plat::DosToHost(store.root.c_str(), rootHost) != 0)
         rootHost.clear();
     rootHost = Bare(rootHost);
-    const RootEntries entries = ListRoot(rootHost);
-    IdentityMap firstUser;                       // each mailbox's first user
+    RootTable root;
+    root.List(rootHost, store.users.size());
+    IdentityMap elsewhere(0);                    // the mailboxes not found among the root's entries
     std::unordered_set<std::string> linksTold;   // host paths of the links told of
     Findings shared;
     Findings links;
     for (size_t index = 0; index < store.users.size(); ++index) {
         const CheckedUser& user = store.users[index];
-        const MailboxPlace place = PlaceOf(store, rootHost, entries, user.mailbox);
+        const MailboxPlace place = PlaceOf(store, rootHost, root, user.mailbox);
         if (!user.borrowed) {
             CheckMailboxThere(user, place.identity, findings);
             if (!place.linkHost.empty() && linksTold.insert(place.linkHost).second)
                 links.push_back({FindingCode::MailboxLink, user.line, user.section, place.linkDos, "user " + user.name + ": the mailbox " + user.mailbox + " is reached through the symbolic link " + place.linkDos + " (to " + LinkTarget(place.linkHost) + "); a link can lead whoever follows it out of the mailbox root"});
         }
-        bool added = false;
-        const size_t first = firstUser.Emplace(place.identity, index, added);
-        if (!added && !BorrowedPair(store.users[first], user)) {
-            shared.push_back({FindingCode::MailboxShared, user.line, user.section, user.mailbox,
-                              "users " + store.users[first].name + " and " + user.name +
-                                  " share the mailbox directory " + user.mailbox +
-                                  "; deleting either removes the other's mail"});
+        if (place.entry != nullptr) {
+            if (place.entry->user < 0)
+                place.entry->user = static_cast<long>(index);
+            else
+                TellShared(store, static_cast<size_t>(place.entry->user), index, shared);
+            continue;
         }
+        bool added = false;
+        const size_t first = elsewhere.Emplace(place.identity, index, added);
+        if (!added)
+            TellShared(store, first, index, shared);
+    }
+    // A mailbox reached by another path (another drive, a link) may be an entry of the root.
+    size_t other = 0;
+    for (const RootTable::Entry& entry : root.Entries()) {
+        if (entry.user >= 0 && !elsewhere.Empty() && elsewhere.Find(IdentityOfStatus({}, entry.type, entry.device, entry.inode), other))
+            TellShared(store, static_cast<size_t>(entry.user), other, shared);
     }
     findings.insert(findings.end(), shared.begin(), shared.end());
     // The links and the directories that no user names, in the order of their names.
     std::vector<std::string> rootLinks;
     std::vector<std::string> orphans;
-    for (const auto& [name, status] : entries) {
-        if (S_ISLNK(status.st_mode) && linksTold.count(rootHost + "/" + name) == 0)
-            rootLinks.push_back(name);
-        else if (S_ISDIR(status.st_mode) && name[0] != '.' && !firstUser.Has(IdentityOfStatus(rootHost + "/" + name, status)))
-            orphans.push_back(name);
+    for (const RootTable::Entry& entry : root.Entries()) {
+        if (entry.type == S_IFLNK && linksTold.count(rootHost + "/" + entry.name) == 0)
+            rootLinks.push_back(entry.name);
+        else if (entry.type == S_IFDIR && entry.name[0] != '.' && entry.user < 0 && (elsewhere.Empty() || !elsewhere.Find(IdentityOfStatus({}, entry.type, entry.device, entry.inode), other)))
+            orphans.push_back(entry.name);
     }
     std::sort(rootLinks.begin(), rootLinks.end());
     std::sort(orphans.begin(), orphans.end());

@@ -148,6 +148,15 @@ TEST_F(VlmadmCheck, EachDamageIsFoundWithItsCode)
              std::filesystem::remove_all(t.HostPathOnC("C:\\MAIL\\CAROL"));
          },
          {"mailbox-shared"}},
+        // Through drive Z:, the host's root, BOB's very directory under another path.
+        {"a mailbox named by another drive that is another user's",
+         [](VlmadmCheck& t) {
+             std::string path = t.HostPathOnC("C:\\MAIL\\BOB");
+             for (char& c : path)
+                 c = c == '/' ? '\\' : c;
+             t.AppendToStore("[DAVE]\r\nMailBox=Z:" + path + "\\\r\n");
+         },
+         {"mailbox-shared"}},
         // POSTMASTER without a mailbox of its own uses SYSADMIN's: documented, not damage.
         {"POSTMASTER borrowing SYSADMIN's mailbox",
          [](VlmadmCheck& t) { t.AppendToStore("[POSTMASTER]\r\nComment=the post office\r\n"); },
