@@ -303,13 +303,14 @@ void CollectUsers(CheckedStore& store, Findings& findings)
         for (size_t index = 0; index < store.sections.size(); ++index)
             first.emplace(store.sections[index].name, index);
     }
-    std::vector<bool> collected(store.sections.size(), false);
     const std::string adminMailbox = StoreValue(store, kSysAdmin, kMailBoxKey);
     for (size_t index = 0; index < store.sections.size(); ++index) {
         const StoreSection& section = store.sections[index];
         const std::string& name = section.name;
         const plat::ini::IndexedSection* keyed = alike ? &parsed[store.firstOfName[index]] : store.index->FindSection(plat::ini::Trim(name));
         const size_t canonical = alike ? store.firstOfName[index] : first.find(name)->second;
+        if (canonical != index)
+            continue;   // a later header of a user's name: the library reads him as from the first
         std::string mailbox = StoreValue(store, keyed, kMailBoxKey);
         if (!IsValidUserName(name)) {
             if (!mailbox.empty())
@@ -329,10 +330,7 @@ void CollectUsers(CheckedStore& store, Findings& findings)
             findings.push_back({FindingCode::MailboxUnusable, section.line, name, {}, "user " + name + ": the MailBox has " + std::to_string(mailbox.size()) + " characters, more than the 260 of a path: the library takes " + name + " for no user"});
             continue;
         }
-        if (collected[canonical])
-            continue;   // a second section of the user: duplicate-section tells of it
-        collected[canonical] = true;
-        store.users.push_back(CheckedUser{name, store.sections[canonical].name, std::move(mailbox), borrowed, section.line, keyed});
+        store.users.push_back(CheckedUser{name, name, std::move(mailbox), borrowed, section.line, keyed});
     }
 }
 
