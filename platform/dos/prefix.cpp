@@ -145,14 +145,20 @@ std::string LayOut(const std::string& prefix)
     return problem;
 }
 
-// Settles the current prefix and lays it out once; what stood in the way, or nothing.
-std::string Prepare(PrefixState& state)
+// Settles the current prefix's name.
+void Choose(PrefixState& state)
 {
     if (!state.chosen) {
         state.names.push_back(DefaultPrefix());
         state.chosen = true;
         state.laidOut = false;
     }
+}
+
+// Settles the current prefix and lays it out once; what stood in the way, or nothing.
+std::string Prepare(PrefixState& state)
+{
+    Choose(state);
     if (!state.laidOut) {
         std::string problem = LayOut(state.names.back());
         if (!problem.empty())
@@ -187,6 +193,21 @@ bool plat::PreparePrefix(std::string& problem)
         return true;
     problem = "cannot set up the prefix: " + problem;
     return false;
+}
+
+bool plat::FindPrefix(std::string& problem)
+{
+    PrefixState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    Choose(state);
+    const std::string devices = state.names.back() + "/dosdevices";
+    struct stat info;
+    if (stat(devices.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        problem = "no such prefix: " + state.names.back() + " (it has no dosdevices directory)";
+        return false;
+    }
+    state.laidOut = true;   // taken as it is: nothing is made in it
+    return true;
 }
 
 void plat::SetPrefixDirectory(const std::string& hostDirectory)

@@ -27,6 +27,12 @@ const std::string& PrefixDirectory();
 // instead of aborting: for a program that can say so to a person before it starts.
 bool PreparePrefix(std::string& problem);
 
+// Settles the prefix without making anything: for a program that only reads, on a prefix
+// that must be there already. False, with `problem` saying so, when the directory is no
+// prefix (it has no dosdevices directory, or is not there); true leaves the prefix as it
+// is, and nothing afterwards lays it out.
+bool FindPrefix(std::string& problem);
+
 // Points the process at another prefix (tests, --prefix); the next call lays it out.
 void SetPrefixDirectory(const std::string& hostDirectory);
 

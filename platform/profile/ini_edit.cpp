@@ -186,14 +186,9 @@ Line LineAround(std::string_view text, size_t first, size_t at)
     size_t start = at;
     while (start > first && !IsLineEnd(text[start - 1]))
         --start;
-    size_t stop = at;
-    while (stop < text.size() && !IsLineEnd(text[stop]))
-        ++stop;
-    size_t next = stop;
-    if (next < text.size())
-        next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
-    return ClassifyLine(text, static_cast<uint32_t>(start), static_cast<uint32_t>(stop - start),
-                        static_cast<uint32_t>(next));
+    Line line;
+    LineReader(text, static_cast<uint32_t>(start)).Next(line);
+    return line;
 }
 
 // Only a line whose first non-blank character is "[" may be a header: the opening brackets

@@ -52,11 +52,8 @@ bool HeaderOrEndAt(std::string_view text, size_t at)
 {
     if (at >= text.size())
         return at == text.size();
-    size_t stop = at;
-    while (stop < text.size() && text[stop] != '\n' && text[stop] != '\r')
-        ++stop;
-    const Line line = ClassifyLine(text, static_cast<uint32_t>(at), static_cast<uint32_t>(stop - at),
-                                   static_cast<uint32_t>(stop));
+    Line line;
+    LineReader(text, static_cast<uint32_t>(at)).Next(line);
     return line.kind == LineKind::Section;
 }
 

@@ -89,6 +89,32 @@ uint32_t ByteOrderMarkLength(std::string_view text)
     return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
 }
 
+LineEnd FindLineEnd(std::string_view text, uint32_t start)
+{
+    const char* base = text.data();
+    const uint32_t size = static_cast<uint32_t>(text.size());
+    uint32_t stop = start;
+    while (stop < size && base[stop] != '\n' && base[stop] != '\r')
+        ++stop;
+    uint32_t next = stop;
+    if (next < size)
+        next += (base[next] == '\r' && next + 1 < size && base[next + 1] == '\n') ? 2 : 1;
+    return LineEnd{stop, next};
+}
+
+Span HeaderText(std::string_view text, const Line& line)
+{
+    const uint32_t stop = line.start + line.length;
+    uint32_t open = line.start;
+    while (open < stop && text[open] != '[')
+        ++open;
+    if (open >= stop)
+        return Span{stop, 0};   // no header
+    const void* close = std::memchr(text.data() + open + 1, ']', stop - open - 1);
+    const uint32_t end = close == nullptr ? stop : static_cast<uint32_t>(static_cast<const char*>(close) - text.data());
+    return Span{open + 1, end - open - 1};
+}
+
 std::vector<Line> SplitLines(std::string_view text)
 {
     std::vector<Line> lines;
@@ -96,22 +122,19 @@ std::vector<Line> SplitLines(std::string_view text)
     return lines;
 }
 
+bool IsForeignByte(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n' && byte != 0x1a) || byte == 0x7f;
+}
+
 bool HoldsSettings(std::string_view text)
 {
-    const char* base = text.data();
-    const uint32_t size = static_cast<uint32_t>(text.size());
-    bool content = false;   // a line that is neither blank nor a comment
-    for (uint32_t start = ByteOrderMarkLength(text); start < size;) {
-        uint32_t stop = start;
-        while (stop < size && base[stop] != '\n' && base[stop] != '\r')
-            ++stop;
-        const LineKind kind = ClassifyLine(text, start, stop - start, stop).kind;
-        if (kind == LineKind::Section)
-            return true;
-        content = content || (kind != LineKind::Blank && kind != LineKind::Comment);
-        start = stop < size ? stop + 1 : stop;
+    for (char c : text) {
+        if (IsForeignByte(c))
+            return false;
     }
-    return !content;
+    return true;
 }
 
 }

@@ -65,35 +65,71 @@ Line ClassifyLine(std::string_view text, uint32_t start, uint32_t length, uint32
 // The bytes of a leading UTF-8 byte-order mark: 3, or 0 when there is none.
 uint32_t ByteOrderMarkLength(std::string_view text);
 
-// Calls visit(const Line&) for every line of `text` in order. `text` is at most
+// Where the line that starts at `start` ends: the byte after its last character, and the
+// start of the next line (past its CR LF, LF or CR; the text's end for a last line
+// without one).
+struct LineEnd {
+    uint32_t stop = 0;
+    uint32_t next = 0;
+};
+LineEnd FindLineEnd(std::string_view text, uint32_t start);
+
+// The one reader of a file's lines: every reading function, every write's search for its
+// section and every line scan of the security library takes its lines from here, so
+// that a byte-order mark and CR-only line ends read alike everywhere. `text` is at most
 // kMaxProfileBytes long.
+class LineReader {
+public:
+    // From the first line, which starts after a byte-order mark.
+    explicit LineReader(std::string_view text)
+        : text_(text), next_(ByteOrderMarkLength(text)) {}
+    // From `start`, which must be the start of a line.
+    LineReader(std::string_view text, uint32_t start) : text_(text), next_(start) {}
+
+    // The next line, classified; false at the end of the text.
+    bool Next(Line& line)
+    {
+        if (next_ >= text_.size())
+            return false;
+        const LineEnd end = FindLineEnd(text_, next_);
+        line = ClassifyLine(text_, next_, end.stop - next_, end.next);
+        next_ = end.next;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    uint32_t next_;   // where the next line starts
+};
+
+// Calls visit(const Line&) for every line of `text` in order.
 template <class Visit>
 void ScanLines(std::string_view text, Visit&& visit)
 {
-    const char* base = text.data();
-    const uint32_t size = static_cast<uint32_t>(text.size());
-    uint32_t start = ByteOrderMarkLength(text);
-    while (start < size) {
-        uint32_t stop = start;
-        while (stop < size && base[stop] != '\n' && base[stop] != '\r')
-            ++stop;
-        uint32_t next = stop;
-        if (next < size) {
-            next += (base[next] == '\r' && next + 1 < size && base[next + 1] == '\n') ? 2 : 1;
-        }
-        visit(ClassifyLine(text, start, stop - start, next));
-        start = next;
-    }
+    LineReader reader(text);
+    Line line;
+    while (reader.Next(line))
+        visit(line);
 }
+
+// The bytes between a header's "[" and the first "]" after it, untrimmed: the section's
+// name exactly as the header spells it, as the security library's line scans take it
+// (the reading functions take the trimmed text up to the last "]", line.name). `line`
+// is a Section line of `text`.
+Span HeaderText(std::string_view text, const Line& line);
 
 // Every line of `text`, in order.
 std::vector<Line> SplitLines(std::string_view text);
 
-// Whether `text` is a settings file at all: it has a section header, or holds nothing but
-// blank lines and comments (an empty file, or a byte-order mark alone). Random bytes, a run
-// of NULs, or key lines without any section are none; the functions would read them as a
-// file without sections, and a write would add one behind them. The first header ends the
-// look, so that a file of settings costs a line or two.
+// Whether a byte is one that no settings file holds: NUL, and the control bytes other
+// than tab, CR, LF and ^Z (which editors and old masters leave). The library's writes
+// never put one there, so one in a file is what a damaged disk, a crash that zeroed a
+// block or a copy of another file left.
+bool IsForeignByte(char c);
+
+// Whether `text` is a settings file at all: it holds no foreign byte. A file without
+// sections (comments only, key lines before any section, or nothing) is one, without
+// settings; random bytes and runs of NUL are none.
 bool HoldsSettings(std::string_view text);
 
 }

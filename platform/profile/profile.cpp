@@ -49,7 +49,7 @@ const char* DescribeProfileWriteError(ProfileWriteError error)
     case ProfileWriteError::NotPlainFile:
         return "the file's name is a symbolic link, or names no regular file";
     case ProfileWriteError::NotSettings:
-        return "the file holds no settings: no line is a section header";
+        return "the file is no settings file: it holds NUL or control bytes";
     }
     return "unknown error";
 }

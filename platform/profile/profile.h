@@ -36,8 +36,8 @@ enum class ProfileWriteError {
     IoError,        // the lock, the temporary file or the rename failed
     NotPlainFile,   // the name is a symbolic link (where links are refused) or names
                     // something other than a regular file
-    NotSettings,    // the file holds no settings at all (where that is refused): no
-                    // section header, and more than blank lines and comments
+    NotSettings,    // the file is no settings file (where that is refused): it holds
+                    // bytes that no settings file holds (ini::HoldsSettings)
 };
 ProfileWriteError LastProfileWriteError();
 const char* DescribeProfileWriteError(ProfileWriteError error);
@@ -58,7 +58,7 @@ enum class ProfileLinks { Follow,
 enum class ProfileReadOnly { Refuse,
                              WriteThrough };
 
-// Whether a file that holds no settings at all (ini::HoldsSettings: random bytes, a run of
+// Whether a file that is no settings file (ini::HoldsSettings: random bytes, a run of
 // NULs) is written as Windows writes it, with the new section behind what is there, or
 // refused: for a program to which such a file means that its data were lost, and for
 // which a section written behind them would read as a fresh start.

@@ -13,8 +13,8 @@
 
 namespace vlm {
 
-// While the store can be read and has no SYSADMIN (or there is no store), anyone may
-// manage users.
+// While the store can be read, is not damaged and has no SYSADMIN (or there is no store),
+// anyone may manage users.
 bool NoAdministratorYet();
 // Whether the caller of the session (0: none) may change the entry of the user named: the
 // user himself and SYSADMIN may, and anyone while there is no administrator yet.

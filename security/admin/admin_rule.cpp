@@ -7,10 +7,11 @@
 namespace vlm {
 
 // A store that cannot serve (StoreUnreadable) names no SYSADMIN, but that does not say that
-// there is none: the file that was the store may hold one. Nobody is an administrator by it.
+// there is none: the file that was the store may hold one. A damaged store (StoreDamage)
+// may have lost him, or his password, the same way. Nobody is an administrator by either.
 bool NoAdministratorYet()
 {
-    return !StoreUnreadable() && LookUpMailbox(kSysAdmin, MailboxProposal::Skip).outcome != MailboxOutcome::Explicit;
+    return !StoreUnreadable() && CurrentStoreDamage() == StoreDamage::None && LookUpMailbox(kSysAdmin, MailboxProposal::Skip).outcome != MailboxOutcome::Explicit;
 }
 
 // True when the caller of the session (0: none) may change the entry of the user named.

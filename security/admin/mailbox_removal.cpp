@@ -14,14 +14,13 @@
 #include "platform/ascii.h"
 #include "platform/dos/tree_removal.h"
 #include "security/admin/mailbox_directory.h"
+#include "security/store/store_index.h"
 
 namespace vlm {
 
 namespace {
 
 typedef std::vector<std::string> Components;
-
-constexpr int kLineRoom = 256;
 
 // The components of the host path that a DOS path resolves to, ASCII letters folded.
 // False when the DOS path names no mapped drive.
@@ -60,24 +59,24 @@ bool Holds(const Components& outer, const Components& inner)
 // holds or lies inside `mine`. A store that cannot be read proves nothing: false.
 bool SharesNoMailbox(LPCSTR name, const Components& mine)
 {
-    HFILE store = OpenStoreForScan();
-    if (store == HFILE_ERROR)
+    const StoreIndex* index = CurrentStoreIndex();
+    if (index == nullptr)
         return false;
-    char line[kLineRoom];
-    char section[kLineRoom];
+    std::vector<std::string> sections;   // the index may be gathered anew by the reads below
+    for (const StoreHeader& header : index->Headers()) {
+        if (!SameUser(header.name.c_str(), name))
+            sections.push_back(header.name);
+    }
     char mailbox[kMaxDosPath + 2];
-    bool alone = true;
     Components theirs;
-    while (alone && ReadStoreLine(store, line, sizeof line) != nullptr) {
-        if (!SectionHeaderName(line, section, sizeof section) || SameUser(section, name))
-            continue;
-        ReadStoreKey(section, kMailBoxKey, "", mailbox, sizeof mailbox);
+    for (const std::string& section : sections) {
+        ReadStoreKey(section.c_str(), kMailBoxKey, "", mailbox, sizeof mailbox);
         if (mailbox[0] == '\0' || !ResolvedComponents(mailbox, theirs))
             continue;
-        alone = !Holds(mine, theirs) && !Holds(theirs, mine);
+        if (Holds(mine, theirs) || Holds(theirs, mine))
+            return false;
     }
-    _lclose(store);
-    return alone;
+    return true;
 }
 
 // The user's own "MailBox" value into mailbox; false when the section has none (a

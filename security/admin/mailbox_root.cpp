@@ -82,7 +82,7 @@ void TakeAway(LPCSTR directory, LPCSTR store, const MadeForRoot& made)
 
 // The directory and the store come first, WIN.INI last: a root that WIN.INI names always
 // has both, and a move that fails leaves WIN.INI, the library and the disk as they were. A
-// root whose store cannot serve (a link, no settings file) is refused like one that cannot
+// root whose store cannot serve (a link, a file of NUL or control bytes) is refused like one that cannot
 // be made: every call would fail on it, and nobody could log in to move the root back.
 WORD MoveRoot(LPSTR root)
 {

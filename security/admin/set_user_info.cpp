@@ -25,8 +25,9 @@ WORD CheckRecord(const VLM_USERINFO* record, WORD recordSize, bool isNew)
 {
     if (recordSize < kMinRecordSize)
         return VLM_ERR_ARGUMENT;
+    // Nothing but a stored form is stored: any other value would make the store a damaged one.
     size_t password = BoundedLength(record->Password, sizeof record->Password);
-    if (password != 0 && password != static_cast<size_t>(kStoredFormLength))
+    if (password != 0 && !IsStoredForm(record->Password, password))
         return VLM_ERR_PASSWORD;
     if (BoundedLength(record->Comment, sizeof record->Comment) > kMaxComment || BoundedLength(record->MailBox, sizeof record->MailBox) > static_cast<size_t>(kMaxDosPath))
         return VLM_ERR_ARGUMENT;

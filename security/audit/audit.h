@@ -112,16 +112,11 @@ void AuditChangeRefused(AuditedChange change, const AuditActor& actor, LPCSTR na
 
 // What a look at the store found, told of when the store's name is there and the file
 // cannot be read (refused as a link or no regular file, or unreadable: no permission, too
-// large, an I/O error), or when the file holds what no store of the library holds (NUL
-// bytes, or no settings at all: a file damaged on disk, or none that is a store; such a
-// file cannot serve as the store). Each version of the file (its device, inode, size and
-// modification time) is told of once a process.
+// large, an I/O error), or when the store found it damaged (`damage`, the reason's word:
+// nul-bytes, control-bytes, admin-password-missing; null for none). Each version of the
+// file (its device, inode, size and modification time) is told of once a process.
 void AuditStoreLook(LPCSTR storePath, const std::string& hostPath,
-                    plat::profile::LoadOutcome outcome, const struct stat& status,
-                    const plat::ini::ProfileIndex* parse, bool cannotServe);
-// Whether a user's "Password" value, as read (count characters), is no stored form:
-// neither empty nor 64 letters A to P. Only what the buffer took is judged.
-bool StoredFormDamaged(LPCSTR userName, LPCSTR value, int count);
+                    plat::profile::LoadOutcome outcome, const struct stat& status, LPCSTR damage);
 // Tells of a user's "Password" value that is no stored form, in the version of the store
 // whose status is given.
 void AuditStoredFormDamaged(LPCSTR userName, LPCSTR storePath, const struct stat& status);

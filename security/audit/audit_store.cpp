@@ -3,7 +3,8 @@
 //   store unreadable: path="C:\MAIL\VLMSECUR.INI" reason=permission-denied
 //   store unreadable: path="C:\MAIL\VLMSECUR.INI" reason=link
 //   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=nul-bytes
-//   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=no-settings
+//   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=control-bytes
+//   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=admin-password-missing
 //   store damaged: path="C:\MAIL\VLMSECUR.INI" reason=bad-stored-password user="BOB"
 //
 // Each finding is told once for each version of the file in a process: a damaged store
@@ -101,26 +102,10 @@ LPCSTR UnreadableReason(const std::string& hostPath)
     return nullptr;
 }
 
-bool IsStoredFormLetter(char c)
-{
-    return c >= 'A' && c <= 'P';
-}
-
-bool IsStoredForm(LPCSTR value, int length)
-{
-    if (length != static_cast<int>(VLM_STORED_FORM_SIZE) - 1)
-        return false;
-    for (int index = 0; index < length; ++index) {
-        if (!IsStoredFormLetter(value[index]))
-            return false;
-    }
-    return true;
-}
-
 }
 
 void AuditStoreLook(LPCSTR storePath, const std::string& hostPath, LoadOutcome outcome,
-                    const struct stat& status, const plat::ini::ProfileIndex* parse, bool cannotServe)
+                    const struct stat& status, LPCSTR damage)
 {
     const bool nameThere = status.st_mode != 0;   // the look found the name itself
     if (!nameThere || hostPath.empty())
@@ -141,21 +126,9 @@ void AuditStoreLook(LPCSTR storePath, const std::string& hostPath, LoadOutcome o
             Tell("store unreadable", storePath, version, reason, nullptr);
         else
             memory.haveLookedInto = false;   // gone by or replaced meanwhile: look again
-    } else if (parse != nullptr) {
-        // The library's writes refuse NUL in every name and value: NUL bytes are zeros a
-        // crash left in place of the file's blocks, or a file that is no store at all.
-        const std::string_view text = parse->WholeText();
-        const bool nul = std::memchr(text.data(), '\0', text.size()) != nullptr;
-        if (nul || cannotServe)
-            Tell("store damaged", storePath, version, nul ? "nul-bytes" : "no-settings", nullptr);
+    } else if (damage != nullptr) {
+        Tell("store damaged", storePath, version, damage, nullptr);
     }
-}
-
-// The value as the caller read it: a longer value cut to 64 letters of the form passes,
-// since reading it again whole would cost every check of a password a second lookup.
-bool StoredFormDamaged(LPCSTR userName, LPCSTR value, int count)
-{
-    return count > 0 && value != nullptr && userName != nullptr && !IsStoredForm(value, count);
 }
 
 void AuditStoredFormDamaged(LPCSTR userName, LPCSTR storePath, const struct stat& status)

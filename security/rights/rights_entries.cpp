@@ -16,8 +16,6 @@ namespace vlm {
 
 namespace {
 
-constexpr int kLineRoom = 256;   // every scan of the store reads lines of this room
-
 // The session's user may list and change the entries of the user named, and so may
 // SYSADMIN. The handle 0 names no session, so it never passes.
 bool MayManageEntries(DWORD session, LPCSTR userName)
@@ -28,27 +26,29 @@ bool MayManageEntries(DWORD session, LPCSTR userName)
     return SameUser(entry->userName, userName) || SameUser(entry->userName, kSysAdmin);
 }
 
-// Moves the scan past the header of the user's section; false when there is none.
-bool FindUserSection(HFILE store, LPCSTR userName)
+// Where the lines of the user's section begin: behind the first header whose name, as the
+// header spells it, is the user's; false when there is none.
+bool FindUserSection(std::string_view text, LPCSTR userName, uint32_t& body)
 {
-    char line[kLineRoom];
-    char name[kLineRoom];
-    while (ReadStoreLine(store, line, sizeof line) != nullptr) {
-        if (SectionHeaderName(line, name, sizeof name) && SameUser(name, userName))
+    plat::ini::LineReader reader(text);
+    plat::ini::Line line;
+    while (reader.Next(line)) {
+        if (line.kind != plat::ini::LineKind::Section)
+            continue;
+        const std::string name(plat::ini::View(text, plat::ini::HeaderText(text, line)));
+        if (SameUser(name.c_str(), userName)) {
+            body = line.end;
             return true;
+        }
     }
     return false;
 }
 
 // Reports one line of the section to the callback when it is a rights entry. Returns
 // false when the section ends here or the callback asks to stop.
-bool ReportEntryLine(LPSTR line, VLM_ENUMRIGHTSPROC callback, DWORD data)
+bool ReportEntryLine(std::string text, VLM_ENUMRIGHTSPROC callback, DWORD data)
 {
-    LPSTR end = std::strchr(line, '\r');
-    if (end == nullptr)
-        end = std::strchr(line, '\n');
-    if (end != nullptr)
-        *end = '\0';
+    LPSTR line = text.data();
     while (plat::IsAsciiSpace(*line))
         ++line;
     if (*line == '\0' || *line == ';')
@@ -87,23 +87,25 @@ bool IsRightsEntryPath(LPCSTR path)
 
 }
 
-// The store file stays open while the callbacks run; a callback that changes the store
-// meanwhile replaces the file, and the scan goes on in the content it opened.
+// The lines are those of the store as this call looked at it: a callback that changes the
+// store meanwhile replaces the file, and the scan goes on in the version it began with.
 WORD EnumAccessRights(DWORD session, LPCSTR userName, VLM_ENUMRIGHTSPROC callback, DWORD data)
 {
     if (!MayManageEntries(session, userName))
         return VLM_ERR_USER;
-    HFILE store = OpenStoreForScan();
-    if (store == HFILE_ERROR)
+    const std::shared_ptr<const plat::ini::ProfileIndex> parse = CurrentStoreParse();
+    if (!parse)
         return VLM_ERR_DENIED;
-    if (FindUserSection(store, userName)) {
-        char line[kLineRoom];
-        while (ReadStoreLine(store, line, sizeof line) != nullptr) {
-            if (!ReportEntryLine(line, callback, data))
-                break;
-        }
+    const std::string_view text = parse->WholeText();
+    uint32_t body = 0;
+    if (!FindUserSection(text, userName, body))
+        return VLM_OK;
+    plat::ini::LineReader reader(text, body);
+    plat::ini::Line line;
+    while (reader.Next(line)) {
+        if (!ReportEntryLine(std::string(text.substr(line.start, line.length)), callback, data))
+            break;
     }
-    _lclose(store);
     return VLM_OK;
 }
 

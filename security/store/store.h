@@ -46,21 +46,23 @@ BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value);
 BOOL WriteStoreKeys(LPCSTR section, const plat::ProfileKeyChange* changes, int count);
 
 // --- Line scans ---
-// Opens the store read-only for a scan; HFILE_ERROR when it cannot be opened.
-HFILE OpenStoreForScan();
-// Next line of an open store (a piece of at most size - 1 bytes); nullptr at the end.
-LPSTR ReadStoreLine(HFILE file, LPSTR buffer, int size);
-// Section header name of a line, cut at the closing bracket, into name (at most size - 1);
-// false when the line is no header.
-bool SectionHeaderName(LPCSTR line, LPSTR name, int size);
+// The scans (the enumerations, the canonical name, the rights entries, the shared-mailbox
+// test of a deletion) take the store's lines from the parse of the call (CurrentStoreParse,
+// store_index.h) through plat::ini::LineReader, the reader of the keyed reads, and name a
+// header as it spells it (plat::ini::HeaderText).
 
 // --- Passwords in the store ---
 inline constexpr int kMaxPassword = VLM_MAX_PASSWORD;                // characters of a clear password
 inline constexpr int kStoredFormLength = VLM_STORED_FORM_SIZE - 1;   // letters of a stored form
 inline constexpr const char* kPasswordKey = "Password";              // the stored form's key in a user's section
+// What a stored password reads as when it is not known (SYSADMIN's, in a store cut short
+// before it): not empty, and no stored form, so that no password matches it.
+inline constexpr const char* kUnknownStoredForm = "?";
+// Whether a value is a stored form: 64 letters A to P (the empty form is no password).
+bool IsStoredForm(LPCSTR value, size_t length);
 // Reads the user's stored form into buffer (at most size - 1 characters) and returns its
-// length; empty when the user has no password. A value that is no stored form is told of
-// in the trail.
+// length; empty when the user has no password, kUnknownStoredForm when it is not known. A
+// value that is no stored form is told of in the trail.
 int ReadStoredPassword(LPCSTR userName, LPSTR buffer, int size);
 // Writes the user's stored form as his "Password" value, in one write of the store.
 BOOL WriteStoredPassword(LPCSTR userName, LPCSTR value);

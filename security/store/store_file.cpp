@@ -1,6 +1,5 @@
-// The security store file: keyed reads and writes through the profile functions, the line
-// reader and the section headers of the scans, and the attributes the file carries between
-// the library's accesses.
+// The security store file: keyed reads and writes through the profile functions, and the
+// attributes the file carries between the library's accesses.
 //
 // Every write of the store is one locked read-modify-write and one atomic replacement of
 // the file (WriteStoreKeys): all the keys that one change of a user's section writes go in
@@ -10,10 +9,8 @@
 // copy that takes the file's place has them before it holds a byte.
 #include <sys/stat.h>
 
-#include <cstring>
-
 #include "platform/bounded_copy.h"
-#include "platform/dos/plain_file.h"
+#include "platform/profile/ini_text.h"
 #include "platform/profile/profile_host.h"
 #include "security/store/store.h"
 #include "security/store/store_index.h"
@@ -90,6 +87,19 @@ void KeepStoreProtected()
         RememberProtected(status);
 }
 
+// Whether none of the texts of a batch holds a byte that no settings file holds.
+bool KeepsSettings(LPCSTR section, const plat::ProfileKeyChange* changes, int count)
+{
+    auto settles = [](LPCSTR text) { return text == nullptr || plat::ini::HoldsSettings(text); };
+    if (!settles(section))
+        return false;
+    for (int index = 0; index < count; ++index) {
+        if (!settles(changes[index].key) || !settles(changes[index].value))
+            return false;
+    }
+    return true;
+}
+
 }
 
 // Returns the number of characters placed in the buffer; without a store, the default. A
@@ -112,10 +122,12 @@ int ReadStoreKey(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, 
 // Nonzero on success; 0 without a store, or when the store cannot serve (StoreUnreadable):
 // a section written behind random bytes would make the file read as a store that holds only
 // that section, and so one without a SYSADMIN. The rule is checked once more on the version
-// that the write locks.
+// that the write locks. A change that would bring a byte that no settings file holds is
+// refused too: one such byte makes the whole store one that cannot serve, and a user's own
+// "RealName" must not do that to everyone's store.
 BOOL WriteStoreKeys(LPCSTR section, const plat::ProfileKeyChange* changes, int count)
 {
-    if (!HaveStore() || StoreUnreadable())
+    if (!HaveStore() || StoreUnreadable() || !KeepsSettings(section, changes, count))
         return FALSE;
     const plat::ProfileWriteRules rules{plat::ProfileLinks::Refuse, plat::ProfileReadOnly::WriteThrough,
                                         plat::ProfileContent::SettingsOnly};
@@ -137,59 +149,6 @@ BOOL WriteStoreKey(LPCSTR section, LPCSTR key, LPCSTR value)
 {
     const plat::ProfileKeyChange change{key, value};
     return WriteStoreKeys(section, &change, 1);
-}
-
-// A line is everything up to and including its line feed; a longer one comes in pieces of
-// size - 1 bytes, each of which the scans take as a line of its own.
-LPSTR ReadStoreLine(HFILE file, LPSTR buffer, int size)
-{
-    if (buffer == nullptr || size < 2)
-        return nullptr;
-    LONG start = _llseek(file, 0, 1);
-    if (start < 0)
-        return nullptr;
-    UINT wanted = static_cast<UINT>(size - 1 > 0xFFFE ? 0xFFFE : size - 1);
-    UINT count = _lread(file, buffer, wanted);
-    if (count == 0 || count == static_cast<UINT>(HFILE_ERROR))
-        return nullptr;
-    const void* feed = std::memchr(buffer, '\n', count);
-    UINT length = feed == nullptr ? count
-                                  : static_cast<UINT>(static_cast<const char*>(feed) - buffer + 1);
-    buffer[length] = '\0';
-    if (length < count)
-        _llseek(file, start + static_cast<LONG>(length), 0);
-    return buffer;
-}
-
-// White space as the scans skip it before a header: space, tab, LF, VT, FF and CR.
-bool SectionHeaderName(LPCSTR line, LPSTR name, int size)
-{
-    if (line == nullptr || name == nullptr || size <= 0)
-        return false;
-    while (*line != '\0' && std::strchr(" \t\n\v\f\r", *line) != nullptr)
-        ++line;
-    if (*line != '[')
-        return false;
-    const char* close = std::strchr(line + 1, ']');
-    if (close == nullptr)
-        return false;
-    size_t length = static_cast<size_t>(close - (line + 1));
-    if (length > static_cast<size_t>(size - 1))
-        length = static_cast<size_t>(size - 1);
-    std::memcpy(name, line + 1, length);
-    name[length] = '\0';
-    return true;
-}
-
-// The scans leave the attributes alone: reading needs no write access. The store is
-// opened as a regular file reached without a link, or not at all; a store that cannot
-// serve (StoreUnreadable) is not opened, as a missing one cannot be.
-HFILE OpenStoreForScan()
-{
-    if (!HaveStore() || StoreUnreadable())
-        return HFILE_ERROR;
-    OFSTRUCT info;
-    return plat::OpenPlainFile(StorePath(), &info, OF_READ);
 }
 
 }

@@ -31,6 +31,7 @@ struct StoreLook {
     std::string dosPath;       // the store path looked at
     std::string hostPath;      // where it was found on the host
     LoadOutcome outcome = LoadOutcome::Missing;
+    StoreDamage damage = StoreDamage::None;                 // what the parse holds that no store of the library does
     bool unreadable = false;                                // there, but no store that can be read (StoreUnreadable)
     struct stat status = {};                                // the name's own status, when it is there
     std::shared_ptr<const plat::ini::ProfileIndex> parse;   // when Loaded and readable
@@ -42,17 +43,50 @@ StoreLook& LatestLook()
     return look;
 }
 
+// The damage of the parse last judged, kept while that parse is the store's: a store of
+// many users is looked through once for each version, not once for each call.
+StoreDamage DamageOf(const std::shared_ptr<const plat::ini::ProfileIndex>& parse)
+{
+    static std::weak_ptr<const plat::ini::ProfileIndex> judged;
+    static StoreDamage found = StoreDamage::None;
+    if (!parse)
+        return StoreDamage::None;
+    if (judged.lock() != parse) {
+        found = FindStoreDamage(*parse);
+        judged = parse;
+    }
+    return found;
+}
+
 // Whether a file found under the store's name cannot serve as the store: a link or no
-// regular file, a file that cannot be read, or one that holds no settings at all (random
-// bytes, NULs: what a damaged disk or a bad copy leaves). Such a store is not taken for an
-// empty one: that would make everyone its administrator, since it names no SYSADMIN.
-bool CannotServe(LoadOutcome outcome, const plat::ini::ProfileIndex* parse)
+// regular file, a file that cannot be read, or one that holds bytes that no settings file
+// holds (NULs, control bytes: what a damaged disk or a bad copy leaves). Such a store is
+// not taken for an empty one: that would make everyone its administrator, since it names
+// no SYSADMIN.
+bool CannotServe(LoadOutcome outcome, StoreDamage damage)
 {
     if (outcome == LoadOutcome::Missing)
         return false;
-    if (outcome != LoadOutcome::Loaded || parse == nullptr)
+    if (outcome != LoadOutcome::Loaded)
         return true;
-    return parse->Sections().empty() && !plat::ini::HoldsSettings(parse->WholeText());
+    return damage == StoreDamage::NulBytes || damage == StoreDamage::ControlBytes;
+}
+
+// The word the trail gives a damage, or null for none.
+LPCSTR DamageReason(StoreDamage damage)
+{
+    switch (damage) {
+    case StoreDamage::NulBytes:
+        return "nul-bytes";
+    case StoreDamage::ControlBytes:
+        return "control-bytes";
+    case StoreDamage::AdminPasswordMissing:
+        return "admin-password-missing";
+    case StoreDamage::BadStoredPassword:   // told with the user's name, when it is read
+    case StoreDamage::None:
+        break;
+    }
+    return nullptr;
 }
 
 // Loads the store from a host path, its final component not followed.
@@ -93,9 +127,9 @@ void TakeLook(StoreLook& look)
         if (look.outcome == LoadOutcome::Missing && !look.dosPath.empty() && MayBeThere(look.dosPath))
             look.outcome = LoadOutcome::Unreadable;
     }
-    look.unreadable = CannotServe(look.outcome, look.parse.get());
-    AuditStoreLook(look.dosPath.c_str(), look.hostPath, look.outcome, look.status, look.parse.get(),
-                   look.unreadable);
+    look.damage = look.outcome == LoadOutcome::Loaded ? DamageOf(look.parse) : StoreDamage::None;
+    look.unreadable = CannotServe(look.outcome, look.damage);
+    AuditStoreLook(look.dosPath.c_str(), look.hostPath, look.outcome, look.status, DamageReason(look.damage));
     if (look.unreadable)
         look.parse.reset();
     look.epoch = LockEpoch();
@@ -109,35 +143,6 @@ const StoreLook& CurrentLook()
     if (!look.valid || look.epoch != LockEpoch() || look.dosPath != StorePath() || look.generation != plat::profile::ProfileCacheGeneration())
         TakeLook(look);
     return look;
-}
-
-// The pieces that ReadStoreLine gives that may be section headers, each at most
-// kStoreLineSize - 1 bytes and ending at its first line feed, cut from the whole text at
-// once instead of read one by one. A piece whose first character after white space is no
-// opening bracket is no header and is passed over without being copied.
-template <typename Visit>
-void ForEachHeaderPiece(std::string_view text, Visit visit)
-{
-    char piece[kStoreLineSize];
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t length = text.size() - start;
-        if (length > kStoreLineSize - 1)
-            length = kStoreLineSize - 1;
-        const char* begin = text.data() + start;
-        const void* feed = std::memchr(begin, '\n', length);
-        if (feed != nullptr)
-            length = static_cast<size_t>(static_cast<const char*>(feed) - begin) + 1;
-        size_t first = 0;
-        while (first < length && std::strchr(" \t\n\v\f\r", begin[first]) != nullptr && begin[first] != '\0')
-            ++first;
-        if (first < length && begin[first] == '[') {
-            std::memcpy(piece, begin, length);
-            piece[length] = '\0';
-            visit(piece);
-        }
-        start += length;
-    }
 }
 
 }
@@ -205,7 +210,8 @@ int StoreIndex::FindExact(const std::string& name, int occurrence) const
     return -1;
 }
 
-// The headers exactly as the operations' line scans find them.
+// The headers exactly as the operations' line scans find them: the lines that the keyed
+// reads take for headers, each named as its header spells it.
 void StoreIndexKeeper::Gather(std::shared_ptr<const plat::ini::ProfileIndex> parse)
 {
     index_.headers_.clear();
@@ -214,12 +220,13 @@ void StoreIndexKeeper::Gather(std::shared_ptr<const plat::ini::ProfileIndex> par
     index_.userIds_.clear();
     index_.userIdsBuilt_ = false;
     std::unordered_map<std::string, int> seen;
-    char name[kStoreLineSize];
-    ForEachHeaderPiece(parse->WholeText(), [&](const char* piece) {
-        if (!SectionHeaderName(piece, name, sizeof name))
+    const std::string_view text = parse->WholeText();
+    plat::ini::ScanLines(text, [&](const plat::ini::Line& line) {
+        if (line.kind != plat::ini::LineKind::Section)
             return;
+        std::string name(plat::ini::View(text, plat::ini::HeaderText(text, line)));
         int& earlier = seen[name];
-        index_.headers_.push_back(StoreHeader{name, earlier});
+        index_.headers_.push_back(StoreHeader{std::move(name), earlier});
         ++earlier;
     });
     index_.generation_ = ++generations_;
@@ -267,6 +274,11 @@ bool StoreOutOfReach()
     return CurrentLook().outcome == LoadOutcome::Unreadable;
 }
 
+StoreDamage CurrentStoreDamage()
+{
+    return CurrentLook().damage;
+}
+
 StoreFound LookAtStoreFile(LPCSTR dosPath)
 {
     std::string host;
@@ -278,7 +290,8 @@ StoreFound LookAtStoreFile(LPCSTR dosPath)
         plat::profile::LoadProfile(host, identity, plat::ProfileLinks::Refuse, outcome);
     if (outcome == LoadOutcome::Missing)
         return StoreFound::Missing;
-    return CannotServe(outcome, parse.get()) ? StoreFound::Unreadable : StoreFound::Readable;
+    const StoreDamage damage = parse ? FindStoreDamage(*parse) : StoreDamage::None;
+    return CannotServe(outcome, damage) ? StoreFound::Unreadable : StoreFound::Readable;
 }
 
 void ForgetStoreLook()

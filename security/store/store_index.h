@@ -19,10 +19,11 @@
 // The scans that the library's operations are written in read the store from its top
 // again and again: after every callback of an enumeration, and once more for every
 // canonical name. Kept naively that makes a search through the users grow with the square
-// of their number. The headers are therefore gathered once, by the very same line pieces
-// (ReadStoreLine pieces of 255 bytes), from the text of the parse, and kept while the
-// file's identity stays. These are caches of the file, not library state: they may be
-// dropped at any moment, and they are used with the lock held.
+// of their number. The headers are therefore gathered once, from the text of the parse and
+// by the very lines that the keyed reads take (plat::ini::LineReader: a byte-order mark
+// and CR-only line ends read alike for both), and kept while the file's identity stays.
+// These are caches of the file, not library state: they may be dropped at any moment, and
+// they are used with the lock held.
 #pragma once
 
 #include <sys/stat.h>
@@ -38,10 +39,11 @@
 
 namespace vlm {
 
-inline constexpr int kStoreLineSize = 256;   // every scan reads the store in pieces of 255 bytes
+// A section name as a scan hands it on: the longest that a name buffer of the scans holds.
+inline constexpr int kStoreNameRoom = 256;
 
 struct StoreHeader {
-    std::string name;   // section name exactly as the header has it
+    std::string name;   // section name exactly as the header spells it (plat::ini::HeaderText)
     int occurrence;     // how many earlier headers have exactly this name
 };
 
@@ -90,10 +92,10 @@ void ForgetStoreIndex();
 // store path and found again when it no longer leads to a file.
 bool StatStore(struct stat* status);
 // Whether a file is there under the store's name that cannot serve as the store: a
-// symbolic link or no regular file, a file that cannot be read, or one that holds no
-// settings at all (plat::ini::HoldsSettings). Keyed reads then give their defaults and the
-// scans find nothing to open, as for a missing store; unlike a missing store, it is not
-// written, and it tells nobody that there is no SYSADMIN.
+// symbolic link or no regular file, a file that cannot be read, or one that holds bytes
+// that no settings file holds (StoreDamage::NulBytes, ::ControlBytes). Keyed reads then
+// give their defaults and the scans find nothing, as for a missing store; unlike a missing
+// store, it is not written, and it tells nobody that there is no SYSADMIN.
 bool StoreUnreadable();
 // Whether, of those, the store could not be looked at or read in this call at all: the look
 // at it, at a directory on the way or the read failed otherwise than with "not there" (a
@@ -102,6 +104,25 @@ bool StoreUnreadable();
 // store, such a store may hold anyone: the operations that would answer "no such user" for
 // it answer that the store cannot be opened (12) instead.
 bool StoreOutOfReach();
+
+// What a store that is there holds that the library never writes: the first damage found,
+// in this order. The first two make the store one that cannot serve (StoreUnreadable); with
+// the others it is read as it is. Whatever the damage, the store is not taken for one
+// without an administrator (NoAdministratorYet): what it lost may have been SYSADMIN.
+enum class StoreDamage : uint8_t {
+    None,
+    NulBytes,               // NUL bytes: blocks that a crash left zeroed, or no store at all
+    ControlBytes,           // other bytes that no settings file holds (plat::ini::IsForeignByte)
+    AdminPasswordMissing,   // SYSADMIN's section cut short: no Password key, and more (or
+                            // less) than the store-wide SingleUserName
+    BadStoredPassword,      // a Password value that is neither empty nor 64 letters A to P
+};
+// The damage of the store as looked at in this call; None without a store, or for one
+// that is missing or could not be read.
+StoreDamage CurrentStoreDamage();
+// The damage of a parse of the store, judged by the keyed reads' view of it (the first
+// section of a name, its first key of a name, quotes removed).
+StoreDamage FindStoreDamage(const plat::ini::ProfileIndex& parse);
 void ForgetStoreLook();
 
 // What lies under a store path that is not (yet) the library's own, without looking at the

@@ -26,10 +26,10 @@ struct NextHeader {
 };
 
 // Hands one section name to the callback in a buffer of its own: the index may be gathered
-// anew while the callback runs. Names are reported whole (a line piece holds at most 253).
+// anew while the callback runs. A name longer than the buffer holds is handed on cut.
 WORD Report(VLM_ENUMUSERSPROC callback, const std::string& name, DWORD data)
 {
-    char copy[kStoreLineSize];
+    char copy[kStoreNameRoom];
     size_t length = name.size() < sizeof copy ? name.size() : sizeof copy - 1;
     std::memcpy(copy, name.data(), length);
     copy[length] = '\0';

@@ -70,6 +70,10 @@ WORD GetUserInfo(LPCSTR name, void* buffer, WORD size)
     const MailboxLookup lookup = LookUpMailbox(name, MailboxProposal::Skip);
     if (lookup.outcome != MailboxOutcome::Explicit)
         return StoreOutOfReach() ? VLM_ERR_WRITE : VLM_ERR_USER;
+    // The record's field holds 260 characters: a longer mailbox is no mailbox of a user, and
+    // a path cut short would name another directory.
+    if (std::strlen(lookup.path) >= static_cast<size_t>(kMailBoxRoom))
+        return VLM_ERR_USER;
     if (buffer == nullptr || size == 0)
         return VLM_OK;
     WipedRecord wiped;

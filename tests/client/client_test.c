@@ -103,7 +103,7 @@ static int RemoveEntry(const char* path, const struct stat* status, int kind, st
 }
 
 static const char kStore[] =
-    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nUid=0\r\nGid=0\r\n"
+    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=\r\nUid=0\r\nGid=0\r\n"
     "[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nUid=0x1F4\r\nGid=100\r\nComment=Mail\r\n"
     "[Guest]\r\nComment=no mailbox\r\n";
 
@@ -678,7 +678,7 @@ static void ScenarioStoreOutOfReach(void)
  * opened: only a file that is not there loses its key (and with it the user's settings);
  * one out of reach keeps it. */
 static const char kProfileStore[] =
-    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\n"
+    "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=\r\n"
     "[JSmith]\r\nMailBox=C:\\MAIL\\JSMITH\\\r\nProfile=1.PRF\r\n";
 static const char kProfileText[] = "[Mail]\r\nKey=kept\r\n";
 
@@ -914,6 +914,212 @@ static void ScenarioLeftoverMailbox(void)
     (void)BIND(VLMDEF_3)(session);
 }
 
+/* --- The line forms of a store, and damaged stores --- */
+
+/* Replaces the store by a new file under its name, as an editor that saves by rename does,
+ * so that every version is one that the library has not seen. */
+static void ReplaceStore(const char* bytes, size_t length)
+{
+    WriteBytes("drive_c/MAIL/VLMSECUR.NEW", bytes, length);
+    char from[256];
+    char to[256];
+    snprintf(from, sizeof from, "%s/drive_c/MAIL/VLMSECUR.NEW", prefix);
+    snprintf(to, sizeof to, "%s/drive_c/MAIL/VLMSECUR.INI", prefix);
+    if (rename(from, to) != 0) {
+        fprintf(stderr, "cannot replace the store\n");
+        exit(1);
+    }
+}
+
+/* SYSADMIN, JSmith with an identifier and a rights entry, and EVE, who has SYSADMIN's
+ * mailbox. SYSADMIN's header is the first line: a byte-order mark stands right before it. */
+static const char* const kFormLines[] = {
+    "[SYSADMIN]",
+    "MailBox=C:\\MAIL\\SYSADMIN\\",
+    "Password=",
+    "; a comment",
+    "[JSmith]",
+    "MailBox=C:\\MAIL\\JSMITH\\",
+    "Uid=0x1F4",
+    "C:\\MAIL=R",
+    "",
+    "[EVE]",
+    "MailBox=C:\\MAIL\\SYSADMIN\\",
+    "Password=",
+};
+
+struct LineForm {
+    const char* what;
+    const char* mark;    /* before the first line */
+    const char* ends[3]; /* taken in turn */
+    int lastLineEnds;
+};
+
+static const struct LineForm kLineForms[] = {
+    {"CR LF", "", {"\r\n", "\r\n", "\r\n"}, 1},
+    {"LF", "", {"\n", "\n", "\n"}, 1},
+    {"CR alone", "", {"\r", "\r", "\r"}, 1},
+    {"a byte-order mark, CR LF", "\xEF\xBB\xBF", {"\r\n", "\r\n", "\r\n"}, 1},
+    {"a byte-order mark, CR alone", "\xEF\xBB\xBF", {"\r", "\r", "\r"}, 1},
+    {"mixed", "", {"\r\n", "\n", "\r"}, 1},
+    {"a byte-order mark, CR alone, no end to the last line", "\xEF\xBB\xBF", {"\r", "\r", "\r"}, 0},
+};
+
+static int rightsFound; /* the entries that CountRights saw */
+
+static uint16_t CountRights(uint16_t deny, uint16_t grant, const char* path, uint32_t data)
+{
+    (void)deny;
+    (void)data;
+    if (grant == VLM_RIGHT_R && strcmp(path, "C:\\MAIL") == 0)
+        ++rightsFound;
+    return 1;
+}
+
+/* Every export that scans the store or reads a key of it answers alike for every line form. */
+static void ScenarioLineForms(void)
+{
+    MakeDirectory("drive_c/MAIL/SYSADMIN");
+    MakeDirectory("drive_c/MAIL/JSMITH");
+    for (size_t form = 0; form < sizeof kLineForms / sizeof kLineForms[0]; ++form) {
+        const struct LineForm* f = &kLineForms[form];
+        static char text[2048];
+        size_t length = (size_t)snprintf(text, sizeof text, "%s", f->mark);
+        const size_t lines = sizeof kFormLines / sizeof kFormLines[0];
+        for (size_t line = 0; line < lines; ++line) {
+            length += (size_t)snprintf(text + length, sizeof text - length, "%s%s", kFormLines[line],
+                                       line + 1 < lines || f->lastLineEnds ? f->ends[line % 3] : "");
+        }
+        ReplaceStore(text, length);
+        const int before = failures;
+
+        nameCount = 0;
+        CHECK_EQ(VLM_OK, BIND(VLMDEF_7)(RecordName, 0x5EC7));
+        CHECK_EQ(3, nameCount);
+        CHECK_STR("SYSADMIN", names[0]);
+        CHECK_STR("JSmith", names[1]);
+        CHECK_STR("EVE", names[2]);
+        VLM_USERINFO record;
+        memset(&record, 0, sizeof record);
+        CHECK_EQ(VLM_OK, BIND(VLMDEF_8)("jsmith", &record, sizeof record));
+        CHECK_STR("JSmith", record.Name);
+        CHECK_EQ(0x1F4, record.Uid);
+        memset(&record, 0, sizeof record);
+        CHECK_EQ(VLM_OK, BIND(VLMDEF_29)(0x1F4, 0xFFFFFFFFu, &record, sizeof record));
+        CHECK_STR("JSmith", record.Name);
+        char path[262] = "";
+        CHECK_EQ(VLM_OK, BIND(VLMDEF_5)("SYSADMIN", path, sizeof path));
+        CHECK_STR("C:\\MAIL\\SYSADMIN\\", path);
+        char name[34];
+        VLM_SESSION session = 0;
+        CHECK_EQ(VLM_OK, BIND(VLMDEF_2)(0, 1, "SYSADMIN", "", name, sizeof name, &session));
+        rightsFound = 0;
+        CHECK_EQ(VLM_OK, BIND(VLMDEF_13)(session, "JSmith", CountRights, 0));
+        CHECK_EQ(1, rightsFound);
+        /* EVE shares SYSADMIN's mailbox: deleting her leaves it. */
+        CHECK_EQ(VLM_OK, BIND(VLMDEF_12)(session, "EVE", NULL, 0));
+        CHECK_EQ(1, Exists("drive_c/MAIL/SYSADMIN"));
+        CHECK_EQ(VLM_ERR_USER, BIND(VLMDEF_8)("EVE", NULL, 0));
+        CHECK_EQ(VLM_OK, BIND(VLMDEF_3)(session));
+        if (failures != before)
+            fprintf(stderr, "... in the store written with %s\n", f->what);
+    }
+}
+
+/* The stored form of "admin", as the library makes it. */
+static char adminForm[65];
+
+struct DamagedRow {
+    const char* what;
+    const char* store; /* "%s" takes the stored form of "admin" */
+    size_t nuls;       /* NUL bytes in place of the "@" of the store, if any */
+    uint32_t login;    /* Login of SYSADMIN with no password, kind 1 */
+    uint32_t verify;   /* VerifyPassword of SYSADMIN with "admin" */
+    uint32_t add;      /* SetUserInfo of INTRUDER without a session */
+    uint32_t users;    /* sections that EnumUsers reports */
+};
+
+static const struct DamagedRow kDamagedRows[] = {
+    {"a sound store", "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=%s\r\n", 0, VLM_ERR_CANNOT, VLM_OK, VLM_ERR_PERMISSION, 1},
+    /* No section: an empty store, which anyone may set up. */
+    {"only a comment", "; only a comment", 0, VLM_ERR_USER, VLM_ERR_USER, VLM_OK, 0},
+    {"keys before any section", "MailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=\r\n", 0, VLM_ERR_USER, VLM_ERR_USER, VLM_OK, 0},
+    /* Eight zeros where SYSADMIN's password begins: no user is read from the store. */
+    {"NUL bytes in SYSADMIN's password", "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=@%s\r\n", 8, VLM_ERR_USER, VLM_ERR_USER, VLM_ERR_WRITE, 0},
+    {"a control byte", "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=%s\r\nComment=\x01\r\n", 0, VLM_ERR_USER, VLM_ERR_USER, VLM_ERR_WRITE, 0},
+    /* Cut before SYSADMIN's Password: no password logs him in, nobody administers. */
+    {"cut before SYSADMIN's Password", "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\n", 0, VLM_ERR_CANNOT, VLM_ERR_PASSWORD, VLM_ERR_PERMISSION, 1},
+    {"cut behind SYSADMIN's header", "[SYSADMIN]\r\n", 0, VLM_ERR_USER, VLM_ERR_USER, VLM_ERR_PERMISSION, 1},
+    {"cut inside SYSADMIN's password", "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=PFOAOD", 0, VLM_ERR_CANNOT, VLM_ERR_PASSWORD, VLM_ERR_PERMISSION, 1},
+};
+
+static void ScenarioDamagedStores(void)
+{
+    CHECK_EQ(VLM_OK, BIND(VLMDEF_10)("admin", adminForm, sizeof adminForm));
+    for (size_t row = 0; row < sizeof kDamagedRows / sizeof kDamagedRows[0]; ++row) {
+        const struct DamagedRow* r = &kDamagedRows[row];
+        static char text[1024];
+        size_t length = (size_t)snprintf(text, sizeof text, r->store, adminForm);
+        char* at = strchr(text, '@');
+        if (r->nuls > 0 && at != NULL) {
+            memmove(at + r->nuls, at + 1, length - (size_t)(at - text));
+            memset(at, '\0', r->nuls);
+            length += r->nuls - 1;
+        }
+        ReplaceStore(text, length);
+        char name[34];
+        VLM_SESSION session = 0;
+        uint32_t got = BIND(VLMDEF_2)(0, 1, "SYSADMIN", NULL, name, sizeof name, &session);
+        if (got == VLM_OK)
+            BIND(VLMDEF_3)
+        (session);
+        uint32_t verified = BIND(VLMDEF_27)("SYSADMIN", "admin", NULL, NULL);
+        nameCount = 0;
+        BIND(VLMDEF_7)
+        (RecordName, 0x5EC7);
+        VLM_USERINFO record = NewUser("INTRUDER");
+        uint32_t added = BIND(VLMDEF_12)(0, "INTRUDER", &record, sizeof record);
+        if (got != r->login || verified != r->verify || added != r->add || (uint32_t)nameCount != r->users) {
+            fprintf(stderr, "%s: expected login %u, verify %u, add %u, %u sections; got %u, %u, %u, %d\n", r->what,
+                    (unsigned)r->login, (unsigned)r->verify, (unsigned)r->add, (unsigned)r->users, (unsigned)got,
+                    (unsigned)verified, (unsigned)added, nameCount);
+            ++failures;
+        }
+        if (added == VLM_OK) {
+            BIND(VLMDEF_12)
+            (0, "INTRUDER", NULL, 0); /* the empty store again for the next row */
+        } else {
+            static char after[1024];
+            CHECK_EQ(length, ReadBytes("drive_c/MAIL/VLMSECUR.INI", after, sizeof after));
+            CHECK_EQ(0, memcmp(text, after, length));
+        }
+    }
+}
+
+/* A mailbox of 261 characters or more is no user's: GetUserInfo answers 1 and copies nothing. */
+static void ScenarioLongMailbox(void)
+{
+    for (size_t length = 259; length <= 263; ++length) {
+        static char text[512];
+        char mailbox[300];
+        memset(mailbox, 'M', sizeof mailbox);
+        memcpy(mailbox, "C:\\", 3);
+        mailbox[length - 1] = '\\';
+        mailbox[length] = '\0';
+        size_t size = (size_t)snprintf(text, sizeof text, "[LONG]\r\nMailBox=%s\r\nPassword=\r\n", mailbox);
+        ReplaceStore(text, size);
+        VLM_USERINFO record;
+        memset(&record, '#', sizeof record);
+        const uint32_t expected = length <= 260 ? VLM_OK : VLM_ERR_USER;
+        uint32_t got = BIND(VLMDEF_8)("LONG", &record, sizeof record);
+        if (got != expected || (expected != VLM_OK && record.Name[0] != '#')) {
+            fprintf(stderr, "a mailbox of %zu characters: expected %u and %s, got %u\n", length, (unsigned)expected,
+                    expected == VLM_OK ? "the record" : "nothing copied", (unsigned)got);
+            ++failures;
+        }
+    }
+}
+
 struct Scenario {
     const char* name;
     int withRoot;
@@ -936,6 +1142,9 @@ static const struct Scenario kScenarios[] = {
     {"profile-out-of-reach", 1, kProfileStore, ScenarioProfileOutOfReach},
     {"mailbox-links", 1, kLinkStore, ScenarioMailboxLinks},
     {"leftover-mailbox", 1, kLeftoverStore, ScenarioLeftoverMailbox},
+    {"line-forms", 1, NULL, ScenarioLineForms},
+    {"damaged-stores", 1, NULL, ScenarioDamagedStores},
+    {"long-mailbox", 1, NULL, ScenarioLongMailbox},
 };
 
 int main(int argc, char** argv)

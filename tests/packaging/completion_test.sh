@@ -14,6 +14,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/vlm-completion.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 missing="$work/no-such-prefix"
+empty="$work/empty"   # a directory that is there, and no prefix
+mkdir "$empty"
 export VLM_UI=none
 "$vlmadm" --prefix "$prefix" root set 'C:\MAIL\' >/dev/null
 "$vlmadm" --prefix "$prefix" user add SYSADMIN --no-password >/dev/null
@@ -22,7 +24,8 @@ touch "$work/secret.pw" "$work/my secret.pw"
 
 # One case a line: the words before the one being completed, then "|", the word being
 # completed, "|", the completions expected (sorted, blank-separated). @P@ stands for the
-# prefix, @M@ for a prefix that does not exist, @W@ for the work directory.
+# prefix, @M@ for a prefix that does not exist, @E@ for a directory that is no prefix,
+# @W@ for the work directory.
 cases=(
   # the command words, from the help of the vlmadm being completed
   "|| check help login profile record rights root sessions user verify"
@@ -51,6 +54,8 @@ cases=(
   "--prefix @P@ user add || "                       # a new user: nobody to offer
   "--prefix @P@ login || "
   "--prefix @M@ user show || "                    # and no prefix is made there
+  "--prefix @E@ user show || "                    # nor in a directory that is none
+  "--prefix @E@/ --user || "
   # values that are files, also with blanks in their names
   "--password-file |@W@/secr| @W@/secret.pw"
   "--password-file |@W@/my| @W@/my_secret.pw"    # one completion: _ shows its blank
@@ -72,6 +77,7 @@ failures=0
 for line in "${cases[@]}"; do
   line="${line//@P@/$prefix}"
   line="${line//@M@/$missing}"
+  line="${line//@E@/$empty}"
   line="${line//@W@/$work}"
   IFS='|' read -r before current expected <<<"$line"
   got="$(complete_line "$before" "$current" | sed 's/ *$//')"
@@ -83,6 +89,15 @@ for line in "${cases[@]}"; do
 done
 if [ -e "$missing" ]; then
   echo "expected no prefix made by completing against $missing, found one"
+  failures=$((failures + 1))
+fi
+if [ -n "$(ls -A "$empty")" ]; then
+  echo "expected nothing made by completing against $empty, found: $(ls -A "$empty")"
+  failures=$((failures + 1))
+fi
+# vlmadm itself, as completion runs it, makes nothing there either.
+if VLM_UI=none "$vlmadm" --prefix "$empty" user list >/dev/null 2>&1 || [ -n "$(ls -A "$empty")" ]; then
+  echo "expected 'vlmadm --prefix $empty user list' to fail and make nothing, found: $(ls -A "$empty")"
   failures=$((failures + 1))
 fi
 # With VLM_PREFIX instead of --prefix.

@@ -41,11 +41,8 @@ void CheckAttributes(const CheckedStore& store, const FoundAttributes& found, bo
         finding.repaired = _dos_setfileattr(store.storePath.c_str(), kProtected) == 0;
         finding.message += finding.repaired ? "; set read-only and hidden" : "; cannot set them";
     } else {
-        // The library's reads during the check may have set them; a check alone changes
-        // nothing, so what was found is put back unless someone has changed it since.
-        unsigned now = 0;
-        if (_dos_getfileattr(store.storePath.c_str(), &now) == 0 && (now & kJudged) == kProtected)
-            _dos_setfileattr(store.storePath.c_str(), found.attributes & kJudged);
+        // The check reads the store itself, not through the library, whose reads put the
+        // attributes back: without --repair-attributes nothing is changed.
         finding.message += " (--repair-attributes sets them)";
     }
     findings.push_back(std::move(finding));

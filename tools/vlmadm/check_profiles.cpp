@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/ascii.h"
 #include "platform/dos/dosfile.h"
 #include "platform/dos/prefix.h"
@@ -45,19 +47,52 @@ bool IsFile(const std::string& dosPath)
     return _dos_getfileattr(dosPath.c_str(), &attributes) == 0 && (attributes & _A_SUBDIR) == 0;
 }
 
-// The parse of the profile file, or null when it cannot be read.
-std::shared_ptr<const plat::ini::ProfileIndex> ReadProfile(const std::string& dosPath)
+// What a profile file's name was found to be.
+enum class ProfileFound { File,
+                          Missing,
+                          Link,
+                          NotRegular,
+                          Unreadable };
+
+// The parse of the profile file. It is opened without following a link and without waiting
+// (a FIFO that a user made of his own profile would otherwise hold the check for ever), and
+// read only when it is a regular file, as the library reads it.
+ProfileFound ReadProfile(const std::string& dosPath, std::shared_ptr<const plat::ini::ProfileIndex>& index)
 {
     std::string hostPath;
     if (plat::DosToHost(dosPath.c_str(), hostPath) != 0)
-        return nullptr;
-    plat::profile::FileCloser file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        return ProfileFound::Missing;
+    plat::profile::FileCloser file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (file.Get() < 0)
+        return errno == ELOOP ? ProfileFound::Link : errno == ENOENT || errno == ENOTDIR ? ProfileFound::Missing
+                                                                                         : ProfileFound::Unreadable;
     struct stat status {};
+    if (fstat(file.Get(), &status) != 0)
+        return ProfileFound::Unreadable;
+    if (!S_ISREG(status.st_mode))
+        return ProfileFound::NotRegular;
     std::string text;
-    if (file.Get() < 0 || fstat(file.Get(), &status) != 0 ||
-        !plat::profile::ReadWholeFile(file.Get(), status, text))
-        return nullptr;
-    return plat::ini::ProfileIndex::Build(std::move(text));
+    if (!plat::profile::ReadWholeFile(file.Get(), status, text))
+        return ProfileFound::Unreadable;
+    index = plat::ini::ProfileIndex::Build(std::move(text));
+    return ProfileFound::File;
+}
+
+// What a finding says of a profile that is not a file to read, or empty for one that is.
+std::string ProfileProblem(ProfileFound found, const std::string& mailbox)
+{
+    switch (found) {
+    case ProfileFound::File:
+    case ProfileFound::Unreadable:   // there, but not for vlmadm to read (no permission)
+        return {};
+    case ProfileFound::Missing:
+        return "which is not a file in " + mailbox + "; the next access makes a new, empty profile";
+    case ProfileFound::Link:
+        return "which is a symbolic link in " + mailbox + ": the library does not read it";
+    case ProfileFound::NotRegular:
+        return "which is no regular file (a FIFO, a directory or a device) in " + mailbox + ": the library does not read it";
+    }
+    return {};
 }
 
 void CheckDataFiles(const CheckedUser& user, const std::string& profile,
@@ -84,18 +119,18 @@ void CheckDataFiles(const CheckedUser& user, const std::string& profile,
 void CheckProfiles(const CheckedStore& store, Findings& findings)
 {
     for (const CheckedUser& user : store.users) {
-        const std::string profile = StoreValue(store, user.section, "Profile");
+        const std::string profile = StoreValue(store, user.keyed, "Profile");
         if (profile.empty())
             continue;
         const std::string path = user.mailbox + profile;
-        if (!IsPlainName(profile) || !IsFile(path)) {
+        std::shared_ptr<const plat::ini::ProfileIndex> index;
+        const ProfileFound found = IsPlainName(profile) ? ReadProfile(path, index) : ProfileFound::Missing;
+        if (const std::string problem = ProfileProblem(found, user.mailbox); !problem.empty()) {
             findings.push_back({FindingCode::ProfileMissing, user.line, user.section, path,
-                                "user " + user.name + ": Profile names " + profile +
-                                    ", which is not a file in " + user.mailbox +
-                                    "; the next access makes a new, empty profile"});
+                                "user " + user.name + ": Profile names " + profile + ", " + problem});
             continue;
         }
-        if (const auto index = ReadProfile(path); index != nullptr)
+        if (index != nullptr)
             CheckDataFiles(user, profile, *index, findings);
     }
 }

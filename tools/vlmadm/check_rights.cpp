@@ -47,7 +47,7 @@ void CheckEntry(const CheckedStore& store, const CheckedUser& user, const plat::
 void CheckRights(const CheckedStore& store, Findings& findings)
 {
     for (const CheckedUser& user : store.users) {
-        const plat::ini::IndexedSection* section = store.index->FindSection(plat::ini::Trim(user.section));
+        const plat::ini::IndexedSection* section = user.keyed;
         if (section == nullptr)
             continue;
         for (uint32_t at = 0; at < section->keyCount; ++at) {

@@ -55,22 +55,38 @@ void PrintJsonReport(const CheckedStore& store, const Findings& findings, size_t
     PrintJson(writer.EndArray().EndObject());
 }
 
-int RunCheck(Context& context)
+// How often the check starts again when the store changed while it was looked at.
+constexpr int kAttempts = 4;
+
+// One look at the store and the disk. False, with `problem`, when there is nothing to look at.
+bool LookOnce(Context& context, CheckedStore& store, Findings& findings, std::string& problem)
 {
-    CheckedStore store;
-    std::string problem;
+    store = CheckedStore{};
+    findings.clear();
     if (!ReadStore(context.api, store, problem))
-        return Refuse(context, kCannotLook, Shown(AnsiText{problem}));
-    // Before the library reads the store: its reads set read-only and hidden themselves.
-    const FoundAttributes attributes = LookAtAttributes(store);
-    Findings findings;
+        return false;
     CheckLines(store, findings);
-    if (!CollectUsers(context.api, store, findings, problem))
-        return Refuse(context, kCannotLook, Shown(AnsiText{problem}));
+    CollectUsers(store, findings);
     CheckMailboxes(store, findings);
     CheckProfiles(store, findings);
     CheckRights(store, findings);
-    CheckAttributes(store, attributes, context.arguments.Has("repair-attributes"), findings);
+    return true;
+}
+
+// The findings belong to one version of the store: a user added or deleted while the disk
+// was looked at would make his mailbox look orphaned or missing, so a check during which
+// the store was replaced is made again, a few times at most.
+int RunCheck(Context& context)
+{
+    CheckedStore store;
+    Findings findings;
+    std::string problem;
+    int attempt = 0;
+    do {
+        if (!LookOnce(context, store, findings, problem))
+            return Refuse(context, kCannotLook, Shown(AnsiText{problem}));
+    } while (!StoreUnchanged(store) && ++attempt < kAttempts);
+    CheckAttributes(store, LookAtAttributes(store), context.arguments.Has("repair-attributes"), findings);
     size_t open = 0;
     for (const Finding& finding : findings)
         open += finding.repaired ? 0 : 1;
@@ -88,21 +104,37 @@ std::vector<Command> CheckCommands()
     return {
         {"check", "", "check the security store and the mailbox root", "usage: vlmadm check [--json] [--repair-attributes]\n"
                                                                        "\n"
-                                                                       "Reads the security store and the mailbox root as the library reads them and\n"
-                                                                       "reports, one line each, what is wrong: a code, the store's line where there is\n"
-                                                                       "one, and what it means. It changes nothing, except the store's attributes with\n"
-                                                                       "--repair-attributes. Needs no login.\n"
+                                                                       "Reads the security store once, as the library reads it (without following a link,\n"
+                                                                       "and only a regular file), decides who the users are by the library's rules,\n"
+                                                                       "looks at the mailbox root, and reports, one line each, what is wrong: a code,\n"
+                                                                       "the store's line where there is one, and what it means. A store replaced while\n"
+                                                                       "it is checked is checked again. It changes nothing, except the store's\n"
+                                                                       "attributes with --repair-attributes. Needs no login.\n"
                                                                        "\n"
                                                                        "codes:\n"
+                                                                       "  nul-bytes          NUL bytes in the store (blocks a crash left zeroed): the\n"
+                                                                       "                     library reads nobody from it until they are gone\n"
+                                                                       "  control-bytes      other bytes that no settings file holds: the same\n"
+                                                                       "  admin-password-missing\n"
+                                                                       "                     SYSADMIN's section without its Password (a store cut\n"
+                                                                       "                     short): no password logs SYSADMIN in\n"
+                                                                       "  bad-stored-password\n"
+                                                                       "                     a Password value that is neither empty nor 64 letters A\n"
+                                                                       "                     to P: no password logs that user in\n"
                                                                        "  not-a-setting      a line that is no section, key=value line or comment\n"
                                                                        "  duplicate-section  a section whose name an earlier one has (the library reads\n"
                                                                        "                     only the first)\n"
                                                                        "  invalid-user-name  a section with a mailbox whose name is no user name\n"
+                                                                       "  mailbox-unusable   a user's MailBox that is no full DOS path, or longer than\n"
+                                                                       "                     260 characters: the library takes him for no user\n"
                                                                        "  mailbox-missing    a user's mailbox directory is not there\n"
+                                                                       "  mailbox-link       a mailbox, or an entry of the mailbox root, that is a\n"
+                                                                       "                     symbolic link\n"
                                                                        "  mailbox-orphan     a directory of the mailbox root that no user has as mailbox\n"
                                                                        "  mailbox-shared     two users with one mailbox directory (POSTMASTER without a\n"
                                                                        "                     mailbox of its own uses SYSADMIN's; that is not reported)\n"
-                                                                       "  profile-missing    a user's Profile value names a file that is not there\n"
+                                                                       "  profile-missing    a user's Profile value names a file that is not there, or\n"
+                                                                       "                     no regular file\n"
                                                                        "  data-file-missing  a profile key names a data file (such as 5F1A2B3C.DAT)\n"
                                                                        "                     that is not there\n"
                                                                        "  rights-path-not-plain\n"
@@ -117,7 +149,8 @@ std::vector<Command> CheckCommands()
                                                                        "repaired).\n"
                                                                        "\n"
                                                                        "Exit status 0 when the store is sound, 1 when something was found, 2 when the\n"
-                                                                       "store could not be looked at (no mailbox root, no store, no library).\n"
+                                                                       "store could not be looked at (no mailbox root, no store, a store that is a link\n"
+                                                                       "or no regular file, no library).\n"
                                                                        "\n"
                                                                        "example:\n"
                                                                        "  vlmadm check\n"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile/ini_text.h"
 #include "tools/vlmadm/command.h"
 #include "tools/vlmadm/output.h"
 #include "tools/vlmadm/record_text.h"
@@ -73,6 +74,11 @@ int GetProfile(Context& context)
 // file and recorded its name; refused here, nothing changes, and the reason is told.
 const char* UnwritableText(const std::string& section, const std::string& key, const std::string* value)
 {
+    // A name of blanks alone is read as the empty name: a section "[]" or a line "=VALUE".
+    if (plat::ini::Trim(section).empty())
+        return "the section name is empty";
+    if (plat::ini::Trim(key).empty())
+        return "the key is empty";
     const auto hasBreak = [](const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; };
     if (hasBreak(section) || hasBreak(key) || (value != nullptr && hasBreak(*value)))
         return "a section, key or value may not hold a line break";

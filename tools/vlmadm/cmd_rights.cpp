@@ -119,6 +119,15 @@ int SetRights(Context& context)
     const bool remove = context.arguments.Has("remove");
     if (remove == (context.operands.size() == 3))
         return Refuse(context, kExitUsage, "give either RIGHTS or --remove");
+    // Said here: the store refuses the line break too, but its refusal reads as a store
+    // that cannot be written.
+    const std::string& ansiPath = context.AnsiOperand(1);
+    if (ansiPath.find_first_of("\r\n") != std::string::npos)
+        return Refuse(context, kExitData, "a rights path may not hold a line break");
+    // No path longer than that is ever checked (CheckAccess answers 7 for it), so such an
+    // entry could never be met; one that is there already may still be removed.
+    if (!remove && ansiPath.size() > VLM_MAX_PATH)
+        return Refuse(context, kExitTooLong, "the path has " + std::to_string(ansiPath.size()) + " characters, more than the 260 of a DOS path: no path that the library checks could meet the entry");
     uint16_t grant = 0;
     uint16_t deny = 0;
     if (!remove) {
@@ -131,7 +140,7 @@ int SetRights(Context& context)
     if (int status = session.Open(SessionNeed::Always); status != kExitOk)
         return status;
     const uint16_t code = context.api.SetAccessRights(session.handle(), context.AnsiOperand(0).c_str(), deny, grant,
-                                                      context.AnsiOperand(1).c_str());
+                                                      ansiPath.c_str());
     if (code != VLM_OK)
         return Fail(context, Operation::SetAccessRights, code, "rights set " + user + " " + path);
     if (remove)

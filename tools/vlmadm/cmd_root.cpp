@@ -99,7 +99,8 @@ std::vector<Command> RootCommands()
                                                                     "case, creates the directory (its parent must exist) and an empty security store\n"
                                                                     "in it unless one is there. A backslash is added when DIR lacks one. The users of\n"
                                                                     "the old root are not carried over; its files stay on disk untouched.\n"
-                                                                    "Needs a login as SYSADMIN once the current store has a SYSADMIN.\n"
+                                                                    "Needs a login as SYSADMIN once the current store has a SYSADMIN. On a\n"
+                                                                    "directory that is no prefix yet, it lays one out (the one command that does).\n"
                                                                     "\n"
                                                                     "examples:\n"
                                                                     "  vlmadm root set 'C:\\MAIL\\'\n"
@@ -107,7 +108,9 @@ std::vector<Command> RootCommands()
          {},
          1,
          1,
-         SetRoot},
+         SetRoot,
+         kExitNoLibrary,
+         PrefixUse::Make},
         {"root", "remove", "remove the mailbox root and everything below it", "usage: vlmadm root remove [--yes]\n"
                                                                               "\n"
                                                                               "Removes the mailbox root from WIN.INI and deletes its whole directory tree:\n"

@@ -14,6 +14,7 @@
 #include "tools/vlmadm/record_text.h"
 #include "tools/vlmadm/secret.h"
 #include "tools/vlmadm/session.h"
+#include "tools/vlmadm/store_rules.h"
 #include "tools/vlmadm/text.h"
 
 namespace vlmadm {
@@ -124,19 +125,6 @@ int ShowUser(Context& context)
 bool UserExists(const Context& context, const std::string& ansiName)
 {
     return context.api.GetUserInfo(ansiName.c_str(), nullptr, 0) == VLM_OK;
-}
-
-// The rule of the store for a user name: 1 to 32 ASCII letters or digits.
-bool IsValidUserName(const std::string& name)
-{
-    if (name.empty() || name.size() > 32)
-        return false;
-    for (unsigned char character : name) {
-        const bool letter = (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
-        if (!letter && !(character >= '0' && character <= '9'))
-            return false;
-    }
-    return true;
 }
 
 // Reads --uid or --gid ("none" for no identifier) into `value`; true when the option is there.

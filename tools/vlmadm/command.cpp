@@ -1,7 +1,15 @@
 #include "tools/vlmadm/command.h"
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
+
+#include "platform/dos/prefix.h"
+#include "tools/vlmadm/check.h"
 
 #include "tools/vlmadm/output.h"
 #include "tools/vlmadm/text.h"
@@ -17,7 +25,7 @@ const char* const kHostPathOptions[] = {"prefix", "password-file", "new-password
 
 void ReportError(const Context& context, int status, uint32_t result, const std::string& message)
 {
-    std::fprintf(stderr, "vlmadm: %s\n", message.c_str());
+    PrintProblem(message);
     if (context.json)
         PrintJsonError(status, result, message);
 }
@@ -48,36 +56,69 @@ bool RootConfigured(const Api& api)
 
 namespace {
 
-// The store's path when a root is configured and the store cannot be read: the library then
-// has no store to look a user up in (GetMailboxDir 8, or 12 for one that could not be opened
-// at all), where a store that is missing or can be read answers 0 or 1.
-bool UnreadableStore(const Api& api, std::string& store)
+// The mailbox root when one is configured.
+bool ConfiguredRoot(const Api& api, std::string& root)
 {
-    char root[262] = {};
-    if (api.GetMailboxRoot(0, root, sizeof root, nullptr, 0, nullptr) != VLM_OK)
+    char text[262] = {};
+    if (api.GetMailboxRoot(0, text, sizeof text, nullptr, 0, nullptr) != VLM_OK)
         return false;
-    const uint16_t lookup = api.GetMailboxDir("SYSADMIN", nullptr, 0);
-    if (lookup != VLM_ERR_NO_STORE && lookup != VLM_ERR_WRITE)
-        return false;
-    store = Shown(AnsiText{std::string(root) + VLM_STORE_FILE_NAME});
+    root = text;
     return true;
 }
 
-// The cause that vlmadm can tell better than the code, with its status: no root, or a store
-// that cannot be read. Otherwise the code's own meaning and status stand.
-void TellStoreCause(const Context& context, Operation operation, uint32_t code, int& status, std::string& meaning)
+// Whether a root is configured and the store cannot be read: the library then has no store
+// to look a user up in (GetMailboxDir 8, or 12 for one that could not be opened at all),
+// where a store that is missing or can be read answers 0 or 1.
+bool UnreadableStore(const Api& api)
 {
-    std::string store;
-    if (MeansStoreUnreachable(operation, code) && !RootConfigured(context.api)) {
-        status = kExitNoRoot;
-        meaning = kNoRoot;
-    } else if (MayMeanStoreUnreadable(operation, code) && UnreadableStore(context.api, store)) {
-        status = kExitStore;
-        meaning = "the security store " + store + " cannot be read: it is no settings file (no line "
-                                                  "is a section header), a link or no plain file, or cannot be opened";
-    }
+    std::string root;
+    if (!ConfiguredRoot(api, root))
+        return false;
+    const uint16_t lookup = api.GetMailboxDir("SYSADMIN", nullptr, 0);
+    return lookup == VLM_ERR_NO_STORE || lookup == VLM_ERR_WRITE;
 }
 
+// Whether the process has no file descriptor left: then nothing could be opened, whatever
+// the files are.
+bool OutOfDescriptors()
+{
+    const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0) {
+        close(probe);
+        return false;
+    }
+    return errno == EMFILE || errno == ENFILE;
+}
+
+// The mailbox root when it lies on a file system mounted read-only.
+bool RootOnReadOnlyMount(const Api& api, std::string& root)
+{
+    std::string host;
+    struct statvfs status {};
+    return ConfiguredRoot(api, root) && plat::DosToHost(root.c_str(), host) == 0 &&
+           statvfs(host.c_str(), &status) == 0 && (status.f_flag & ST_RDONLY) != 0;
+}
+
+// The cause that vlmadm can tell better than the code, with its status: no descriptors
+// left, no root, a root on a read-only file system, or a store that cannot be read.
+// Otherwise the code's own meaning and status stand.
+void TellStoreCause(const Context& context, Operation operation, uint32_t code, int& status, std::string& meaning)
+{
+    std::string root;
+    const bool aboutTheStore = MeansStoreUnreachable(operation, code) || MayMeanStoreUnreadable(operation, code) || MeansWriteFailed(operation, code);
+    if (aboutTheStore && OutOfDescriptors()) {
+        meaning = "too many files are open: the limit of open files (ulimit -n) is reached, and nothing more can be opened";
+    } else if (MeansStoreUnreachable(operation, code) && !RootConfigured(context.api)) {
+        status = kExitNoRoot;
+        meaning = kNoRoot;
+    } else if (MeansWriteFailed(operation, code) && RootOnReadOnlyMount(context.api, root)) {
+        meaning = "the mailbox root " + Shown(AnsiText{root}) + " lies on a file system mounted read-only: nothing can be written there";
+    } else if (MayMeanStoreUnreadable(operation, code) && UnreadableStore(context.api)) {
+        status = kExitStore;
+        const std::string why = WhyStoreCannotBeRead(context.api);
+        meaning = "the security store cannot be read: " + (why.empty() ? std::string("it could not be read a moment ago") : Shown(AnsiText{why}));
+    }
+}
 }
 
 int Fail(const Context& context, Operation operation, uint32_t code, const std::string& subject)
@@ -107,7 +148,7 @@ int Done(const Context& context, const std::string& message)
         writer.BeginResult().EndObject();
         PrintJson(writer);
     } else {
-        std::printf("%s\n", message.c_str());
+        std::printf("%s\n", Printable(message).c_str());
     }
     return kExitOk;
 }

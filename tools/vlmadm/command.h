@@ -29,6 +29,11 @@ struct Context {
     }
 };
 
+// Whether a command may lay out a new prefix, or needs one that is there: only a command that
+// sets up a machine makes one; every other, and every command that only reads, makes nothing.
+enum class PrefixUse { Existing,
+                       Make };
+
 struct Command {
     const char* group;                 // first word: "user"
     const char* name;                  // second word: "add"; "" for a one-word command
@@ -40,6 +45,7 @@ struct Command {
     int (*run)(Context& context);
     int noLibraryStatus = kExitNoLibrary;   // the exit status when the library or the prefix
                                             // cannot be used
+    PrefixUse prefix = PrefixUse::Existing;
 };
 
 // The commands of each group, in the order the help lists them.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/vlmadm/output.h"
+
 namespace vlmadm {
 
 namespace {
@@ -47,9 +49,9 @@ const char kOverview[] =
     "permission refused, 6 access denied, 8 no mailbox root, 10 cancelled, 12 the\n"
     "store cannot be written ...; the message ends with the same code); 20\n"
     "the library does not offer the operation; 64 usage error; 65 a password file or\n"
-    "a value is refused; 69 libvlmdef.so cannot be loaded, or the prefix cannot be\n"
-    "used. 'vlmadm check' has statuses of its own: 0 sound, 1 something found, 2 could\n"
-    "not look.\n"
+    "a value is refused; 69 libvlmdef.so cannot be loaded, or no such prefix (only\n"
+    "'root set' lays a new one out); 74 the output could not be written. 'vlmadm\n"
+    "check' has statuses of its own: 0 sound, 1 something found, 2 could not look.\n"
     "\n"
     "'vlmadm GROUP --help' lists a group's commands; 'vlmadm GROUP COMMAND --help'\n"
     "explains one, with examples.\n";
@@ -125,6 +127,8 @@ bool PrintHelp(const std::vector<Command>& commands, const std::vector<std::stri
         return false;
     // A one-word command, or a group's command named by the second word.
     if (const Command* single = FindIn(commands, words[0], ""); single != nullptr) {
+        if (words.size() > 1)
+            return false;
         std::fputs(single->help, stdout);
         return true;
     }
@@ -143,15 +147,29 @@ int PrintGroupOrUnknown(const std::vector<Command>& commands, const std::vector<
 {
     const Group* group = FindGroup(words[0]);
     if (group == nullptr) {
-        std::fprintf(stderr, "vlmadm: unknown command '%s' (try 'vlmadm --help')\n", words[0].c_str());
+        PrintProblem("unknown command '" + words[0] + "' (try 'vlmadm --help')");
         return kExitUsage;
     }
     if (words.size() >= 2)
-        std::fprintf(stderr, "vlmadm: %s: unknown command '%s'\n\n", group->name, words[1].c_str());
+        PrintProblem(std::string(group->name) + ": unknown command '" + words[1] + "'");
     else
-        std::fprintf(stderr, "vlmadm: %s: which command?\n\n", group->name);
+        PrintProblem(std::string(group->name) + ": which command?");
+    std::fputc('\n', stderr);
     PrintGroup(stderr, commands, *group);
     return kExitUsage;
+}
+
+std::string HelpProblem(const std::vector<Command>& commands, const std::vector<std::string>& words)
+{
+    const Group* group = FindGroup(words[0]);
+    if (group == nullptr)
+        return "unknown command '" + words[0] + "' (try 'vlmadm --help')";
+    if (FindIn(commands, words[0], "") != nullptr)
+        return "'vlmadm " + words[0] + " --help' takes no more words, and '" + words[1] + "' is one too many";
+    const Command* command = FindIn(commands, words[0], words[1]);
+    if (command == nullptr)
+        return std::string(group->name) + ": unknown command '" + words[1] + "' (try 'vlmadm " + group->name + " --help')";
+    return "'vlmadm " + words[0] + " " + words[1] + " --help' takes no more words, and '" + words[2] + "' is one too many";
 }
 
 }

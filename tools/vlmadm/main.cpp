@@ -3,6 +3,8 @@
 // Every task goes through the library's exports, bound by name from libvlmdef.so, so that
 // vlmadm obeys the same rules as every application of the suite: who may change which
 // entry, how a password is stored, what the store may hold.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "tools/vlmadm/command.h"
 #include "tools/vlmadm/help.h"
 #include "tools/vlmadm/output.h"
+#include "tools/vlmadm/streams.h"
 #include "platform/window/dialog.h"
 
 namespace vlmadm {
@@ -105,10 +108,21 @@ bool AsksForJson(int argc, char** argv)
 int UsageError(bool json, const std::string& problem, const std::string& hint = "vlmadm --help")
 {
     const std::string message = problem + " (try '" + hint + "')";
-    std::fprintf(stderr, "vlmadm: %s\n", message.c_str());
+    PrintProblem(message);
     if (json)
         PrintJsonError(kExitUsage, 0, message);
     return kExitUsage;
+}
+
+// Whether the command is given as many operands as it takes; says so when not.
+bool OperandsFit(bool json, const Command& command, const Arguments& arguments, size_t used)
+{
+    const size_t count = arguments.words.size() - used;
+    if (count >= command.minOperands && count <= command.maxOperands)
+        return true;
+    const std::string words = command.name[0] == '\0' ? std::string(command.group) : std::string(command.group) + " " + command.name;
+    UsageError(json, words + ": wrong number of arguments", "vlmadm " + words + " --help");
+    return false;
 }
 
 // Runs the command that the arguments name, once its operands have been counted.
@@ -118,9 +132,6 @@ int RunCommand(const Api& api, const Command& command, const Arguments& argument
     if (command.name[0] != '\0')
         context.command += std::string(" ") + command.name;
     context.operands.assign(arguments.words.begin() + static_cast<long>(used), arguments.words.end());
-    if (context.operands.size() < command.minOperands || context.operands.size() > command.maxOperands)
-        return UsageError(context.json, context.command + ": wrong number of arguments",
-                          "vlmadm " + context.command + " --help");
     if (int status = ConvertArguments(context); status != kExitOk)
         return status;
     return command.run(context);
@@ -149,8 +160,15 @@ int Main(int argc, char** argv)
     }
     size_t used = 0;
     const Command* command = FindCommand(commands, arguments.words, used);
-    if (arguments.Has("help"))
-        return PrintHelp(commands, arguments.words) ? kExitOk : UsageError(json, "no such command");
+    if (arguments.Has("help")) {
+        if (PrintHelp(commands, arguments.words))
+            return kExitOk;
+        const std::string wrong = HelpProblem(commands, arguments.words);
+        PrintProblem(wrong);
+        if (json)
+            PrintJsonError(kExitUsage, 0, wrong);
+        return kExitUsage;
+    }
     if (arguments.words.empty())
         return UsageError(json, "no command given");
     if (command == nullptr) {
@@ -162,27 +180,51 @@ int Main(int argc, char** argv)
                                : "'" + arguments.words[0] + "' is no command, or needs one after it");
         return status;
     }
+    if (!OperandsFit(json, *command, arguments, used))
+        return kExitUsage;
     if (arguments.Has("prefix")) {
         // The library takes its prefix from the environment when it starts, that is when it
         // is loaded below.
         setenv("VLM_PREFIX", arguments.Value("prefix").c_str(), 1);
     }
     // The platform would end the program in the middle of loading the library over a
-    // prefix it cannot use; asked first, it says why and vlmadm stops in good order.
-    if (!plat::PreparePrefix(problem)) {
-        std::fprintf(stderr, "vlmadm: %s\n", problem.c_str());
+    // prefix it cannot use; asked first, it says why and vlmadm stops in good order. Only a
+    // command that sets a machine up lays a prefix out: any other takes one that is there,
+    // and makes nothing in a directory that is none (a read of "vlmadm --prefix /tmp user
+    // list", or of the shell's completion, must not leave a prefix behind).
+    const bool found = command->prefix == PrefixUse::Make ? plat::PreparePrefix(problem) : plat::FindPrefix(problem);
+    if (!found) {
+        PrintProblem(problem);
         if (json)
             PrintJsonError(command->noLibraryStatus, 0, problem);
         return command->noLibraryStatus;
     }
     Api api{};
     if (!LoadApi(api, problem)) {
-        std::fprintf(stderr, "vlmadm: %s\n", problem.c_str());
+        PrintProblem(problem);
         if (json)
             PrintJsonError(command->noLibraryStatus, 0, problem);
         return command->noLibraryStatus;
     }
     return RunCommand(api, *command, arguments, used);
+}
+
+// Runs the command line; what was printed must have reached standard output, or the run
+// failed, whatever the command did.
+int MainWithOutput(int argc, char** argv)
+{
+    SettleStandardStreams();
+    if (StreamWasClosed(STDOUT_FILENO)) {
+        PrintProblem("standard output is closed: what vlmadm would print would be lost; nothing was done");
+        return kExitOutput;
+    }
+    const int status = Main(argc, argv);
+    std::string problem;
+    if (!FlushOutput(problem)) {
+        PrintProblem(problem);
+        return status == kExitOk ? kExitOutput : status;
+    }
+    return status;
 }
 
 }
@@ -197,5 +239,5 @@ int main(int argc, char** argv)
     // the store's write is undone with its attributes, instead of the kernel ending the
     // program half-way with SIGXFSZ.
     std::signal(SIGXFSZ, SIG_IGN);
-    return vlmadm::Main(argc, argv);
+    return vlmadm::MainWithOutput(argc, argv);
 }

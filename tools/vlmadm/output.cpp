@@ -154,4 +154,9 @@ void PrintJsonError(int status, uint32_t result, const std::string& message)
     PrintJson(writer.Field("message", message).EndObject().EndObject());
 }
 
+void PrintProblem(const std::string& message)
+{
+    std::fprintf(stderr, "vlmadm: %s\n", Printable(message).c_str());
+}
+
 }

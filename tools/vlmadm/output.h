@@ -55,5 +55,8 @@ void PrintJson(const JsonWriter& writer);
 // exit status (the code the message names) and result the library's result code (0 when
 // vlmadm refused by itself).
 void PrintJsonError(int status, uint32_t result, const std::string& message);
+// Writes "vlmadm: " and the message to stderr, its control characters written out
+// (Printable): a message quotes what was typed.
+void PrintProblem(const std::string& message);
 
 }

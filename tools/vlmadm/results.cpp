@@ -97,7 +97,7 @@ const StoreCode kStoreUnreachable[] = {
 };
 
 // The codes with which an operation may answer for a store that cannot be read (a link or no
-// plain file, or no settings file at all): the library then finds nobody in it, opens and
+// plain file, or one that holds NUL or control bytes): the library then finds nobody in it, opens and
 // writes nothing, and lets nobody administer it without a session. A store that could not be
 // opened or read at all (no permission, a server out of reach) gives 12 where the others say
 // that nobody is in it.
@@ -120,13 +120,24 @@ const StoreCode kStoreUnreadable[] = {
     {Operation::GetProfileRecord, 2},
     {Operation::SetProfileRecord, 1},
     {Operation::SetProfileRecord, 3},
-    {Operation::ChangePassword, 2},
     {Operation::GetMailboxDir, 12},
     {Operation::GetUserInfo, 12},
     {Operation::Login, 12},
     {Operation::VerifyPassword, 12},
     {Operation::CheckAccess, 12},
     {Operation::CheckAccessById, 12},
+};
+
+// The codes with which an operation says that a write failed: of the store, of a mailbox
+// directory (SetUserInfo 1, for a valid name), of a profile file.
+const StoreCode kWriteFailed[] = {
+    {Operation::SetUserInfo, 1},
+    {Operation::SetUserInfo, 12},
+    {Operation::SetMailboxRoot, 12},
+    {Operation::SetAccessRights, 12},
+    {Operation::ProfileKey, 3},
+    {Operation::ProfileKey, 6},
+    {Operation::SetProfileRecord, 3},
 };
 
 bool Listed(const StoreCode* begin, const StoreCode* end, Operation operation, uint32_t code)
@@ -219,6 +230,11 @@ int ExitStatusOf(Operation operation, uint32_t code)
 bool MeansStoreUnreachable(Operation operation, uint32_t code)
 {
     return Listed(std::begin(kStoreUnreachable), std::end(kStoreUnreachable), operation, code);
+}
+
+bool MeansWriteFailed(Operation operation, uint32_t code)
+{
+    return Listed(std::begin(kWriteFailed), std::end(kWriteFailed), operation, code);
 }
 
 bool MayMeanStoreUnreadable(Operation operation, uint32_t code)

@@ -28,6 +28,7 @@ inline constexpr int kExitUnavailable = 20;           // the library answered "n
 inline constexpr int kExitUsage = plat::kExitUsage;   // the command line is wrong
 inline constexpr int kExitData = 65;                  // a password file or an argument's value is refused
 inline constexpr int kExitNoLibrary = 69;             // libvlmdef.so cannot be loaded, or the prefix not used
+inline constexpr int kExitOutput = 74;                // standard output is closed, or what was printed was lost
 
 // The operation whose code is explained; codes mean different things in different exports.
 enum class Operation {
@@ -61,8 +62,12 @@ int ExitStatusOf(Operation operation, uint32_t code);
 // the operation could not have come to the store without one.
 bool MeansStoreUnreachable(Operation operation, uint32_t code);
 
+// True when `code` from `operation` says that something could not be written (the store, a
+// mailbox directory, a profile file), among other causes.
+bool MeansWriteFailed(Operation operation, uint32_t code);
+
 // True when `code` from `operation` is what the operation answers, among other causes, for a
-// store that cannot be read (a link or no plain file, or no settings file at all): whether it
+// store that cannot be read (a link or no plain file, or one that holds NUL or control bytes): whether it
 // is the cause is asked of the library then.
 bool MayMeanStoreUnreadable(Operation operation, uint32_t code);
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "tools/vlmadm/streams.h"
 #include "tools/vlmadm/text.h"
 
 namespace vlmadm {
@@ -109,6 +110,10 @@ bool CheckPrivate(int descriptor, const std::string& path, std::string& problem)
 bool ReadPasswordFile(const std::string& path, std::string& password, std::string& problem)
 {
     const bool standardInput = path == "-";
+    if (standardInput && StreamWasClosed(STDIN_FILENO)) {
+        problem = "the password file - is standard input, which is closed: no password can be read from it";
+        return false;
+    }
     const int descriptor = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         problem = "cannot open password file " + path + ": " + strerror(errno);

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/window/code_page.h"
@@ -21,6 +22,34 @@ std::string CharacterAt(const std::string& typed, size_t at)
     return typed.substr(at, end - at);
 }
 
+}
+
+std::string Printable(const std::string& typed)
+{
+    const bool utf8 = plat::TerminalCharsetName() == "UTF-8";
+    std::string shown;
+    shown.reserve(typed.size());
+    auto escape = [&shown](unsigned char byte) {
+        char text[8];
+        std::snprintf(text, sizeof text, "\\x%02X", byte);
+        shown += text;
+    };
+    for (size_t at = 0; at < typed.size(); ++at) {
+        const unsigned char byte = static_cast<unsigned char>(typed[at]);
+        const unsigned char next = at + 1 < typed.size() ? static_cast<unsigned char>(typed[at + 1]) : 0;
+        if (byte < 0x20 || byte == 0x7F) {
+            escape(byte);
+        } else if (utf8 && byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escape(byte);   // C1 in UTF-8: U+0080 to U+009F
+            escape(next);
+            ++at;
+        } else if (!utf8 && byte >= 0x80 && byte <= 0x9F) {
+            escape(byte);   // C1 in a set of single bytes
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
 }
 
 AnsiText StoreText(const char* field, size_t size)

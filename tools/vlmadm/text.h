@@ -23,6 +23,11 @@ AnsiText StoreText(const char* field, size_t size);
 // character a '?', so that no text of the store can send the terminal an escape sequence.
 std::string Shown(const AnsiText& text, const std::string& indent = "");
 
+// A text as typed (an argument, a file name), as a message shows it: every control
+// character written out as \xNN (C0, DEL, and C1, which a terminal takes for the start of
+// an escape sequence too), so that no argument can send the terminal one.
+std::string Printable(const std::string& typed);
+
 // A text as typed, in the store's code page; false, with `problem` saying which character
 // stands in the way, when the text is not valid in the terminal's character set or holds a
 // character that the code page has not.

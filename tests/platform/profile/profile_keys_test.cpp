@@ -289,14 +289,19 @@ TEST_F(ProfileKeys, FilesThatHoldNoSettingsAreRefusedWhereThatIsAsked)
         {"blank lines, blanks and ^Z", "\r\n \t\r\n\x1a\n\r", true},
         {"comments only", "; a store\r\n  ;emptied by hand\r\n", true},
         {"a header", "[User]\r\n", true},
-        {"a header after stray bytes", "junk\x01\x02\r\n[User]\r\nA=1\r\n", true},
         {"a header on a line of CR line ends", "x\r[User]\r", true},
+        // A file without a section holds no settings, but is a settings file all the same.
+        {"key lines without a section", "MailBox=C:\\MAIL\\\r\nPassword=\r\n", true},
+        {"an opening bracket without its closing one", "[SYSADMIN\r\n", true},
+        {"code page 1252 above 127", "[Caf\xE9]\r\nName=\x80\xFF\r\n", true},
         {"NUL bytes", std::string(512, '\0'), false},
         {"one NUL byte", std::string(1, '\0'), false},
-        {"stray bytes", "\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", false},
-        {"key lines without a section", "MailBox=C:\\MAIL\\\r\nPassword=\r\n", false},
-        {"an opening bracket without its closing one", "[SYSADMIN\r\n", false},
-        {"a header beyond a BOM in the middle", "x\xEF\xBB\xBF[User]", false},
+        {"one NUL byte in a value", std::string("[User]\r\nA=x\0y\r\n", 15), false},
+        {"stray bytes", std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16), false},
+        {"a header after stray control bytes", "junk\x01\x02\r\n[User]\r\nA=1\r\n", false},
+        {"an escape sequence", "[User]\r\nA=\x1b[2J\r\n", false},
+        {"a form feed", "[User]\x0c\r\n", false},
+        {"DEL", "[User]\r\nA=\x7f\r\n", false},
     };
     const std::string path = Host("store.ini");
     const ProfileWriteRules settingsOnly{ProfileLinks::Refuse, ProfileReadOnly::Refuse, plat::ProfileContent::SettingsOnly};

@@ -105,4 +105,62 @@ TEST_F(AdminRule, NewUserWithInvalidNameOrFlags)
     EXPECT_EQ(StoreKey("Carol", "Password"), kStored64);
 }
 
+// A damaged store may have lost SYSADMIN, or his password: the rule that lets anyone manage
+// users while there is none applies to none of these. A store without any section is an
+// empty store, and one without SYSADMIN is open to set up as a new store is.
+TEST_F(AdminRule, NoDamagedStoreIsEveryonesToAdminister)
+{
+    const std::string form(64, 'P');
+    const std::string bob = "[BOB]\r\nMailBox=C:\\MAIL\\BOB\\\r\nPassword=\r\n";
+    struct Row {
+        const char* what;
+        std::string store;
+        WORD addWithoutSession;   // SetUserInfo(0, "INTRUDER", ...)
+    } const rows[] = {
+        {"no SYSADMIN, sound: the first administrator may be set up", bob, VLM_OK},
+        {"an empty file", "", VLM_OK},
+        {"only a comment", "; only a comment\r\n", VLM_OK},
+        {"keys before any section", "MailBox=C:\\MAIL\\\r\n", VLM_OK},
+        {"SYSADMIN's section holding only the single user", "[SYSADMIN]\r\nSingleUserName=BOB\r\n" + bob, VLM_OK},
+        {"cut right behind SYSADMIN's header", "[SYSADMIN]\r\n", VLM_ERR_PERMISSION},
+        {"cut inside SYSADMIN's MailBox key", "[SYSADMIN]\r\nMail", VLM_ERR_PERMISSION},
+        {"SYSADMIN's MailBox cut, Password gone", "[SYSADMIN]\r\nMailBox=\r\n", VLM_ERR_PERMISSION},
+        {"no SYSADMIN, and BOB's stored form cut short", "[BOB]\r\nMailBox=C:\\MAIL\\BOB\\\r\nPassword=" + form.substr(0, 20) + "\r\n", VLM_ERR_PERMISSION},
+        {"no SYSADMIN, and NUL bytes", bob + std::string(16, '\0'), VLM_ERR_WRITE},
+        {"no SYSADMIN, and a control byte", bob + "Comment=\x01\r\n", VLM_ERR_WRITE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteStore(row.store);
+        const bool open = row.addWithoutSession == VLM_OK;
+        EXPECT_EQ(vlm::NoAdministratorYet(), open);
+        EXPECT_EQ(vlm::AdministratorAllows(0, "INTRUDER"), open);
+        const std::string before = StoreBytes();
+        VLM_USERINFO record{};
+        EXPECT_EQ(vlm::SetUserInfo(0, "INTRUDER", &record, sizeof record), row.addWithoutSession);
+        char root[] = "C:\\OTHER\\";
+        EXPECT_EQ(vlm::SetMailboxRoot(0, root, nullptr, 0) == VLM_OK, open) << "the root moved without a session";
+        if (!open) {
+            EXPECT_EQ(StoreBytes(), before) << "the store was written";
+        }
+        char back[] = "C:\\MAIL\\";
+        if (open)
+            vlm::SetMailboxRoot(0, back, nullptr, 0);
+    }
+}
+
+// Only a stored form is stored: 64 characters that are not all letters A to P would make
+// the store a damaged one.
+TEST_F(AdminRule, OnlyAStoredFormIsStored)
+{
+    VLM_USERINFO record{};
+    std::memset(record.Password, 'Z', 64);
+    const std::string before = StoreBytes();
+    EXPECT_EQ(vlm::SetUserInfo(0, "Carol", &record, sizeof record), VLM_ERR_PASSWORD);
+    std::memcpy(record.Password, kStored64, 63);
+    record.Password[63] = 'a';   // a lower-case letter is none of the form's
+    EXPECT_EQ(vlm::SetUserInfo(0, "Carol", &record, sizeof record), VLM_ERR_PASSWORD);
+    EXPECT_EQ(StoreBytes(), before);
+}
+
 }

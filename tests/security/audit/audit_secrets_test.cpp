@@ -54,6 +54,17 @@ bool CanBeTyped(const std::string& text)
     return text.find_first_of("\r\n") == std::string::npos;
 }
 
+// Whether the store takes the text as a value: no line break, and no other byte that no
+// settings file holds (NUL, the control bytes but tab and ^Z).
+bool StoreTakes(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if ((c < 0x20 && c != '\t' && c != 0x1a) || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
 class TrailSecrets : public TrailFixture, public ::testing::WithParamInterface<SecretCase> {
 protected:
     std::vector<std::string> datagrams_;   // every line the application wrote
@@ -123,9 +134,10 @@ TEST_P(TrailSecrets, NoLineHoldsAPasswordOrAValue)
     Expect(app, "login 1 0 sysadmin admin", "login 0 " + admin);
     Expect(app, "adduser " + admin + " Carol " + Word(password), "adduser 0");
     Expect(app, "setuser " + admin + " carol Password " + Word(changed), "setuser 0");
-    // A value with a line break is refused by the store, and writes no line.
-    Expect(app, "setuser " + admin + " carol Comment " + Word(comment), typed ? "setuser 0" : "setuser 12");
-    Expect(app, "profile " + admin + " carol Title " + Word(title), typed ? "profile 0" : "profile 3");
+    // A value with a line break or a control byte is refused by the store, and writes no line.
+    const bool taken = StoreTakes(password);
+    Expect(app, "setuser " + admin + " carol Comment " + Word(comment), taken ? "setuser 0" : "setuser 12");
+    Expect(app, "profile " + admin + " carol Title " + Word(title), taken ? "profile 0" : "profile 3");
     Expect(app, "setuser " + admin + " jsmith Password " + Word(wrong), "setuser 0");
     Expect(app, "deluser " + admin + " carol", "deluser 0");
     app.Quit();

@@ -28,7 +28,8 @@ enum class Store {
     Directory,       // VLMSECUR.INI a directory
     TooLarge,        // larger than any profile file may be
     BadStoredForm,   // Bob's "Password" no stored form
-    NoSettings,      // bytes that hold no settings at all: no store
+    ControlBytes,    // bytes that no settings file holds: no store
+    AdminCutShort,   // the standard store cut before SYSADMIN's Password
 };
 
 struct TrailCase {
@@ -114,11 +115,12 @@ std::vector<TrailCase> Cases()
         {"RootRefused", Store::Standard, nullptr, {bob}, R"(root 1 C:\OTHER\)", "root 1", {R"(change refused: change=set-mailbox-root root="C:\OTHER\" result=1 by="Bob" session=1)"}},
         {"ProfileRecordRefused", Store::Standard, nullptr, {bob}, "profile 1 jsmith Title x", "profile 1", {R"(change refused: change=set-profile-record user="jsmith" result=1 by="Bob" session=1)"}},
         // --- the store ---
-        {"StoreWithNulBytes", Store::NulBytes, nullptr, {}, "verify jsmith abc", "verify 0", {"store damaged: " + kStoreName + " reason=nul-bytes"}},
+        {"StoreWithNulBytes", Store::NulBytes, nullptr, {}, "verify jsmith abc", "verify 1", {"store damaged: " + kStoreName + " reason=nul-bytes", R"(password check failed: name="jsmith" result=1)"}},
         {"StoreThatIsALink", Store::Link, nullptr, {}, "verify jsmith abc", "verify 1", {"store unreadable: " + kStoreName + " reason=link", R"(password check failed: name="jsmith" result=1)"}},
         {"StoreThatIsADirectory", Store::Directory, nullptr, {}, "verify jsmith abc", "verify 1", {"store unreadable: " + kStoreName + " reason=not-a-file", R"(password check failed: name="jsmith" result=1)"}},
         {"StoreTooLarge", Store::TooLarge, nullptr, {}, "verify jsmith abc", "verify 12", {"store unreadable: " + kStoreName + " reason=too-large", R"(password check failed: name="jsmith" result=12)"}},
-        {"StoreWithNoSettings", Store::NoSettings, nullptr, {}, "verify jsmith abc", "verify 1", {"store damaged: " + kStoreName + " reason=no-settings", R"(password check failed: name="jsmith" result=1)"}},
+        {"StoreWithControlBytes", Store::ControlBytes, nullptr, {}, "verify jsmith abc", "verify 1", {"store damaged: " + kStoreName + " reason=control-bytes", R"(password check failed: name="jsmith" result=1)"}},
+        {"AdministratorCutShort", Store::AdminCutShort, nullptr, {}, "verify sysadmin admin", "verify 2", {"store damaged: " + kStoreName + " reason=admin-password-missing", R"(password check failed: name="sysadmin" result=2)"}},
         {"BadStoredForm", Store::BadStoredForm, nullptr, {}, "verify bob x", "verify 2", {"store damaged: " + kStoreName + R"( reason=bad-stored-password user="bob")", R"(password check failed: name="bob" result=2)"}},
         // a damage is told once for each version of the file
         {"DamageToldOnce", Store::BadStoredForm, nullptr, {"verify bob x"}, "verify bob y", "verify 2", {R"(password check failed: name="bob" result=2)"}},
@@ -168,8 +170,11 @@ protected:
         case Store::BadStoredForm:
             WriteStore(StandardStore() + "Password=NOTASTOREDFORM\r\n");
             break;
-        case Store::NoSettings:
-            WriteStore("\x89PNG\r\n\x1a\nnot a store at all: no section anywhere\r\nUser=SYSADMIN\r\n");
+        case Store::ControlBytes:
+            WriteStore("\x89PNG\r\n\x1a\n\x03not a store at all: no section anywhere\r\nUser=SYSADMIN\r\n");
+            break;
+        case Store::AdminCutShort:
+            WriteStore(StandardStore().substr(0, StandardStore().find("Password=")));
             break;
         }
     }

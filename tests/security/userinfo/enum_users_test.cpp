@@ -66,9 +66,14 @@ TEST_F(EnumUsersTest, ReportsEverySectionInFileOrder)
         {"same name in a row", "[A]\r\n[A]\r\n[A]\r\n", {"A", "A", "A"}},
         {"empty names", "[]\r\n[B]\r\n[]\r\n", {"", "B", ""}},
         {"a long name is reported whole", "[" + std::string(40, 'L') + "]\r\n[B]\r\n", {std::string(40, 'L'), "B"}},
-        {"a header in the middle of a long line",
+        // Lines are read whole, as the keyed reads read them: a long value cannot plant a
+        // header that only the scans would see.
+        {"no header in the middle of a long line",
          "key=" + std::string(251, 'v') + "[Piece]\r\n[B]\r\n",
-         {"Piece", "B"}},
+         {"B"}},
+        {"a name longer than a scan's buffer is reported cut",
+         "[" + std::string(300, 'L') + "]\r\n",
+         {std::string(255, 'L')}},
     };
     for (const Case& c : cases) {
         WriteStore(c.store);

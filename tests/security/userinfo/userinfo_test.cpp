@@ -72,6 +72,37 @@ TEST_F(UserInfoTest, ExistenceAndRefusals)
     EXPECT_EQ(vlm::GetUserInfo("JSmith", nullptr, 0), VLM_ERR_USER) << "expected 1 without a store";
 }
 
+// The record's MailBox holds 260 characters: a user whose mailbox path is longer is no
+// user for GetUserInfo, which copies nothing, rather than one whose path is cut short and
+// names another directory.
+TEST_F(UserInfoTest, MailboxOf261CharactersOrMoreIsNoUser)
+{
+    struct Case {
+        size_t length;   // of the MailBox value
+        WORD code;
+    } const cases[] = {
+        {259, VLM_OK},
+        {260, VLM_OK},         // the longest path
+        {261, VLM_ERR_USER},   // one more than the field holds
+        {262, VLM_ERR_USER},
+        {300, VLM_ERR_USER},   // read cut to 261, still too long
+    };
+    for (const Case& c : cases) {
+        const std::string mailbox = "C:\\" + std::string(c.length - 4, 'M') + "\\";
+        ASSERT_EQ(mailbox.size(), c.length);
+        WriteStore(User("LONG", "MailBox=" + mailbox + "\r\nComment=long\r\n"));
+        VLM_USERINFO record;
+        std::memset(&record, '#', sizeof record);
+        EXPECT_EQ(vlm::GetUserInfo("LONG", &record, sizeof record), c.code) << c.length << " characters";
+        EXPECT_EQ(vlm::GetUserInfo("LONG", nullptr, 0), c.code) << c.length << " characters";
+        if (c.code == VLM_OK) {
+            EXPECT_EQ(std::string(record.MailBox), mailbox);
+        } else {
+            EXPECT_EQ(record.Name[0], '#') << c.length << " characters: something was copied";
+        }
+    }
+}
+
 TEST_F(UserInfoTest, CopiesAtMostTheRecordAndNoMoreThanTheSize)
 {
     unsigned char buffer[600];

@@ -1,6 +1,7 @@
 // vlmadm check over a table of damaged stores and mailbox roots: each damage is found under
 // its own code, a sound store is reported sound, and what cannot be looked at says so.
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -20,8 +21,32 @@ namespace {
 class VlmadmCheck : public VlmadmTest {
 public:
     // The damages of the table below work on the test through these.
+    using VlmadmTest::directory_;
     using VlmadmTest::HostPathOnC;
     using VlmadmTest::Run;
+
+    // Replaces the first `from` after `after` in the store's text.
+    void ReplaceInStore(const std::string& after, const std::string& from, const std::string& to) const
+    {
+        EditStore([&](std::string text) {
+            const size_t at = text.find(from, text.find(after));
+            EXPECT_NE(at, std::string::npos) << from << " after " << after;
+            if (at != std::string::npos)
+                text.replace(at, from.size(), to);
+            return text;
+        });
+    }
+
+    // The host path of BOB's profile file, made by a key set through vlmadm.
+    std::string BobsProfile()
+    {
+        EXPECT_EQ(Run({"profile", "set", "BOB", "Mail", "Colour", "blue"}).status, 0);
+        for (auto& entry : std::filesystem::directory_iterator(HostPathOnC("C:\\MAIL\\BOB")))
+            if (entry.path().extension() == ".PRF")
+                return entry.path().string();
+        ADD_FAILURE() << "BOB has no profile file";
+        return {};
+    }
     std::string StorePath() const { return HostPathOnC("C:\\MAIL\\VLMSECUR.INI"); }
 
     std::string ReadStore() const
@@ -123,6 +148,15 @@ TEST_F(VlmadmCheck, EachDamageIsFoundWithItsCode)
              std::filesystem::remove_all(t.HostPathOnC("C:\\MAIL\\CAROL"));
          },
          {"mailbox-shared"}},
+        // Through drive Z:, the host's root, BOB's very directory under another path.
+        {"a mailbox named by another drive that is another user's",
+         [](VlmadmCheck& t) {
+             std::string path = t.HostPathOnC("C:\\MAIL\\BOB");
+             for (char& c : path)
+                 c = c == '/' ? '\\' : c;
+             t.AppendToStore("[DAVE]\r\nMailBox=Z:" + path + "\\\r\n");
+         },
+         {"mailbox-shared"}},
         // POSTMASTER without a mailbox of its own uses SYSADMIN's: documented, not damage.
         {"POSTMASTER borrowing SYSADMIN's mailbox",
          [](VlmadmCheck& t) { t.AppendToStore("[POSTMASTER]\r\nComment=the post office\r\n"); },
@@ -161,6 +195,60 @@ TEST_F(VlmadmCheck, EachDamageIsFoundWithItsCode)
         {"rights entries in plain form, in any letter case",
          [](VlmadmCheck& t) { t.AppendToStore("C:\\MAIL=R\r\nc:\\mail\\carol=RC\r\nD:=R\r\n"); },
          {}},
+        // --- What makes the store damaged, each under its own code ---
+        // Zeros where SYSADMIN's password began, as a crash leaves them: the value as it
+        // stands is no stored form either.
+        {"NUL bytes at the start of SYSADMIN's password",
+         [](VlmadmCheck& t) { t.ReplaceInStore("[SYSADMIN]", "Password=", "Password=" + std::string(8, '\0')); },
+         {"nul-bytes", "bad-stored-password"}},
+        {"a control byte in a comment",
+         [](VlmadmCheck& t) { t.ReplaceInStore("[BOB]", "Comment=", "Comment=\x07"); },
+         {"control-bytes"}},
+        {"SYSADMIN's Password line gone, as a store cut short leaves it",
+         [](VlmadmCheck& t) {
+             t.EditStore([](std::string text) {
+                 const size_t at = text.find("Password=");
+                 text.erase(at, text.find("\r\n", at) + 2 - at);
+                 return text;
+             });
+         },
+         {"admin-password-missing"}},
+        {"a stored form cut short", [](VlmadmCheck& t) { t.ReplaceInStore("[BOB]", "Password=", "Password=PFOAOD"); }, {"bad-stored-password"}},
+        // --- Mailboxes the library cannot take, and links ---
+        {"a MailBox that is no full path",
+         [](VlmadmCheck& t) { t.AppendToStore("[DAVE]\r\nMailBox=MAIL\\DAVE\r\n"); },
+         {"mailbox-unusable"}},
+        {"a MailBox of 261 characters",
+         [](VlmadmCheck& t) { t.AppendToStore("[DAVE]\r\nMailBox=C:\\" + std::string(257, 'M') + "\\\r\n"); },
+         {"mailbox-unusable"}},
+        {"a user's mailbox that is a link out of the root",
+         [](VlmadmCheck& t) {
+             std::filesystem::remove_all(t.HostPathOnC("C:\\MAIL\\BOB"));
+             std::filesystem::create_directory(t.directory_ + "/elsewhere");
+             std::filesystem::create_directory_symlink(t.directory_ + "/elsewhere", t.HostPathOnC("C:\\MAIL\\BOB"));
+         },
+         {"mailbox-link"}},
+        {"a link in the mailbox root that no user names",
+         [](VlmadmCheck& t) { std::filesystem::create_directory_symlink("/etc", t.HostPathOnC("C:\\MAIL\\EVIL")); },
+         {"mailbox-link"}},
+        {"a dangling link in the mailbox root",
+         [](VlmadmCheck& t) { std::filesystem::create_symlink("/no/such/file", t.HostPathOnC("C:\\MAIL\\MAIL.NEW")); },
+         {"mailbox-link"}},
+        // A FIFO that a user made of his own profile is a finding, not a check that hangs.
+        {"a profile file that is a FIFO",
+         [](VlmadmCheck& t) {
+             const std::string profile = t.BobsProfile();
+             std::filesystem::remove(profile);
+             ASSERT_EQ(mkfifo(profile.c_str(), 0600), 0);
+         },
+         {"profile-missing"}},
+        {"a profile file that is a link",
+         [](VlmadmCheck& t) {
+             const std::string profile = t.BobsProfile();
+             std::filesystem::remove(profile);
+             std::filesystem::create_symlink("/etc/passwd", profile);
+         },
+         {"profile-missing"}},
         {"the store made writable and visible",
          [](VlmadmCheck& t) {
              t.EditStore([](const std::string& s) { return s; });
@@ -264,6 +352,18 @@ TEST_F(VlmadmCheck, WhatCannotBeLookedAtExitsWith2)
     Json report;
     ASSERT_TRUE(JsonParser(outcome.out).Parse(report)) << Describe(outcome);
     EXPECT_FALSE(report["ok"].boolean);
+    // A FIFO under the store's name: said, not waited on.
+    ASSERT_EQ(mkfifo(StorePath().c_str(), 0600), 0);
+    outcome = Run({"check"});
+    EXPECT_EQ(outcome.status, 2) << Describe(outcome);
+    EXPECT_NE(outcome.err.find("no regular file"), std::string::npos) << outcome.err;
+    std::filesystem::remove(StorePath());
+    // A link under it.
+    std::ofstream(directory_ + "/other.ini") << "[SYSADMIN]\r\nMailBox=C:\\MAIL\\SYSADMIN\\\r\nPassword=\r\n";
+    std::filesystem::create_symlink(directory_ + "/other.ini", StorePath());
+    outcome = Run({"check"});
+    EXPECT_EQ(outcome.status, 2) << Describe(outcome);
+    EXPECT_NE(outcome.err.find("symbolic link"), std::string::npos) << outcome.err;
     // No library.
     setenv("VLMDEF_LIBRARY", (directory_ + "/no-such-library.so").c_str(), 1);
     outcome = Run({"check"});

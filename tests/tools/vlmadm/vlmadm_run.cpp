@@ -75,6 +75,15 @@ void VlmadmTest::SetUp()
     temp_.emplace(testing_support::TempPrefix::Options{.name = "vlmadm-test", .prefixBelow = true, .use = false});
     directory_ = temp_->Root();
     prefix_ = temp_->Prefix();
+    LayOutPrefix(prefix_);
+}
+
+void LayOutPrefix(const std::string& prefix)
+{
+    std::filesystem::create_directories(prefix + "/drive_c/WINDOWS/SYSTEM");
+    std::filesystem::create_directories(prefix + "/dosdevices");
+    std::filesystem::create_directory_symlink("../drive_c", prefix + "/dosdevices/c:");
+    std::filesystem::create_directory_symlink("/", prefix + "/dosdevices/z:");
 }
 
 void VlmadmTest::TearDown()
@@ -125,6 +134,26 @@ Outcome VlmadmTest::Run(const std::vector<std::string>& arguments, const std::st
         ADD_FAILURE() << "cannot start " << VLMADM_PROGRAM;
         return Outcome{};
     }
+    return Outcome{child.ExitCode(), child.out, child.err};
+}
+
+Outcome VlmadmTest::RunScript(const std::string& script, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {"/bin/sh", "-c", script, "sh", VLMADM_PROGRAM, prefix_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const testing_support::ChildResult child = testing_support::RunChild(
+        {.argv = argv, .environment = ChildEnvironment(prefix_, "none", environment_), .newSession = true, .timeout = kRunTimeout});
+    if (!child.started)
+        ADD_FAILURE() << "cannot start /bin/sh";
+    return Outcome{child.ExitCode(), child.out, child.err};
+}
+
+Outcome VlmadmTest::RunPrepared(const std::vector<std::string>& arguments, const std::function<int()>& prepare)
+{
+    const testing_support::ChildResult child = testing_support::RunChild(
+        {.argv = VlmadmArgv(arguments), .environment = ChildEnvironment(prefix_, "none", environment_), .newSession = true, .timeout = kRunTimeout, .beforeExec = prepare});
+    if (!child.started)
+        ADD_FAILURE() << "cannot start " << VLMADM_PROGRAM;
     return Outcome{child.ExitCode(), child.out, child.err};
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,15 @@ protected:
     // `ulimit -f` leaves it: no file may grow past that many blocks of 512 bytes.
     Outcome Run(const std::vector<std::string>& arguments, const std::string& ui = "none",
                 const std::string& input = "", int fileSizeBlocks = 0);
+
+    // Runs `script` with /bin/sh in vlmadm's environment, "$1" vlmadm's path, "$2" the
+    // prefix, the arguments after them: for what only a shell sets up (a closed or full
+    // standard output, a limit).
+    Outcome RunScript(const std::string& script, const std::vector<std::string>& arguments = {});
+
+    // Runs vlmadm as Run does, with `prepare` run in the child before vlmadm starts (a
+    // mount namespace of its own, a limit); a nonzero result ends the child with it.
+    Outcome RunPrepared(const std::vector<std::string>& arguments, const std::function<int()>& prepare);
 
     // Starts vlmadm as Run does, with no input, without waiting for it; -1 when it cannot
     // be started. Collect it with Finish.
@@ -63,6 +74,10 @@ protected:
     std::string prefix_;                     // the prefix inside it
     std::string adminPassword_;              // path of sysadmin.pw after MakeStore
 };
+
+// Lays a prefix out as a new one is: drive C: with the Windows and system directories, and
+// the drives C: and Z:. Every test's prefix_ starts so.
+void LayOutPrefix(const std::string& prefix);
 
 // "expected ..., got ..." for an outcome, with everything it printed.
 std::string Describe(const Outcome& outcome);

@@ -548,8 +548,9 @@ TEST_F(VlmadmUser, StartingWithoutLibraryOrPrefixSaysWhyInOneLine)
         const char* message;
     } rows[] = {
         {"VLMDEF_LIBRARY names a missing file", {"VLMDEF_LIBRARY=" + directory_ + "/none.so"}, {"user", "list"}, "cannot load "},
-        {"the prefix is a file", {}, {"--prefix", notADirectory, "user", "list"}, "is not a directory"},
-        {"the prefix lies below a file", {}, {"--prefix", notADirectory + "/prefix", "user", "list"}, "cannot make"},
+        {"the prefix is a file", {}, {"--prefix", notADirectory, "root", "set", "C:\\MAIL"}, "is not a directory"},
+        {"the prefix lies below a file", {}, {"--prefix", notADirectory + "/prefix", "root", "set", "C:\\MAIL"}, "cannot make"},
+        {"a read on a file that is no prefix", {}, {"--prefix", notADirectory, "user", "list"}, "no such prefix"},
     };
     for (const Row& row : rows) {
         environment_ = row.environment;

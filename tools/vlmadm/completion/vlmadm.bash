@@ -4,7 +4,8 @@
 # are always that program's own: a new command or option needs no change here. Only what
 # a value means (a directory, a file, a user) is said below. User names come from the
 # store of the prefix that the line names (--prefix, else VLM_PREFIX, else the default);
-# a prefix that does not exist yet is left alone, since using one would create it.
+# a directory that is no prefix (no dosdevices in it) is left alone: completing makes
+# nothing, and vlmadm's reads make no prefix either.
 
 # The help that `words` ask for, from the program in ${_vlmadm_program}.
 _vlmadm_help()
@@ -51,7 +52,7 @@ _vlmadm_users()
 {
     local prefix="$_vlmadm_prefix"
     [ -n "$prefix" ] || prefix="${VLM_PREFIX:-${XDG_DATA_HOME:-$HOME/.local/share}/vlm}"
-    [ -d "$prefix" ] || return 0
+    [ -d "$prefix/dosdevices" ] || return 0
     VLM_UI=none "$_vlmadm_program" --prefix "$prefix" user list </dev/null 2>/dev/null |
         awk '$2 != "(a" { print $1 }'
 }
